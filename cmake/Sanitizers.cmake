@@ -1,0 +1,15 @@
+# OSKRA_SANITIZE selects a sanitizer build for the whole tree, JUCE included:
+#   address   AddressSanitizer + UndefinedBehaviorSanitizer
+#   thread    ThreadSanitizer
+
+set(OSKRA_SANITIZE "" CACHE STRING "Sanitizer build: empty, address or thread")
+
+if(OSKRA_SANITIZE STREQUAL "address")
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+elseif(OSKRA_SANITIZE STREQUAL "thread")
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+elseif(NOT OSKRA_SANITIZE STREQUAL "")
+    message(FATAL_ERROR "OSKRA_SANITIZE must be empty, address or thread")
+endif()

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs the whole test suite. Usage:
+#   scripts/test.sh                 normal build in build/
+#   scripts/test.sh address         AddressSanitizer + UndefinedBehaviorSanitizer build in build-address/
+#   scripts/test.sh thread          ThreadSanitizer build in build-thread/, threaded tests only
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+sanitizer="${1:-}"
+
+"$root/scripts/setup.sh"
+
+build_dir="$root/build${sanitizer:+-$sanitizer}"
+"$root/scripts/build.sh" "$build_dir" "-DOSKRA_SANITIZE=${sanitizer}"
+
+ctest_args=(--test-dir "$build_dir" --output-on-failure --parallel "$(nproc)" --timeout 900)
+case "$sanitizer" in
+    thread)
+        # Only the tests that exercise several threads at once.
+        ctest_args+=(-R "Concurrency")
+        export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/tsan.supp"
+        ;;
+    address)
+        export ASAN_OPTIONS="detect_leaks=1 abort_on_error=1"
+        export UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1"
+        export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp"
+        ;;
+esac
+
+"$root/scripts/with-display.sh" ctest "${ctest_args[@]}"

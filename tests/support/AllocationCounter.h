@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+
+// Counts heap allocations (malloc, calloc, realloc, aligned allocations and
+// operator new) made by the calling thread while an instance is alive.
+// Sanitizer builds keep their own allocator, so there the counter is not
+// available and allocation tests skip themselves.
+class AllocationCounter
+{
+public:
+    AllocationCounter();
+    ~AllocationCounter();
+
+    static bool isAvailable();
+
+    int64_t getCount() const;
+
+private:
+    int64_t startCount;
+
+    AllocationCounter (const AllocationCounter&) = delete;
+    AllocationCounter& operator= (const AllocationCounter&) = delete;
+};
+
+#define OSKRA_SKIP_WITHOUT_ALLOCATION_COUNTER()                                         \
+    if (! AllocationCounter::isAvailable())                                             \
+        GTEST_SKIP() << "allocation counting is not available in sanitizer builds"

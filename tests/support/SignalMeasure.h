@@ -1,0 +1,42 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <vector>
+
+// Measurements that tests make on rendered sound.
+namespace SignalMeasure
+{
+// Root mean square of one channel over [start, start + length); length -1 means to the end.
+double rms (const juce::AudioBuffer<float>& buffer, int channel, int start = 0, int length = -1);
+
+// Largest absolute sample of one channel over [start, start + length).
+double peak (const juce::AudioBuffer<float>& buffer, int channel, int start = 0, int length = -1);
+
+// Largest absolute sample over every channel.
+double peakOfAllChannels (const juce::AudioBuffer<float>& buffer);
+
+// Amplitude of one frequency (Goertzel): a full-scale sine at that frequency gives 1.
+double toneLevel (const juce::AudioBuffer<float>& buffer, int channel, double frequency, double sampleRate,
+                  int start = 0, int length = -1);
+
+// Sample indices where |x| rises above the threshold after having been at or below it
+// for at least minimumGap samples (the first sample above counts when the signal starts loud).
+std::vector<int> onsets (const juce::AudioBuffer<float>& buffer, int channel, float threshold, int minimumGap = 1);
+
+// First and last index where |x| > threshold; -1 when none.
+int firstAbove (const juce::AudioBuffer<float>& buffer, int channel, float threshold, int start = 0);
+int lastAbove (const juce::AudioBuffer<float>& buffer, int channel, float threshold);
+
+// Largest absolute difference between two channels of one buffer.
+double channelDifference (const juce::AudioBuffer<float>& buffer, int channelA = 0, int channelB = 1);
+
+// Largest absolute sample difference between two buffers of the same shape
+// (compared over the shorter length); infinity when the channel counts differ.
+double maxDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b);
+
+// True when no sample of any channel is NaN or infinite.
+bool allFinite (const juce::AudioBuffer<float>& buffer);
+
+double toDecibels (double gain);
+} // namespace SignalMeasure

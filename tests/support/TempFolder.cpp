@@ -1,0 +1,17 @@
+#include "support/TempFolder.h"
+
+TempFolder::TempFolder()
+    : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                  .getChildFile ("oskra-test-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64())))
+{
+    folder.createDirectory();
+}
+
+TempFolder::~TempFolder()
+{
+    // Tests may leave read-only folders behind to provoke failures; make them removable first.
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories))
+        entry.getFile().setReadOnly (false, false);
+    folder.setReadOnly (false, false);
+    folder.deleteRecursively();
+}
