@@ -1,0 +1,144 @@
+#include "model/DefaultNodes.h"
+
+#include "model/ModelTypes.h"
+#include "model/TreeKeys.h"
+
+namespace
+{
+juce::ValueTree makeAxisBinding (const juce::Identifier& parameter, Axis axis)
+{
+    juce::ValueTree binding (TreeKeys::axisBinding);
+    binding.setProperty (TreeKeys::bindParam, parameter.toString(), nullptr);
+    binding.setProperty (TreeKeys::bindAxis, (int) axis, nullptr);
+    return binding;
+}
+
+juce::String newUuidText() { return juce::Uuid().toString(); }
+} // namespace
+
+namespace DefaultNodes
+{
+juce::String nameForNewSpace (int currentSpaceCount) { return spaceNamePrefix + juce::String (currentSpaceCount + 1); }
+
+juce::Colour randomObjectColour()
+{
+    // Drawn in this order: brightness, saturation, hue.
+    auto& random = juce::Random::getSystemRandom();
+    const auto brightness = 0.8f + 0.2f * random.nextFloat();
+    const auto saturation = 0.6f + 0.3f * random.nextFloat();
+    const auto hue = random.nextFloat();
+    return juce::Colour (hue, saturation, brightness, 1.0f);
+}
+} // namespace DefaultNodes
+
+juce::ValueTree createDefaultComposition()
+{
+    juce::ValueTree composition (TreeKeys::composition);
+    composition.setProperty (TreeKeys::name, DefaultNodes::compositionName, nullptr);
+    composition.setProperty (TreeKeys::tempo, 120.0, nullptr);
+    composition.setProperty (TreeKeys::sampleRate, 44100.0, nullptr);
+    composition.setProperty (TreeKeys::outputMode, (int) OutputMode::Stereo, nullptr);
+    composition.setProperty (TreeKeys::resetOnPlay, true, nullptr);
+
+    juce::ValueTree spaceList (TreeKeys::kivren);
+    composition.appendChild (spaceList, nullptr);
+    spaceList.appendChild (createDefaultSpace (DefaultNodes::firstSpaceName, juce::Colour (DefaultNodes::spaceColourArgb)),
+                           nullptr);
+    return composition;
+}
+
+juce::ValueTree createDefaultSpace (const juce::String& name, juce::Colour colour)
+{
+    juce::ValueTree space (TreeKeys::space);
+    space.setProperty (TreeKeys::name, name, nullptr);
+    space.setProperty (TreeKeys::colour, colour.toString(), nullptr);
+    space.setProperty (TreeKeys::duration, 30.0, nullptr);
+    space.setProperty (TreeKeys::backgroundImage, juce::String(), nullptr);
+    space.setProperty (TreeKeys::backgroundOpacity, 0.5, nullptr);
+    space.setProperty (TreeKeys::backgroundFitMode, (int) BackgroundFitMode::Stretch, nullptr);
+    space.appendChild (juce::ValueTree (TreeKeys::objects), nullptr);
+    return space;
+}
+
+juce::ValueTree createDefaultSpaceObject (const juce::String& name, int type)
+{
+    juce::ValueTree object (TreeKeys::spaceObject);
+    object.setProperty (TreeKeys::uuid, newUuidText(), nullptr);
+    object.setProperty (TreeKeys::name, name, nullptr);
+    object.setProperty (TreeKeys::type, type, nullptr);
+    object.setProperty (TreeKeys::posX, 0.5, nullptr);
+    object.setProperty (TreeKeys::posY, 0.5, nullptr);
+    object.setProperty (TreeKeys::posZ, 0.5, nullptr);
+
+    if (type == (int) ObjectType::Path)
+    {
+        object.setProperty (TreeKeys::colour, juce::Colour (DefaultNodes::pathColourArgb).toString(), nullptr);
+        object.setProperty (TreeKeys::gain, 0.0, nullptr);
+        object.setProperty (TreeKeys::muted, false, nullptr);
+        object.setProperty (TreeKeys::soloed, false, nullptr);
+        return object;
+    }
+
+    // Level and sound source.
+    object.setProperty (TreeKeys::gain, 1.0, nullptr);
+    object.setProperty (TreeKeys::muted, false, nullptr);
+    object.setProperty (TreeKeys::soloed, false, nullptr);
+    object.setProperty (TreeKeys::audioFile, juce::String(), nullptr);
+    object.setProperty (TreeKeys::loopStart, 0.0, nullptr);
+    object.setProperty (TreeKeys::loopEnd, 1.0, nullptr);
+    object.setProperty (TreeKeys::playbackRate, 1.0, nullptr);
+    object.setProperty (TreeKeys::looping, true, nullptr);
+    object.setProperty (TreeKeys::colour, DefaultNodes::randomObjectColour().toString(), nullptr);
+
+    // Grain cloud.
+    object.setProperty (TreeKeys::grainSize, 50.0, nullptr);
+    object.setProperty (TreeKeys::grainDensity, 8, nullptr);
+    object.setProperty (TreeKeys::grainPosition, 0.5, nullptr);
+    object.setProperty (TreeKeys::grainSpread, 0.1, nullptr);
+    object.setProperty (TreeKeys::grainSpeed, 10.0, nullptr);
+    object.setProperty (TreeKeys::grainPitch, 1.0, nullptr);
+    object.setProperty (TreeKeys::grainEnvelope, (int) GrainEnvelope::Hann, nullptr);
+
+    // Step sequencer.
+    object.setProperty (TreeKeys::numSteps, 8, nullptr);
+    object.setProperty (TreeKeys::stepPattern, DefaultNodes::defaultStepPattern, nullptr);
+    object.setProperty (TreeKeys::seqLoopMode, (int) SequencerLoopMode::Forward, nullptr);
+    object.setProperty (TreeKeys::seqTempo, 120.0, nullptr);
+    object.setProperty (TreeKeys::sampleStart, 0.0, nullptr);
+    object.setProperty (TreeKeys::sampleEnd, 1.0, nullptr);
+    object.setProperty (TreeKeys::seqAttack, 0.01, nullptr);
+    object.setProperty (TreeKeys::seqDecay, 0.1, nullptr);
+    object.setProperty (TreeKeys::stepPitches, DefaultNodes::defaultStepPitches, nullptr);
+    object.setProperty (TreeKeys::seqOctaveTranspose, 4, nullptr);
+
+    // Stereo placement, bound to the three axes.
+    object.setProperty (TreeKeys::spatialPan, 0.5, nullptr);
+    object.setProperty (TreeKeys::spatialFilter, 1.0, nullptr);
+    object.setProperty (TreeKeys::spatialVolume, 1.0, nullptr);
+    object.appendChild (makeAxisBinding (TreeKeys::spatialPan, Axis::X), nullptr);
+    object.appendChild (makeAxisBinding (TreeKeys::spatialFilter, Axis::Y), nullptr);
+    object.appendChild (makeAxisBinding (TreeKeys::spatialVolume, Axis::Z), nullptr);
+
+    // Gravity and binaural placement, the latter also bound to the axes.
+    object.setProperty (TreeKeys::gravity, 0.0, nullptr);
+    object.setProperty (TreeKeys::ambiAzimuth, 0.5, nullptr);
+    object.setProperty (TreeKeys::ambiElevation, 0.5, nullptr);
+    object.setProperty (TreeKeys::ambiDistance, 0.5, nullptr);
+    object.appendChild (makeAxisBinding (TreeKeys::ambiAzimuth, Axis::X), nullptr);
+    object.appendChild (makeAxisBinding (TreeKeys::ambiElevation, Axis::Y), nullptr);
+    object.appendChild (makeAxisBinding (TreeKeys::ambiDistance, Axis::Z), nullptr);
+
+    // Path following.
+    object.setProperty (TreeKeys::linkedPathUUID, juce::String(), nullptr);
+    object.setProperty (TreeKeys::pathSpeed, 1.0, nullptr);
+    object.setProperty (TreeKeys::pathDirection, (int) PathDirection::Forward, nullptr);
+    object.setProperty (TreeKeys::pathLooping, false, nullptr);
+    object.setProperty (TreeKeys::pathFollowing, false, nullptr);
+
+    // Controller output of the position.
+    object.setProperty (TreeKeys::midiOutCCX, -1, nullptr);
+    object.setProperty (TreeKeys::midiOutCCY, -1, nullptr);
+    object.setProperty (TreeKeys::midiOutCCZ, -1, nullptr);
+    object.setProperty (TreeKeys::midiOutDevice, juce::String(), nullptr);
+    return object;
+}
