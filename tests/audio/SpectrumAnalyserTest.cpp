@@ -63,7 +63,9 @@ TEST (SpectrumAnalyser, ToneLightsItsOwnBandAndLeavesDistantBandsDark)
         for (int b = 0; b < SpectrumAnalyser::numBands; ++b)
         {
             if (std::abs (b - c.band) > 8)
+            {
                 EXPECT_LT (bands[(size_t) b], 0.05f) << "bin " << c.bin << ", band " << b;
+            }
         }
     }
 }
