@@ -67,7 +67,9 @@ TEST (Master, QuietSoundPassesAndSilenceStaysSilent)
     EXPECT_LT (SignalMeasure::toneLevel (output, 0, 1320.0, 48000.0, 24000), 0.002) << "no audible distortion";
 }
 
-// One bad block from upstream must not silence the program for good.
+// One bad block from upstream must not ruin the output for good (without care
+// the limiter's detector keeps the bad value and the output sticks at full
+// scale).
 TEST (Master, NonNumbersDoNotPoisonTheLimiter)
 {
     MasterProcessor master;
@@ -84,7 +86,8 @@ TEST (Master, NonNumbersDoNotPoisonTheLimiter)
     const auto output = OfflineRender::renderInBlocks (
         2, 24000, 512, [&] (juce::AudioBuffer<float>& block, int) { master.processBlock (block, midi); }, &good);
     EXPECT_TRUE (SignalMeasure::allFinite (output));
-    EXPECT_GT (SignalMeasure::rms (output, 0, 12000), 0.3);
+    EXPECT_GT (SignalMeasure::toneLevel (output, 0, 440.0, 48000.0, 12000), 0.4);
+    EXPECT_GT (SignalMeasure::toneLevel (output, 1, 440.0, 48000.0, 12000), 0.4);
 }
 
 TEST (Master, UnusableDeviceSettingsGiveSilence)
