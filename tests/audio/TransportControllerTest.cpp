@@ -1,7 +1,9 @@
 #include "audio/TransportController.h"
+#include "support/OfflineRender.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -54,6 +56,20 @@ TEST (Transport, PositionGrowsOnlyWhileRunningAndStopRewinds)
     EXPECT_EQ (transport.getPosition(), 0.0);
     transport.play();
     EXPECT_EQ (transport.getPosition(), 0.0) << "there is no pause: playing again starts from 0";
+}
+
+TEST (Transport, PlayTimeDoesNotDependOnBlockSize)
+{
+    for (const double rate : OfflineRender::sampleRates())
+        for (const int blockSize : OfflineRender::blockSizes())
+        {
+            TransportController transport;
+            transport.play();
+            const int total = (int) rate * 3;
+            for (int done = 0; done < total; done += blockSize)
+                transport.advance (std::min (blockSize, total - done), rate);
+            EXPECT_NEAR (transport.getPosition(), 3.0, 1.0e-9) << rate << " Hz, block " << blockSize;
+        }
 }
 
 TEST (Transport, AdvanceIgnoresUnusableBlocks)
