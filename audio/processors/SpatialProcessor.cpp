@@ -77,8 +77,8 @@ void SpatialProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
         smoother->reset (sampleRate, rampSeconds);
 
     const juce::dsp::ProcessSpec spec{ sampleRate, (juce::uint32) maximumBlockSize, 2 };
-    panner.prepare (spec);
-    filter.prepare (spec);
+    panner.prepare (processSetup);
+    filter.prepare (processSetup);
     cutoff = highestCutoff();
     filter.setCutoffFrequency (cutoff);
 }
