@@ -76,7 +76,7 @@ void SpatialProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
     for (auto* smoother : { &xSmoother, &ySmoother, &zSmoother, &depthGain })
         smoother->reset (sampleRate, rampSeconds);
 
-    const juce::dsp::ProcessSpec spec{ sampleRate, (juce::uint32) maximumBlockSize, 2 };
+    const juce::dsp::ProcessSpec processSetup{ sampleRate, (juce::uint32) maximumBlockSize, 2 };
     panner.prepare (processSetup);
     filter.prepare (processSetup);
     cutoff = highestCutoff();
