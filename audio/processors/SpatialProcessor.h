@@ -1,0 +1,85 @@
+#pragma once
+
+#include "model/ObjectSnapshot.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <atomic>
+
+// The per-object spatialiser between the sound engine and the effects chain.
+// From the object's position it derives a stereo pan, a low-pass cutoff and a
+// depth gain, each from the axis the object binds it to or from a fixed value:
+// with the default bindings X pans from hard left to hard right, Y opens the
+// low-pass from 200 Hz to 20 kHz, and Z attenuates from unity to 0.1. In
+// binaural output the pan is skipped, since the object is then encoded into
+// ambisonics by the engine.
+//
+// Threads: only the audio thread renders. The position (three floats X, Y, Z)
+// and the axis record belong to the audio thread: the engine writes its own
+// copies of them before each block, and this processor reads them plainly. The
+// output mode is an atomic that the message thread may switch at any time.
+class SpatialProcessor : public juce::AudioProcessor
+{
+public:
+    static constexpr double rampSeconds = 0.02;
+    static constexpr float minimumCutoff = 200.0f;
+    static constexpr float maximumCutoff = 20000.0f;
+    // The filter turns unstable as its cutoff nears half the sample rate, so
+    // at low device rates the top of the range is lowered to this fraction.
+    static constexpr double highestCutoffFraction = 0.45;
+
+    SpatialProcessor (const float* positionSource, const SpatialAxisRecord* axisRecord);
+    ~SpatialProcessor() override;
+
+    // Null, or any value other than Binaural, means stereo output.
+    void setOutputModeSource (const std::atomic<int>* outputMode) noexcept;
+
+    // Sets the smoothed position straight to a point, with no ramp: for a
+    // processor set built while the device is already running.
+    void jumpToPosition (float x, float y, float z) noexcept;
+
+    // The value an axis binding selects: 0 X, 1 Y, 2 Z, anything else the fixed value.
+    static float chooseAxisSource (int axis, float fixedValue, float x, float y, float z) noexcept;
+
+    // Read-outs of the last block, for tests and meters.
+    float getCutoffFrequency() const noexcept { return cutoff; }
+    float getDepthGain() const noexcept { return depthGain.getCurrentValue(); }
+
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumBlockSize) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool hasEditor() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+private:
+    void updateFromPosition (int numSamples) noexcept;
+    float highestCutoff() const noexcept;
+
+    const float* position;
+    const SpatialAxisRecord* axes;
+    const std::atomic<int>* outputModeSource = nullptr;
+    juce::LinearSmoothedValue<float> xSmoother{ 0.0f }, ySmoother{ 0.5f }, zSmoother{ 0.5f };
+    juce::dsp::Panner<float> panner;
+    juce::dsp::StateVariableTPTFilter<float> filter;
+    juce::LinearSmoothedValue<float> depthGain{ 1.0f };
+
+    bool prepared = false;
+    double currentSampleRate = 44100.0;
+    float cutoff = maximumCutoff;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpatialProcessor)
+};

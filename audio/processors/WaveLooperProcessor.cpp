@@ -1,0 +1,192 @@
+#include "audio/processors/WaveLooperProcessor.h"
+
+#include <cmath>
+#include <limits>
+
+WaveLooperProcessor::WaveLooperProcessor (const ObjectSnapshot* objectSnapshot)
+    : SpaceObjectProcessor (objectSnapshot)
+{
+    formatManager.registerBasicFormats();
+}
+
+WaveLooperProcessor::~WaveLooperProcessor() = default;
+
+const juce::String WaveLooperProcessor::getName() const { return "WaveLooperProcessor"; }
+
+void WaveLooperProcessor::setBuffer (juce::AudioBuffer<float>&& decoded, double newFileSampleRate)
+{
+    playing.store (false);
+    fileBuffer = std::move (decoded);
+    fileLength = fileBuffer.getNumChannels() > 0 ? fileBuffer.getNumSamples() : 0;
+    fileSampleRate = std::isfinite (newFileSampleRate) && newFileSampleRate > 0.0 ? newFileSampleRate : 0.0;
+    position = 0.0;
+    playheadFraction.store (0.0f);
+    rebuildWaveform();
+}
+
+bool WaveLooperProcessor::loadFile (const juce::File& file)
+{
+    playing.store (false);
+
+    std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
+    const bool usable = reader != nullptr && reader->numChannels > 0 && reader->lengthInSamples > 0
+                        && reader->lengthInSamples <= std::numeric_limits<int>::max();
+
+    if (!usable)
+    {
+        fileBuffer.setSize (0, 0);
+        fileLength = 0;
+        position = 0.0;
+        playheadFraction.store (0.0f);
+        waveform.clear();
+        return false;
+    }
+
+    juce::AudioBuffer<float> decoded ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&decoded, 0, decoded.getNumSamples(), 0, true, true);
+    setBuffer (std::move (decoded), reader->sampleRate);
+    return true;
+}
+
+void WaveLooperProcessor::setRate (double newRate)
+{
+    if (std::isfinite (newRate))
+        rate.store (juce::jlimit (minimumRate, maximumRate, newRate));
+}
+
+void WaveLooperProcessor::setLoopStart (double fraction)
+{
+    if (std::isfinite (fraction))
+        loopStart.store (juce::jlimit (0.0, 1.0, fraction));
+}
+
+void WaveLooperProcessor::setLoopEnd (double fraction)
+{
+    if (std::isfinite (fraction))
+        loopEnd.store (juce::jlimit (0.0, 1.0, fraction));
+}
+
+void WaveLooperProcessor::setLooping (bool shouldLoop) { looping.store (shouldLoop); }
+
+void WaveLooperProcessor::play()
+{
+    if (fileLength <= 0)
+        return;
+
+    const double lastSample = fileLength - 1;
+    position = rate.load() >= 0.0 ? lastSample * loopStart.load() : lastSample;
+    publishPlayhead();
+    playing.store (true);
+}
+
+void WaveLooperProcessor::stop() { playing.store (false); }
+
+void WaveLooperProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
+{
+    prepared = isUsableDeviceSetting (sampleRate, maximumBlockSize);
+    if (prepared)
+        deviceSampleRate = sampleRate;
+}
+
+void WaveLooperProcessor::releaseResources() { prepared = false; }
+
+void WaveLooperProcessor::publishPlayhead() noexcept
+{
+    const double span = juce::jmax (fileLength - 1, 1);
+    playheadFraction.store ((float) juce::jlimit (0.0, 1.0, position / span));
+}
+
+void WaveLooperProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const int numSamples = buffer.getNumSamples();
+    const int numChannels = buffer.getNumChannels();
+
+    // 1. Silent unless prepared, loaded and playing; a rate near 0 holds the position.
+    const double currentRate = rate.load();
+    if (!prepared || fileLength <= 0 || !playing.load() || std::abs (currentRate) < silentRate)
+    {
+        buffer.clear();
+        return;
+    }
+
+    // 2. The loop region in whole file samples, ordered. A region shorter than
+    //    one sample loops the whole file instead, so the position can never run
+    //    past the file's end and hold its last sample.
+    const int n = fileLength;
+    const double lastSample = n - 1;
+    const double startFraction = loopStart.load();
+    const double endFraction = loopEnd.load();
+    double low = (double) (juce::int64) (lastSample * juce::jmin (startFraction, endFraction));
+    double high = (double) (juce::int64) (lastSample * juce::jmax (startFraction, endFraction));
+    const bool wholeFile = high - low < 1.0;
+    const double loopLength = wholeFile ? (double) n : high - low;
+    if (wholeFile)
+    {
+        low = 0.0;
+        high = std::nextafter ((double) n, 0.0);
+    }
+
+    const bool shouldLoop = looping.load();
+    const double rateRatio = fileSampleRate > 0.0 ? fileSampleRate / deviceSampleRate : 1.0;
+    const double step = rateRatio * currentRate;
+    const int fileChannels = fileBuffer.getNumChannels();
+    const float* const* sources = fileBuffer.getArrayOfReadPointers();
+    float* const* outputs = buffer.getArrayOfWritePointers();
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        // 3. Linear interpolation between the two neighbouring file samples; a
+        //    mono file feeds every output channel.
+        const double whole = std::floor (position);
+        const double fraction = position - whole;
+        const int a = juce::jlimit (0, n - 1, (int) whole);
+        const int b = juce::jlimit (0, n - 1, (int) whole + 1);
+
+        for (int channel = 0; channel < numChannels; ++channel)
+        {
+            const float* source = sources[juce::jmin (channel, fileChannels - 1)];
+            const double sa = source[a];
+            outputs[channel][i] = (float) (sa + (source[b] - sa) * fraction);
+        }
+
+        // 4. Move on, wrapping into the loop region or ending a single play.
+        position += step;
+
+        if (shouldLoop)
+        {
+            if (position > high)
+                position -= loopLength * std::ceil ((position - high) / loopLength);
+            if (position < low)
+                position += loopLength * std::ceil ((low - position) / loopLength);
+        }
+        else if (position >= n || position < 0.0)
+        {
+            publishPlayhead();
+            playing.store (false);
+            for (int channel = 0; channel < numChannels; ++channel)
+                buffer.clear (channel, i + 1, numSamples - i - 1);
+            return;
+        }
+    }
+
+    publishPlayhead();
+}
+
+void WaveLooperProcessor::rebuildWaveform()
+{
+    waveform.assign ((size_t) waveformResolution, 0.0f);
+    if (fileLength <= 0)
+        return;
+
+    const auto n = (juce::int64) fileLength;
+    for (int bin = 0; bin < waveformResolution; ++bin)
+    {
+        const auto from = (int) (bin * n / waveformResolution);
+        const auto to = (int) juce::jmin ((bin + 1) * n / waveformResolution, n);
+        float peak = 0.0f;
+        for (int channel = 0; channel < fileBuffer.getNumChannels(); ++channel)
+            for (int i = from; i < to; ++i)
+                peak = juce::jmax (peak, std::abs (fileBuffer.getSample (channel, i)));
+        waveform[(size_t) bin] = peak;
+    }
+}

@@ -1,0 +1,90 @@
+#include "audio/processors/MasterProcessor.h"
+#include "audio/processors/SpatialProcessor.h"
+#include "audio/processors/WaveLooperProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+// Cost of one object's sound engine, spatialiser and the master bus at a
+// typical device setting. "cpu_per_audio_second" is CPU time divided by the
+// audio time rendered: 0.001 means one second of sound costs 1 ms of one core.
+namespace
+{
+constexpr double deviceRate = 48000.0;
+constexpr int blockSize = 512;
+
+juce::AudioBuffer<float> noise (int numSamples, float amplitude)
+{
+    juce::AudioBuffer<float> buffer (2, numSamples);
+    juce::Random random (1);
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < numSamples; ++i)
+            buffer.setSample (channel, i, amplitude * (2.0f * random.nextFloat() - 1.0f));
+    return buffer;
+}
+
+void reportAudioTime (benchmark::State& state)
+{
+    state.counters["cpu_per_audio_second"] =
+        benchmark::Counter (blockSize / deviceRate, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void processBlocks (benchmark::State& state, juce::AudioProcessor& processor, juce::AudioBuffer<float>& block)
+{
+    juce::MidiBuffer midi;
+    for (auto _ : state)
+    {
+        processor.processBlock (block, midi);
+        benchmark::DoNotOptimize (block.getReadPointer (0));
+        benchmark::ClobberMemory();
+    }
+    reportAudioTime (state);
+}
+
+// A stereo file at 44.1 kHz played at a fractional rate: every sample interpolates and resamples.
+void waveLooper (benchmark::State& state)
+{
+    ObjectSnapshot snapshot;
+    WaveLooperProcessor looper (&snapshot);
+    looper.setBuffer (noise (44100 * 10, 0.5f), 44100.0);
+    looper.setRate (state.range (0) / 100.0);
+    looper.prepareToPlay (deviceRate, blockSize);
+    looper.play();
+    juce::AudioBuffer<float> block (2, blockSize);
+    processBlocks (state, looper, block);
+}
+
+// A moving object: the position changes every block, so pan, cutoff and depth all ramp.
+void spatialiser (benchmark::State& state)
+{
+    float position[3]{ 0.2f, 0.4f, 0.6f };
+    SpatialAxisRecord axes{ 0, 1, 2, 0.5f, 1.0f, 1.0f };
+    SpatialProcessor spatial (position, &axes);
+    spatial.prepareToPlay (deviceRate, blockSize);
+    auto block = noise (blockSize, 0.5f);
+    juce::MidiBuffer midi;
+    float phase = 0.0f;
+    for (auto _ : state)
+    {
+        phase += 0.01f;
+        position[0] = 0.5f + 0.5f * std::sin (phase);
+        position[1] = 0.5f + 0.5f * std::cos (phase);
+        spatial.processBlock (block, midi);
+        benchmark::DoNotOptimize (block.getReadPointer (0));
+        benchmark::ClobberMemory();
+    }
+    reportAudioTime (state);
+}
+
+// A loud mix, so the limiter works on every block.
+void master (benchmark::State& state)
+{
+    MasterProcessor processor;
+    processor.prepareToPlay (deviceRate, blockSize);
+    auto block = noise (blockSize, 2.0f);
+    processBlocks (state, processor, block);
+}
+} // namespace
+
+BENCHMARK (waveLooper)->Arg (100)->Arg (73);
+BENCHMARK (spatialiser);
+BENCHMARK (master);
