@@ -15,8 +15,9 @@ class RecordingFileWriter;
 // or one file (stem) per object, in a new take folder per recording.
 //
 // Threads:
-// - start, stop and deviceStopped run on the message thread (or the thread
-//   that stops the device); they never run concurrently with each other.
+// - start, stop and deviceStopped run on the message thread (deviceStopped
+//   may also run on the thread that stops the device); the recorder
+//   serialises them. None of them may run on the audio thread.
 // - The write calls, isRecording and getMode run on the audio thread, one
 //   thread at a time. They never allocate, lock or wait: samples go into a
 //   lock-free FIFO per file and "RecordingThread" writes them to disk.
