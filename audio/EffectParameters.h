@@ -1,0 +1,51 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+// How effect parameters are named, indexed and ranged. An effect parameter is
+// named by the property of the `effect` node that stores it; a hosted
+// plug-in's parameter n is named "pluginParam_" followed by n. Modulation
+// addresses 32 parameters per effect slot: the eight built-in ones (0 to 7)
+// and plug-in parameters 0 to 23 (8 to 31).
+class EffectParameters
+{
+public:
+    static constexpr int numBuiltIn = 8;
+    static constexpr int indicesPerSlot = 32;
+    static constexpr int modulatedSlots = 8;
+    static constexpr int pluginIndexOffset = numBuiltIn;
+    static constexpr const char* pluginPrefix = "pluginParam_";
+    static constexpr int pluginPrefixLength = 12;
+
+    struct Range
+    {
+        float min = 0.0f;
+        float max = 1.0f;
+    };
+
+    // The built-in parameter of index 0..7; an empty Identifier otherwise.
+    static juce::Identifier keyForIndex (int index);
+
+    // The built-in key of index 0..7 as a reference to the document's own key
+    // (for the audio thread, which must not make Identifiers).
+    static const juce::Identifier& builtInKey (int index) noexcept;
+
+    // The gravity-receive key of built-in parameter 0..7.
+    static const juce::Identifier& receiveKey (int index) noexcept;
+
+    // 0..7 for a built-in id, 8 + n for "pluginParam_" n, -1 for any other id.
+    static int indexForKey (const juce::String& parameterId);
+
+    // n for "pluginParam_" followed by decimal digits, else -1.
+    static int pluginIndexFor (const juce::String& parameterId);
+
+    // The range of a parameter id. A plug-in parameter takes its range from the
+    // first `exposedParam` of the effect node with that index (0..1 without one).
+    static Range rangeFor (const juce::String& parameterId, const juce::ValueTree& effectNode = {});
+    static Range builtInRange (int index) noexcept;
+
+    // (value - min) / (max - min) kept within 0..1; 0 when the range is empty.
+    static float normalise (double value, double min, double max) noexcept;
+
+    EffectParameters() = delete;
+};

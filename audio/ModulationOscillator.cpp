@@ -1,0 +1,93 @@
+#include "audio/ModulationOscillator.h"
+
+#include "model/SpaceObject.h"
+#include "model/TreeKeys.h"
+
+ModulationOscillator::ModulationOscillator (const juce::String& targetText)
+    : target (targetText)
+{
+    if (target == TreeKeys::posX.toString())
+        axis = 0;
+    else if (target == TreeKeys::posY.toString())
+        axis = 1;
+    else if (target == TreeKeys::posZ.toString())
+        axis = 2;
+
+    if (axis >= 0)
+    {
+        kind = TargetKind::position;
+        return;
+    }
+
+    for (int k = 0; k < ObjectSnapshot::numParameters; ++k)
+    {
+        if (SpaceObject::parameterKey ((SnapshotParameter) k).toString() == target)
+        {
+            kind = TargetKind::parameter;
+            parameter = k;
+            return;
+        }
+    }
+
+    const int colon = target.indexOfChar (':');
+
+    // Exactly two parts: one colon, so "a:b:c" names nothing.
+    if (colon < 0 || target.indexOfChar (colon + 1, ':') >= 0)
+        return;
+
+    const auto parameterText = target.substring (colon + 1);
+    kind = TargetKind::effect;
+    slotId = target.substring (0, colon);
+
+    if (parameterText.isNotEmpty())
+        parameterId = juce::Identifier (parameterText);
+
+    const int index = EffectParameters::indexForKey (parameterText);
+    builtInIndex = index >= 0 && index < EffectParameters::numBuiltIn ? index : -1;
+    pluginIndex = EffectParameters::pluginIndexFor (parameterText);
+    range = EffectParameters::rangeFor (parameterText);
+}
+
+void ModulationOscillator::publishSettings (LfoSettings newSettings) noexcept
+{
+    newSettings.version = nextVersion++;
+    settings.publish (newSettings);
+}
+
+void ModulationOscillator::applySettingsNow (const LfoSettings& newSettings)
+{
+    publishSettings (newSettings);
+    apply (newSettings);
+    appliedVersion = nextVersion - 1;
+}
+
+void ModulationOscillator::prepare (double sampleRate) { lfo.setSampleRate (sampleRate); }
+
+void ModulationOscillator::apply (const LfoSettings& s) noexcept
+{
+    lfo.setRate (s.rate);
+    lfo.setDepth (s.depth);
+    lfo.setShape (s.shape);
+    lfo.setPhase (s.phase);
+
+    if (s.hasOffset)
+        lfo.setOffset (s.offset);
+
+    if (s.hasSlew)
+        lfo.setSlew (s.slew);
+}
+
+float ModulationOscillator::advance (int numSamples) noexcept
+{
+    const auto& latest = settings.read();
+
+    if (latest.version != appliedVersion)
+    {
+        apply (latest);
+        appliedVersion = latest.version;
+    }
+
+    const float output = lfo.advance (numSamples);
+    shownValue.store (lfo.getCurrentValue(), std::memory_order_relaxed);
+    return output;
+}
