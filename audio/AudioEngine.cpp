@@ -1,5 +1,6 @@
 #include "audio/AudioEngine.h"
 
+#include "audio/AmbisonicEncoder.h"
 #include "audio/DocumentValues.h"
 #include "model/ModelTypes.h"
 #include "model/TreeKeys.h"
@@ -1556,6 +1557,17 @@ bool AudioEngine::getSpectrumBands (const juce::String& uuid, float* bands) cons
     return true;
 }
 
+std::array<float, 4> AudioEngine::getEncoderGains (const juce::String& uuid) const
+{
+    std::array<float, 4> result{};
+
+    if (auto* set = findSet (uuid))
+        for (size_t c = 0; c < 4; ++c)
+            result[c] = set->shownEncoderGains[c].load (std::memory_order_relaxed);
+
+    return result;
+}
+
 FXChainProcessor* AudioEngine::getObjectChain (const juce::String& uuid) const
 {
     auto* set = findSet (uuid);
@@ -1616,7 +1628,6 @@ void AudioEngine::captureAudioPluginStates()
 namespace
 {
 constexpr float halfPi = 1.5707964f;
-constexpr float pi = 3.1415927f;
 constexpr int gainIndex = (int) SnapshotParameter::gain;
 
 float axisValue (const float* position, int axis) noexcept { return juce::isPositiveAndBelow (axis, 3) ? position[axis] : 0.0f; }
@@ -2400,18 +2411,10 @@ void AudioEngine::encode (ObjectProcessors& set, const float* sums, int numSampl
     const auto& ambisonic = set.snapshot.ambisonic;
     const auto baseOf = [&set] (int axis, float stored)
     { return juce::isPositiveAndBelow (axis, 3) ? set.position[axis] : stored; };
-    const auto clamp01 = [] (float v) { return std::isfinite (v) ? juce::jlimit (0.0f, 1.0f, v) : 0.5f; };
-
-    const float a = clamp01 (baseOf (ambisonic.azimuthAxis, ambisonic.azimuth) + sums[(int) SnapshotParameter::ambiAzimuth]);
-    const float e =
-        clamp01 (baseOf (ambisonic.elevationAxis, ambisonic.elevation) + sums[(int) SnapshotParameter::ambiElevation]);
-    const float d = clamp01 (baseOf (ambisonic.distanceAxis, ambisonic.distance) + sums[(int) SnapshotParameter::ambiDistance]);
-
-    const float az = (0.5f - a) * pi;
-    const float el = (e - 0.5f) * pi;
-    const float g = 1.0f / (5.0f * d + 1.0f);
-    const std::array<float, 4> gains = { g, std::sin (az) * std::cos (el) * g, std::sin (el) * g,
-                                         std::cos (az) * std::cos (el) * g };
+    const auto gains = AmbisonicEncoder::gains (
+        baseOf (ambisonic.azimuthAxis, ambisonic.azimuth) + sums[(int) SnapshotParameter::ambiAzimuth],
+        baseOf (ambisonic.elevationAxis, ambisonic.elevation) + sums[(int) SnapshotParameter::ambiElevation],
+        baseOf (ambisonic.distanceAxis, ambisonic.distance) + sums[(int) SnapshotParameter::ambiDistance]);
 
     if (!set.previousEncoderGainsValid)
     {
@@ -2439,4 +2442,7 @@ void AudioEngine::encode (ObjectProcessors& set, const float* sums, int numSampl
     }
 
     set.previousEncoderGains = gains;
+
+    for (size_t c = 0; c < 4; ++c)
+        set.shownEncoderGains[c].store (gains[c], std::memory_order_relaxed);
 }

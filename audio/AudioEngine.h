@@ -189,6 +189,10 @@ public:
     // The effects chain of an object's set or of the Space (tests, the effects tab).
     FXChainProcessor* getObjectChain (const juce::String& uuid) const;
     FXChainProcessor* getSpaceChain() const noexcept { return spaceChain->getChain(); }
+    // The engine lock, for tools and tests that must hold the audio thread off.
+    juce::CriticalSection& getLock() noexcept { return lock; }
+    // The last gains an object was encoded with in binaural output (W, Y, Z, X).
+    std::array<float, 4> getEncoderGains (const juce::String& uuid) const;
 
 private:
     using SetMap = std::map<juce::String, std::unique_ptr<ObjectProcessors>>;

@@ -94,6 +94,7 @@ public:
     std::array<std::atomic<float>, numEffectIndices> shownEffectGravity{};
     std::atomic<double> shownPathPhase{ 0.0 };
     std::atomic<bool> shownFollowing{ false };
+    std::array<std::atomic<float>, 4> shownEncoderGains{};
 
 private:
     JUCE_DECLARE_NON_COPYABLE (ObjectProcessors)
