@@ -4,6 +4,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 struct VirtualSpeaker
@@ -86,8 +90,6 @@ bool BinauralDecoder::prepare (double sampleRate)
 
     for (auto& channelHistory : history)
         channelHistory.assign ((size_t) (filterLength - 1 + chunkSize), 0.0f);
-    for (auto& scratch : earScratch)
-        scratch.assign ((size_t) chunkSize, 0.0f);
 
     prepared = true;
     return true;
@@ -162,22 +164,66 @@ void BinauralDecoder::processChunk (const juce::AudioBuffer<float>& ambisonic, j
             juce::FloatVectorOperations::clear (channelHistory + kept, count);
     }
 
-    for (int ear = 0; ear < numEars; ++ear)
+    const float* newest[numAmbisonicChannels];
+    const float* leftFilters[numAmbisonicChannels];
+    const float* rightFilters[numAmbisonicChannels];
+    for (int c = 0; c < numAmbisonicChannels; ++c)
     {
-        float* sum = earScratch[(size_t) ear].data();
-        juce::FloatVectorOperations::clear (sum, count);
+        newest[c] = history[(size_t) c].data() + kept;
+        leftFilters[c] = filters[(size_t) c][0].data();
+        rightFilters[c] = filters[(size_t) c][1].data();
+    }
 
-        // Output sample i = sum over channels and taps t of filter[t] x input[i - t];
-        // each tap adds one shifted copy of the input.
+    float* left = output.getWritePointer (0, start);
+    float* right = output.getWritePointer (1, start);
+
+    // Each ear's sample i is the sum over channels c, then taps t, of
+    // filter[c][t] x input[c][i - t]. Every output sample sums in that same
+    // order, whichever path computes it, so the result does not depend on how
+    // the input is split into blocks, and mirrored inputs give mirrored ears.
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 8 <= count; i += 8)
+    {
+        __m128 left0 = _mm_setzero_ps(), left1 = _mm_setzero_ps();
+        __m128 right0 = _mm_setzero_ps(), right1 = _mm_setzero_ps();
         for (int c = 0; c < numAmbisonicChannels; ++c)
         {
-            const float* filter = filters[(size_t) c][(size_t) ear].data();
-            const float* newest = history[(size_t) c].data() + kept;
+            const float* x = newest[c] + i;
+            const float* hLeft = leftFilters[c];
+            const float* hRight = rightFilters[c];
             for (int t = 0; t < filterLength; ++t)
-                juce::FloatVectorOperations::addWithMultiply (sum, newest - t, filter[t], count);
+            {
+                const __m128 x0 = _mm_loadu_ps (x - t);
+                const __m128 x1 = _mm_loadu_ps (x - t + 4);
+                const __m128 gainLeft = _mm_set1_ps (hLeft[t]);
+                const __m128 gainRight = _mm_set1_ps (hRight[t]);
+                left0 = _mm_add_ps (left0, _mm_mul_ps (x0, gainLeft));
+                left1 = _mm_add_ps (left1, _mm_mul_ps (x1, gainLeft));
+                right0 = _mm_add_ps (right0, _mm_mul_ps (x0, gainRight));
+                right1 = _mm_add_ps (right1, _mm_mul_ps (x1, gainRight));
+            }
         }
-
-        juce::FloatVectorOperations::add (output.getWritePointer (ear, start), sum, count);
+        _mm_storeu_ps (left + i, _mm_add_ps (_mm_loadu_ps (left + i), left0));
+        _mm_storeu_ps (left + i + 4, _mm_add_ps (_mm_loadu_ps (left + i + 4), left1));
+        _mm_storeu_ps (right + i, _mm_add_ps (_mm_loadu_ps (right + i), right0));
+        _mm_storeu_ps (right + i + 4, _mm_add_ps (_mm_loadu_ps (right + i + 4), right1));
+    }
+#endif
+    for (; i < count; ++i)
+    {
+        float sumLeft = 0.0f, sumRight = 0.0f;
+        for (int c = 0; c < numAmbisonicChannels; ++c)
+        {
+            const float* x = newest[c] + i;
+            for (int t = 0; t < filterLength; ++t)
+            {
+                sumLeft += x[-t] * leftFilters[c][t];
+                sumRight += x[-t] * rightFilters[c][t];
+            }
+        }
+        left[i] += sumLeft;
+        right[i] += sumRight;
     }
 
     // Keep the newest filterLength - 1 input samples for the next chunk.

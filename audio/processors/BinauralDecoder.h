@@ -63,7 +63,6 @@ private:
     // Per ambisonic channel: the last filterLength - 1 input samples followed by
     // room for one chunk of new input.
     std::array<std::vector<float>, numAmbisonicChannels> history;
-    std::array<std::vector<float>, numEars> earScratch;
     bool prepared = false;
 
     JUCE_DECLARE_NON_COPYABLE (BinauralDecoder)
