@@ -4,6 +4,7 @@
 #include "support/AllocationCounter.h"
 #include "support/OfflineRender.h"
 #include "support/SignalMeasure.h"
+#include "support/TempFolder.h"
 #include "support/TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -331,4 +332,22 @@ TEST (GranularDisplayConcurrency, DisplayReadsConsistentGrainsWhileTheAudioThrea
     }
     audio.join();
     EXPECT_GT (reads, 0);
+}
+
+TEST (GranularProcessor, LoadsItsSourceFromAFileAsTheMeanOfItsChannels)
+{
+    TempFolder folder;
+    const auto file = folder / "pad.wav";
+    auto stereo = TestSignals::dc (2, 2000, 0.6f);
+    stereo.applyGain (1, 0, 2000, 0.0f);
+    ASSERT_TRUE (TestSignals::writeWav (file, stereo, 48000.0));
+
+    GranularProcessor cloud (nullptr);
+    ASSERT_TRUE (cloud.loadFile (file));
+    EXPECT_EQ (cloud.getSourceLength(), 2000);
+    EXPECT_NEAR (cloud.getWaveform()[10], 0.3f, 1.0e-6f);
+
+    EXPECT_FALSE (cloud.loadFile (folder / "missing.wav"));
+    EXPECT_FALSE (cloud.hasSource());
+    EXPECT_TRUE (cloud.getWaveform().empty());
 }

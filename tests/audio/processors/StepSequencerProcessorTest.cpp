@@ -4,6 +4,7 @@
 #include "support/AllocationCounter.h"
 #include "support/OfflineRender.h"
 #include "support/SignalMeasure.h"
+#include "support/TempFolder.h"
 #include "support/TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -361,4 +362,25 @@ TEST (StepSequencerProcessor, RenderingDoesNotAllocate)
         sequencer->processBlock (buffer, midi);
     EXPECT_EQ (counter.getCount(), 0);
     EXPECT_GT (SignalMeasure::peakOfAllChannels (buffer), 0.0);
+}
+
+TEST (StepSequencerProcessor, LoadsItsSampleFromAFile)
+{
+    TempFolder folder;
+    const auto file = folder / "hit.wav";
+    ASSERT_TRUE (TestSignals::writeWav (file, TestSignals::dc (2, 4800, 0.5f), 24000.0, 16));
+
+    StepSequencerProcessor sequencer (nullptr);
+    ASSERT_TRUE (sequencer.loadFile (file));
+    EXPECT_TRUE (sequencer.hasSample());
+    EXPECT_NEAR (sequencer.getWaveform()[100], 0.5f, 1.0e-3f);
+    sequencer.setAttack (0.001);
+    sequencer.setDecay (2.0);
+    // Recorded at 24 kHz: on a 48 kHz device the 4800 frames last 9600 samples.
+    const auto output = play (sequencer, 48000.0, 40000);
+    EXPECT_NEAR (SignalMeasure::lastAbove (output, 0, 0.0f) - 24000, 9598, 2);
+
+    EXPECT_FALSE (sequencer.loadFile (folder / "missing.wav"));
+    EXPECT_FALSE (sequencer.hasSample());
+    EXPECT_TRUE (sequencer.getWaveform().empty());
 }
