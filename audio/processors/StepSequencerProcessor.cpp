@@ -252,11 +252,11 @@ void StepSequencerProcessor::advanceStep() noexcept
                 pitch + transpose.load (std::memory_order_relaxed));
 }
 
-void StepSequencerProcessor::renderVoices (juce::AudioBuffer<float>& buffer, int sampleIndex, double fileRateFactor) noexcept
+void StepSequencerProcessor::renderVoices (float* const* output, int numChannels, int sampleIndex, double fileRateFactor) noexcept
 {
-    const int numChannels = buffer.getNumChannels();
     const int lastFrame = sampleLength - 1;
     const int lastSourceChannel = sampleBuffer.getNumChannels() - 1;
+    const float* const* sourceChannels = sampleBuffer.getArrayOfReadPointers();
 
     for (auto& voice : voices)
     {
@@ -290,9 +290,9 @@ void StepSequencerProcessor::renderVoices (juce::AudioBuffer<float>& buffer, int
 
         for (int j = 0; j < numChannels; ++j)
         {
-            const float* source = sampleBuffer.getReadPointer (juce::jmin (j, lastSourceChannel));
+            const float* source = sourceChannels[juce::jmin (j, lastSourceChannel)];
             const double value = source[a] + (source[b] - source[a]) * fraction;
-            buffer.getWritePointer (j)[sampleIndex] += (float) (value * gain);
+            output[j][sampleIndex] += (float) (value * gain);
         }
 
         voice.position += fileRateFactor * voice.ratio;
@@ -319,6 +319,8 @@ void StepSequencerProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     const double fileRateFactor = loaded && fileSampleRate > 0.0 ? fileSampleRate / deviceSampleRate : 1.0;
     const double playheadSpan = juce::jmax (sampleLength - 1, 1);
     double playhead = -1.0;
+    float* const* output = buffer.getArrayOfWritePointers();
+    const int numChannels = buffer.getNumChannels();
 
     for (int i = 0; i < buffer.getNumSamples(); ++i)
     {
@@ -331,7 +333,7 @@ void StepSequencerProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
         if (loaded)
         {
-            renderVoices (buffer, i, fileRateFactor);
+            renderVoices (output, numChannels, i, fileRateFactor);
             const auto& last = voices[(size_t) lastTriggeredVoice];
             if (last.active)
                 playhead = last.position / playheadSpan;

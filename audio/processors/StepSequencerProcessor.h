@@ -105,7 +105,7 @@ private:
     void rewind() noexcept;
     void advanceStep() noexcept;
     int startVoice (double startPosition, int endPosition, double attackSeconds, double decaySeconds, double semitones) noexcept;
-    void renderVoices (juce::AudioBuffer<float>& buffer, int sampleIndex, double fileRateFactor) noexcept;
+    void renderVoices (float* const* output, int numChannels, int sampleIndex, double fileRateFactor) noexcept;
 
     juce::AudioFormatManager formatManager;
     juce::AudioBuffer<float> sampleBuffer;
