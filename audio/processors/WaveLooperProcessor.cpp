@@ -172,21 +172,4 @@ void WaveLooperProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     publishPlayhead();
 }
 
-void WaveLooperProcessor::rebuildWaveform()
-{
-    waveform.assign ((size_t) waveformResolution, 0.0f);
-    if (fileLength <= 0)
-        return;
-
-    const auto n = (juce::int64) fileLength;
-    for (int bin = 0; bin < waveformResolution; ++bin)
-    {
-        const auto from = (int) (bin * n / waveformResolution);
-        const auto to = (int) juce::jmin ((bin + 1) * n / waveformResolution, n);
-        float peak = 0.0f;
-        for (int channel = 0; channel < fileBuffer.getNumChannels(); ++channel)
-            for (int i = from; i < to; ++i)
-                peak = juce::jmax (peak, std::abs (fileBuffer.getSample (channel, i)));
-        waveform[(size_t) bin] = peak;
-    }
-}
+void WaveLooperProcessor::rebuildWaveform() { waveform = WaveformOverview::build (fileBuffer, fileLength); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/processors/SpaceObjectProcessor.h"
+#include "audio/processors/WaveformOverview.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -21,7 +22,7 @@
 class WaveLooperProcessor : public SpaceObjectProcessor
 {
 public:
-    static constexpr int waveformResolution = 256;
+    static constexpr int waveformResolution = WaveformOverview::resolution;
     static constexpr double minimumRate = -2.0;
     static constexpr double maximumRate = 2.0;
     // Rates closer to 0 than this are silent and hold the position.

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "audio/effects/BuiltInEffect.h"
+
+// A stereo chorus (JUCE's) with a 7 ms centre delay and slight negative
+// feedback. Rate, depth and mix go straight to the chorus, which smooths them.
+class ChorusEffect : public BuiltInEffect
+{
+public:
+    ChorusEffect();
+    ~ChorusEffect() override;
+
+    const juce::String getName() const override;
+    double getTailLengthSeconds() const override;
+
+    void prepareToPlay (double sampleRate, int maximumBlockSize) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+
+    // The chorus core accepts rates below 100 Hz and depths and mixes of 0..1;
+    // values outside are clamped.
+    void setRate (float hertz);
+    void setDepth (float value);
+    void setMix (float value);
+
+    float getRate() const noexcept { return rate; }
+    float getDepth() const noexcept { return depth; }
+    float getMix() const noexcept { return mix; }
+
+private:
+    static constexpr int numChannels = 2;
+
+    juce::dsp::Chorus<float> chorus;
+    // Holds a mono buffer's signal on both of the chorus's channels.
+    juce::AudioBuffer<float> monoScratch;
+    int preparedBlockSize = 0;
+    float rate = 1.0f;
+    float depth = 0.25f;
+    float mix = 0.5f;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChorusEffect)
+};

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "audio/effects/BuiltInEffect.h"
+
+// A feedback echo: each echo comes back after the delay time, scaled by the
+// feedback, and the mix blends the echoes with the input. Feedback and mix
+// ramp over 20 ms; the delay time takes effect at the next block.
+class DelayEffect : public BuiltInEffect
+{
+public:
+    // The longest echo the line holds: 4 s at 48 kHz.
+    static constexpr int maximumDelaySamples = 192000;
+    static constexpr float maximumFeedback = 0.95f;
+
+    DelayEffect();
+    ~DelayEffect() override;
+
+    const juce::String getName() const override;
+    double getTailLengthSeconds() const override;
+
+    void prepareToPlay (double sampleRate, int maximumBlockSize) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+
+    // Milliseconds, stored as given. When rendering, the delay is kept between
+    // one sample and the line's length.
+    void setDelayTime (float milliseconds);
+    void setFeedback (float value); // clamped to 0..0.95
+    void setMix (float value);      // clamped to 0..1
+
+    float getDelayTime() const noexcept { return delayTime; }
+    float getFeedback() const noexcept { return feedback.getTargetValue(); }
+    float getMix() const noexcept { return mix.getTargetValue(); }
+
+private:
+    static constexpr int numChannels = 2;
+
+    float delayInSamples() const noexcept;
+
+    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> delayLine{ maximumDelaySamples };
+    float delayTime = 300.0f;
+    juce::LinearSmoothedValue<float> feedback{ 0.4f };
+    juce::LinearSmoothedValue<float> mix{ 0.3f };
+    double sampleRate = 44100.0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DelayEffect)
+};

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "audio/effects/BuiltInEffect.h"
+
+// A tanh wave shaper: drive 0 shapes with tanh(x), drive 1 with tanh(21 x),
+// with no level compensation; the mix blends the shaped signal with the
+// input. Drive and mix ramp over 20 ms.
+class DistortionEffect : public BuiltInEffect
+{
+public:
+    DistortionEffect();
+    ~DistortionEffect() override;
+
+    const juce::String getName() const override;
+    double getTailLengthSeconds() const override;
+
+    void prepareToPlay (double sampleRate, int maximumBlockSize) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+
+    void setDrive (float value); // clamped to 0..1
+    void setMix (float value);   // clamped to 0..1
+
+    float getDrive() const noexcept { return drive.getTargetValue(); }
+    float getMix() const noexcept { return mix.getTargetValue(); }
+
+private:
+    juce::LinearSmoothedValue<float> drive{ 0.5f };
+    juce::LinearSmoothedValue<float> mix{ 0.5f };
+    double sampleRate = 44100.0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DistortionEffect)
+};

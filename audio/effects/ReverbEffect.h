@@ -1,0 +1,34 @@
+#pragma once
+
+#include "audio/effects/BuiltInEffect.h"
+
+// A room reverb (JUCE's): room size, damping, and a mix that sets the wet
+// level to the mix and the dry level to 1 - mix. Its parameter changes are
+// smoothed inside the reverb.
+class ReverbEffect : public BuiltInEffect
+{
+public:
+    ReverbEffect();
+    ~ReverbEffect() override;
+
+    const juce::String getName() const override;
+    double getTailLengthSeconds() const override;
+
+    void prepareToPlay (double sampleRate, int maximumBlockSize) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+
+    // Each clamped to 0..1 and applied at once.
+    void setRoomSize (float value);
+    void setDamping (float value);
+    void setMix (float value);
+
+    const juce::Reverb::Parameters& getParameters() const noexcept { return parameters; }
+
+private:
+    juce::Reverb reverb;
+    juce::Reverb::Parameters parameters;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ReverbEffect)
+};
