@@ -1568,6 +1568,12 @@ std::array<float, 4> AudioEngine::getEncoderGains (const juce::String& uuid) con
     return result;
 }
 
+SpaceObjectProcessor* AudioEngine::getSoundEngine (const juce::String& uuid) const
+{
+    auto* set = findSet (uuid);
+    return set != nullptr ? set->source.get() : nullptr;
+}
+
 FXChainProcessor* AudioEngine::getObjectChain (const juce::String& uuid) const
 {
     auto* set = findSet (uuid);

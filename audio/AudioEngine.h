@@ -189,6 +189,8 @@ public:
     // The effects chain of an object's set or of the Space (tests, the effects tab).
     FXChainProcessor* getObjectChain (const juce::String& uuid) const;
     FXChainProcessor* getSpaceChain() const noexcept { return spaceChain->getChain(); }
+    // The sound engine of an object's set (null for none): for meters and tests.
+    SpaceObjectProcessor* getSoundEngine (const juce::String& uuid) const;
     // The engine lock, for tools and tests that must hold the audio thread off.
     juce::CriticalSection& getLock() noexcept { return lock; }
     // The last gains an object was encoded with in binaural output (W, Y, Z, X).

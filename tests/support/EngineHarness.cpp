@@ -16,7 +16,9 @@ EngineHarness::EngineHarness (double rate, int size, int outputs)
 
 EngineHarness::~EngineHarness()
 {
-    engine->audioDeviceStopped();
+    if (engine != nullptr)
+        engine->audioDeviceStopped();
+
     engine.reset();
 }
 
