@@ -1,0 +1,135 @@
+#include "support/AllocationCounter.h"
+#include "support/EngineHarness.h"
+#include "support/SignalMeasure.h"
+
+#include "model/ModelTypes.h"
+#include "model/PathPoints.h"
+#include "model/TreeKeys.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+juce::String uuidOf (const juce::ValueTree& object) { return object[TreeKeys::uuid].toString(); }
+
+// A Space that uses every feature of the audio block: all three sound
+// engines, a path being followed, oscillators on positions, sound parameters
+// and effect parameters, gravity on positions, parameters and effect
+// parameters, effects on the objects and on the Space.
+struct BusyScene
+{
+    explicit BusyScene (EngineHarness& h, juce::ValueTree target = {})
+    {
+        if (!target.isValid())
+            target = h.space();
+
+        path = h.add (EngineHarness::makeObject ((int) ObjectType::Path, 0.5f, 0.5f, 0.5f), target);
+        PathPoints::append (path, 0.1, 0.2, 0.3, nullptr);
+        PathPoints::append (path, 0.9, 0.8, 0.7, nullptr);
+        PathPoints::append (path, 0.2, 0.9, 0.1, nullptr);
+
+        const auto file = h.dcFile (0.05f).getFullPathName();
+
+        for (int type = 0; type < 3; ++type)
+        {
+            for (int copy = 0; copy < 2; ++copy)
+            {
+                auto object = EngineHarness::makeObject (type, 0.2f + 0.3f * type, 0.3f + 0.4f * copy, 0.5f);
+                object.setProperty (TreeKeys::audioFile, file, nullptr);
+                object.setProperty (TreeKeys::gravity, 0.6, nullptr);
+                object.setProperty (TreeKeys::gravRecvPosX, (int) GravityReceiveMode::Attract, nullptr);
+                object.setProperty (TreeKeys::gravRecvGain, (int) GravityReceiveMode::Repel, nullptr);
+                object.setProperty (TreeKeys::gravRecvGrainSize, (int) GravityReceiveMode::Attract, nullptr);
+                object.setProperty (TreeKeys::gravRecvSeqTempo, (int) GravityReceiveMode::Attract, nullptr);
+                object.setProperty (TreeKeys::linkedPathUUID, uuidOf (path), nullptr);
+                object.setProperty (TreeKeys::pathFollowing, copy == 0, nullptr);
+                object.setProperty (TreeKeys::pathLooping, true, nullptr);
+
+                auto delay = EngineHarness::addEffect (object, (int) EffectType::Delay);
+                delay.setProperty (TreeKeys::gravRecvMix, (int) GravityReceiveMode::Attract, nullptr);
+                delay.setProperty (TreeKeys::gravRecvFeedback, (int) GravityReceiveMode::Repel, nullptr);
+                auto reverb = EngineHarness::addEffect (object, (int) EffectType::Reverb);
+                EngineHarness::addLfo (object, TreeKeys::posY.toString(), 0.5f, 0.3f);
+                EngineHarness::addLfo (object, TreeKeys::gain.toString(), 3.0f, 0.2f, (int) LfoShape::Triangle);
+                EngineHarness::addLfo (object, delay[TreeKeys::fxSlotUuid].toString() + ":delayTime", 1.0f, 0.5f);
+                EngineHarness::addLfo (object, reverb[TreeKeys::fxSlotUuid].toString() + ":roomSize", 2.0f, 0.5f,
+                                       (int) LfoShape::SampleAndHold);
+                EngineHarness::addLfo (object, TreeKeys::grainPosition.toString(), 1.0f, 0.4f);
+                EngineHarness::addLfo (object, TreeKeys::loopStart.toString(), 1.0f, 0.1f);
+                juce::ValueTree binding (TreeKeys::axisBinding);
+                binding.setProperty (TreeKeys::bindParam, delay[TreeKeys::fxSlotUuid].toString() + ":mix", nullptr);
+                binding.setProperty (TreeKeys::bindAxis, (int) Axis::Y, nullptr);
+                object.appendChild (binding, nullptr);
+                objects.push_back (h.add (object, target));
+            }
+        }
+
+        EngineHarness::addEffect (target, (int) EffectType::Chorus);
+    }
+
+    juce::ValueTree path;
+    std::vector<juce::ValueTree> objects;
+};
+} // namespace
+
+// Once running, the audio block allocates nothing, whatever it has to do:
+// paths, oscillators, gravity, binaural output, a Space crossfade and stem
+// recording included.
+TEST (AudioEngineRealTime, SteadyBlocksAllocateNothing)
+{
+    OSKRA_SKIP_WITHOUT_ALLOCATION_COUNTER();
+
+    EngineHarness h;
+    h.composition.setOutputMode ((int) OutputMode::Binaural);
+    BusyScene scene (h);
+    auto other = h.addSpace();
+    BusyScene otherScene (h, other);
+    h.engine->setCrossfadeTime (5.0f);
+    h.start();
+    h.play();
+
+    for (const auto& object : scene.objects)
+        h.engine->startPathFollowing (uuidOf (object));
+
+    juce::PropertiesFile::Options options;
+    options.applicationName = "OskraEngineTest";
+    juce::PropertiesFile settings (h.folder / "test.settings", options);
+    settings.setValue (AudioRecorder::recordingDirKey, (h.folder / "takes").getFullPathName());
+    AudioRecorder recorder (&settings);
+    std::vector<AudioRecorder::StemSource> stems;
+
+    for (const auto& object : scene.objects)
+        stems.push_back ({ uuidOf (object), "Object" });
+
+    for (const auto& object : otherScene.objects)
+        stems.push_back ({ uuidOf (object), "Other" });
+
+    juce::String error;
+    ASSERT_TRUE (recorder.start (true, h.sampleRate, stems, error)) << error;
+    h.engine->setRecorder (&recorder);
+
+    // Let everything settle (first blocks size buffers and draw random values).
+    h.render (20);
+    h.engine->setCurrentSpace (other);
+    h.render (4);
+    ASSERT_TRUE (h.engine->isCrossfadeActive());
+
+    juce::AudioBuffer<float> block (2, h.blockSize);
+    const juce::AudioIODeviceCallbackContext context{};
+    int64_t allocations = 0;
+
+    {
+        AllocationCounter counter;
+
+        for (int i = 0; i < 100; ++i)
+            h.engine->audioDeviceIOCallbackWithContext (nullptr, 0, block.getArrayOfWritePointers(), 2, h.blockSize, context);
+
+        allocations = counter.getCount();
+    }
+
+    EXPECT_EQ (allocations, 0);
+    EXPECT_TRUE (h.engine->isCrossfadeActive());
+    EXPECT_TRUE (SignalMeasure::allFinite (block));
+    h.engine->setRecorder (nullptr);
+    recorder.stop();
+}
