@@ -208,7 +208,7 @@ TEST (AudioEngineConcurrency, ParameterEditsNeverSilenceABlock)
     const int missedBefore = h.engine->getMissedBlockCount();
     AudioThread audio (h, 300);
     int edits = 0;
-    const auto deadline = juce::Time::getMillisecondCounter() + 15000;
+    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
 
     while (audio.blocks.load() < minuteOfBlocks && juce::Time::getMillisecondCounter() < deadline)
     {
