@@ -23,7 +23,7 @@ void NativeSessionDialogs::askToSaveChanges (std::function<void (SaveChoice)> on
     auto* box = new juce::AlertWindow (saveQuestionTitle, saveQuestionMessage, juce::MessageBoxIconType::InfoIcon);
     box->addButton (saveButtonText, saveReturnCode);
     box->addButton (dontSaveButtonText, dontSaveReturnCode);
-    box->addButton (cancelButtonText, cancelReturnCode);
+    box->addButton (cancelButtonText, cancelReturnCode, juce::KeyPress (juce::KeyPress::escapeKey));
     openQuestion = box;
 
     box->enterModalState (true,
