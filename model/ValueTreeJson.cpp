@@ -21,6 +21,76 @@ const juce::Identifier& childrenId()
 
 bool isNonFiniteNumber (const juce::var& value) { return value.isDouble() && !std::isfinite ((double) value); }
 
+bool isHighSurrogate (juce::juce_wchar c) { return c >= 0xd800 && c <= 0xdbff; }
+bool isLowSurrogate (juce::juce_wchar c) { return c >= 0xdc00 && c <= 0xdfff; }
+
+// The JSON writer stores a character beyond the first 65536 (an emoji, a
+// musical symbol) as two escaped halves, and the parser reads each half back
+// as a character of its own. Joins such halves into the one character again.
+juce::String joinSurrogatePairs (const juce::String& text)
+{
+    auto hasHalves = false;
+
+    for (auto p = text.getCharPointer(); !p.isEmpty();)
+        if (isHighSurrogate (p.getAndAdvance()))
+            hasHalves = true;
+
+    if (!hasHalves)
+        return text;
+
+    juce::MemoryOutputStream joined;
+
+    for (auto p = text.getCharPointer(); !p.isEmpty();)
+    {
+        auto c = p.getAndAdvance();
+
+        if (isHighSurrogate (c))
+        {
+            auto next = p;
+
+            if (const auto low = next.getAndAdvance(); isLowSurrogate (low))
+            {
+                c = 0x10000 + ((c - 0xd800) << 10) + (low - 0xdc00);
+                p = next;
+            }
+        }
+
+        joined.appendUTF8Char (c);
+    }
+
+    return joined.toUTF8();
+}
+
+// Strings anywhere in a parsed value, including inside the arrays and objects
+// kept for members no reader knows.
+juce::var withJoinedSurrogates (const juce::var& value)
+{
+    if (value.isString())
+        return joinSurrogatePairs (value.toString());
+
+    if (const auto* array = value.getArray())
+    {
+        juce::Array<juce::var> joined;
+
+        for (const auto& element : *array)
+            joined.add (withJoinedSurrogates (element));
+
+        return joined;
+    }
+
+    if (auto* object = value.getDynamicObject())
+    {
+        auto* joined = new juce::DynamicObject();
+
+        for (const auto& member : object->getProperties())
+            joined->setProperty (member.name, withJoinedSurrogates (member.value));
+
+        return juce::var (joined);
+    }
+
+    return value;
+}
+
 // Skips a string that starts after its opening quote, the way JUCE's parser
 // reads one: a backslash takes the next character with it.
 void skipString (juce::String::CharPointerType& p, juce::juce_wchar quote)
@@ -90,14 +160,14 @@ juce::ValueTree ValueTreeJson::fromVar (const juce::var& value)
     if (!type.isString() || type.toString().isEmpty())
         return {};
 
-    juce::ValueTree tree{ juce::Identifier (type.toString()) };
+    juce::ValueTree tree{ juce::Identifier (joinSurrogatePairs (type.toString())) };
 
     for (const auto& member : object->getProperties())
     {
         if (member.name == typeId() || member.name == childrenId() || isNonFiniteNumber (member.value))
             continue;
 
-        tree.setProperty (member.name, member.value, nullptr);
+        tree.setProperty (member.name, withJoinedSurrogates (member.value), nullptr);
     }
 
     if (const auto* children = object->getProperty (childrenId()).getArray())

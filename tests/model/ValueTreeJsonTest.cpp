@@ -63,6 +63,9 @@ TEST (ValueTreeJson, everyValueKeepsItsKindThroughWritingAndReading)
         { "", "\"\"" },
         { "quote \" backslash \\ tab \t", R"("quote \" backslash \\ tab \t")" },
         { juce::String (juce::CharPointer_UTF8 ("Kl\xc3\xa4ng \xe2\x99\xaa")), R"("Kl\u00e4ng \u266a")" },
+        // Beyond the first 65536 characters: a G clef and an emoji, written as escaped halves.
+        { juce::String (juce::CharPointer_UTF8 ("\xf0\x9d\x84\x9e Intro \xf0\x9f\x8e\xb5")),
+          R"("\ud834\udd1e Intro \ud83c\udfb5")" },
     };
 
     for (const auto& c : cases)
