@@ -4,7 +4,10 @@ NativeSessionDialogs::~NativeSessionDialogs()
 {
     pendingChoice = nullptr;
     chooser.reset();
-    delete openQuestion.getComponent();
+    // Closed the way a button closes it, so the window goes through its usual
+    // teardown; the answer then arrives as cancel.
+    if (auto* question = openQuestion.getComponent())
+        question->exitModalState (cancelReturnCode);
 }
 
 SessionDialogs::SaveChoice NativeSessionDialogs::choiceForReturnCode (int returnCode)

@@ -263,5 +263,9 @@ juce::String ValueTreeJson::readLimitedFile (const juce::File& file)
     if (in.getStatus().failed() || content.getSize() == 0 || (juce::int64) content.getSize() > maxFileSize)
         return {};
 
-    return juce::String::createStringFromData (content.getData(), (int) content.getSize());
+    // JUCE's decoder peeks one byte past the data when nothing follows a
+    // byte-order mark; a terminating zero keeps that read inside the block.
+    const auto size = (int) content.getSize();
+    content.append ("", 1);
+    return juce::String::createStringFromData (content.getData(), size);
 }

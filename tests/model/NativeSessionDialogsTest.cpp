@@ -1,4 +1,5 @@
 #include "model/NativeSessionDialogs.h"
+#include "support/InProcessWindows.h"
 #include "support/RecordingSessionEngine.h"
 
 #include "model/Composition.h"
@@ -13,8 +14,6 @@
 namespace
 {
 using Choice = SessionDialogs::SaveChoice;
-
-bool hasDisplay() { return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr; }
 
 template <typename Condition>
 bool runUntil (Condition condition, int timeoutMs = 5000)
@@ -60,7 +59,7 @@ struct NativeSessionDialogsTest : ::testing::Test
 {
     void SetUp() override
     {
-        if (!hasDisplay())
+        if (!InProcessWindows::prepare())
             GTEST_SKIP() << "needs the test display (scripts/with-display.sh)";
     }
 
