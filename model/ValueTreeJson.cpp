@@ -4,6 +4,7 @@
 #include "model/FileKind.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -61,19 +62,29 @@ juce::String joinSurrogatePairs (const juce::String& text)
     return joined.toUTF8();
 }
 
-// Strings anywhere in a parsed value, including inside the arrays and objects
-// kept for members no reader knows.
-juce::var withJoinedSurrogates (const juce::var& value)
+// A parsed value as a save would read back: strings with their characters
+// joined (see above), and whole numbers that fit 32 bits as ints (JUCE's
+// parser gives a 64-bit int for some malformed numbers such as -"). Applies to
+// the arrays and objects kept for members no reader knows as well.
+juce::var normalised (const juce::var& value)
 {
     if (value.isString())
         return joinSurrogatePairs (value.toString());
+
+    if (value.isInt64())
+    {
+        const auto whole = (juce::int64) value;
+
+        if (whole >= std::numeric_limits<int>::min() && whole <= std::numeric_limits<int>::max())
+            return (int) whole;
+    }
 
     if (const auto* array = value.getArray())
     {
         juce::Array<juce::var> joined;
 
         for (const auto& element : *array)
-            joined.add (withJoinedSurrogates (element));
+            joined.add (normalised (element));
 
         return joined;
     }
@@ -83,7 +94,7 @@ juce::var withJoinedSurrogates (const juce::var& value)
         auto* joined = new juce::DynamicObject();
 
         for (const auto& member : object->getProperties())
-            joined->setProperty (member.name, withJoinedSurrogates (member.value));
+            joined->setProperty (member.name, normalised (member.value));
 
         return juce::var (joined);
     }
@@ -167,7 +178,7 @@ juce::ValueTree ValueTreeJson::fromVar (const juce::var& value)
         if (member.name == typeId() || member.name == childrenId() || isNonFiniteNumber (member.value))
             continue;
 
-        tree.setProperty (member.name, withJoinedSurrogates (member.value), nullptr);
+        tree.setProperty (member.name, normalised (member.value), nullptr);
     }
 
     if (const auto* children = object->getProperty (childrenId()).getArray())

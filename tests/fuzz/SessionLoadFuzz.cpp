@@ -36,7 +36,7 @@ struct NoDialogs final : SessionDialogs
 
 void check (bool condition, const char* what)
 {
-    if (! condition)
+    if (!condition)
     {
         std::fprintf (stderr, "session fuzz: %s\n", what);
         std::abort();
@@ -69,12 +69,12 @@ bool sameDocument (const juce::ValueTree& a, const juce::ValueTree& b)
     {
         const auto name = a.getPropertyName (i);
 
-        if (name != b.getPropertyName (i) || ! sameValue (a[name], b[name]))
+        if (name != b.getPropertyName (i) || !sameValue (a[name], b[name]))
             return false;
     }
 
     for (int i = 0; i < a.getNumChildren(); ++i)
-        if (! sameDocument (a.getChild (i), b.getChild (i)))
+        if (!sameDocument (a.getChild (i), b.getChild (i)))
             return false;
 
     return true;
@@ -85,7 +85,7 @@ void checkNumbersAreFinite (const juce::ValueTree& node)
     for (int i = 0; i < node.getNumProperties(); ++i)
     {
         const auto& value = node[node.getPropertyName (i)];
-        check (! value.isDouble() || std::isfinite ((double) value), "a number that is not finite was loaded");
+        check (!value.isDouble() || std::isfinite ((double) value), "a number that is not finite was loaded");
     }
 
     for (const auto& child : node)
@@ -107,7 +107,7 @@ void checkTrustworthy (Composition& composition)
 
         for (const auto& object : objects)
         {
-            if (! object.hasType (TreeKeys::spaceObject))
+            if (!object.hasType (TreeKeys::spaceObject))
                 continue;
 
             const auto identity = object[TreeKeys::uuid].toString();
@@ -131,9 +131,10 @@ struct Harness
 
     ~Harness() { folder.getParentDirectory().deleteRecursively(); }
 
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getChildFile ("oskra-session-fuzz-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()))
-                            .getChildFile ("Fuzz.kivren");
+    juce::File folder =
+        juce::File::getSpecialLocation (juce::File::tempDirectory)
+            .getChildFile ("oskra-session-fuzz-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()))
+            .getChildFile ("Fuzz.kivren");
     juce::UndoManager undoManager;
     Composition composition{ &undoManager };
     SilentEngine engine;
@@ -155,7 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     if (harness.sessions.loadSessionFrom (harness.folder))
     {
-        check (! harness.sessions.isDirty() && ! harness.undoManager.canUndo(), "a loaded session is not clean");
+        check (!harness.sessions.isDirty() && !harness.undoManager.canUndo(), "a loaded session is not clean");
         checkTrustworthy (harness.composition);
         harness.sessions.resetToNewSession();
     }

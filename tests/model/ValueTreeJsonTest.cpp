@@ -220,3 +220,21 @@ TEST (ValueTreeJson, savedFileLoadsIntoATreeAndABrokenFileLeavesTheTreeAlone)
     EXPECT_FALSE (ValueTreeJson::loadIntoTree (target, temp.getFile()));
     EXPECT_EQ (TreeDescription::withKinds (target), before);
 }
+
+// A document read back after a save must equal the one that was saved; the
+// text cannot tell a 64-bit whole number that fits 32 bits from an int.
+TEST (ValueTreeJson, wholeNumbersThatFitAnIntReadAsInts)
+{
+    auto* object = new juce::DynamicObject();
+    juce::var value (object);
+    object->setProperty (ValueTreeJson::typeMember, "node");
+    object->setProperty (zeta, (juce::int64) 14);
+    object->setProperty (alpha, (juce::int64) 1 << 40);
+
+    const auto tree = ValueTreeJson::fromVar (value);
+
+    EXPECT_TRUE (tree[zeta].isInt());
+    EXPECT_TRUE (tree[alpha].isInt64());
+    EXPECT_EQ (TreeDescription::withKinds (ValueTreeJson::fromJsonString (ValueTreeJson::toJsonString (tree))),
+               TreeDescription::withKinds (tree));
+}
