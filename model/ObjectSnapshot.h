@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 // Plain copies of the document values that the audio thread needs for one
 // object. The message thread fills them from the tree; the audio thread only
@@ -67,4 +68,49 @@ struct ObjectSnapshot
     // Bit 0 posX, bit 1 posY, bit 2 posZ, bits 3 to 20 the parameters above.
     uint32_t gravityReceiveMask = 0;
     uint32_t gravityInvertMask = 0;
+};
+
+// The uuid text of a linked object, held without a String so the audio thread
+// can copy and compare it. It holds up to 32 bytes of UTF-8, enough for a
+// uuid's 32 hexadecimal digits; a longer text can name no object of the
+// document and is held as "no link" (empty).
+struct UuidText
+{
+    static constexpr int maxLength = 32;
+
+    char chars[maxLength + 1] = {};
+
+    static UuidText fromUtf8 (const char* text) noexcept
+    {
+        UuidText result;
+
+        if (text != nullptr)
+        {
+            const auto length = std::strlen (text);
+
+            if (length <= (size_t) maxLength)
+                std::memcpy (result.chars, text, length);
+        }
+
+        return result;
+    }
+
+    bool isEmpty() const noexcept { return chars[0] == 0; }
+
+    bool operator== (const UuidText& other) const noexcept { return std::strcmp (chars, other.chars) == 0; }
+    bool operator!= (const UuidText& other) const noexcept { return !operator== (other); }
+};
+
+// The values the audio thread needs once per block besides the snapshot: the
+// object's level and how it follows its linked path.
+struct ObjectBlockValues
+{
+    float gain = 1.0f;
+    bool muted = false;
+    bool soloed = false;
+    double playbackRate = 1.0;
+    UuidText linkedPathUuid; // empty when the object follows no path
+    double pathSpeed = 1.0;
+    int pathDirection = 0; // a PathDirection value
+    bool pathLooping = false;
 };
