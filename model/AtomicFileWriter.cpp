@@ -1,0 +1,123 @@
+#include "model/AtomicFileWriter.h"
+
+#include <cstdio>
+
+namespace
+{
+juce::Result failure (const juce::String& what, const juce::File& file, const juce::Result& cause = juce::Result::ok())
+{
+    auto message = what + ": " + file.getFullPathName();
+
+    if (cause.failed() && cause.getErrorMessage().isNotEmpty())
+        message << " (" << cause.getErrorMessage() << ")";
+
+    return juce::Result::fail (message);
+}
+
+// Moves the finished temporary file over the target in one step. JUCE's own
+// replacement falls back to deleting the target and copying when the rename
+// fails, which could leave neither file whole; a plain rename cannot.
+bool moveOver (const juce::File& temporary, const juce::File& target)
+{
+#if JUCE_WINDOWS
+    return temporary.replaceFileIn (target);
+#else
+    return std::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
+#endif
+}
+
+// Runs the writer on a fresh temporary file beside the target, checks that the
+// expected number of bytes reached the disk, then replaces the target.
+template <typename WriteContent>
+juce::Result writeThroughTemporary (const juce::File& target, WriteContent&& writeContent)
+{
+    if (target == juce::File() || target.isDirectory())
+        return failure ("Cannot write over a folder", target);
+
+    if (!target.getParentDirectory().isDirectory())
+        return failure ("The folder does not exist", target.getParentDirectory());
+
+    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
+    juce::int64 bytesWritten = 0;
+
+    {
+        juce::FileOutputStream out (temporary.getFile());
+
+        if (out.failedToOpen())
+            return failure ("Cannot create a file in", target.getParentDirectory(), out.getStatus());
+
+        const auto written = writeContent (out, bytesWritten);
+
+        if (written.failed())
+            return written;
+
+        // A write that does not fill the buffer only fails when the buffer is
+        // flushed, and JUCE does not report that: the size check below does.
+        out.flush();
+
+        if (out.getStatus().failed())
+            return failure ("Cannot write", target, out.getStatus());
+    }
+
+    if (temporary.getFile().getSize() != bytesWritten)
+        return failure ("Not everything could be written (is the disk full?)", target);
+
+    if (!moveOver (temporary.getFile(), target))
+        return failure ("Cannot replace", target);
+
+    return juce::Result::ok();
+}
+} // namespace
+
+juce::Result AtomicFileWriter::replaceWithText (const juce::File& target, const juce::String& text)
+{
+    return writeThroughTemporary (target,
+                                  [&text, &target] (juce::FileOutputStream& out, juce::int64& bytesWritten)
+                                  {
+                                      const auto numBytes = text.getNumBytesAsUTF8();
+
+                                      if (numBytes > 0 && !out.write (text.toRawUTF8(), numBytes))
+                                          return failure ("Cannot write", target, out.getStatus());
+
+                                      bytesWritten = (juce::int64) numBytes;
+                                      return juce::Result::ok();
+                                  });
+}
+
+juce::Result AtomicFileWriter::copyFile (const juce::File& source, const juce::File& target)
+{
+    if (target == source)
+        return failure ("Cannot copy a file onto itself", target);
+
+    juce::FileInputStream in (source);
+
+    if (in.failedToOpen())
+        return failure ("Cannot read", source, in.getStatus());
+
+    return writeThroughTemporary (target,
+                                  [&] (juce::FileOutputStream& out, juce::int64& bytesWritten)
+                                  {
+                                      juce::HeapBlock<char> buffer (65536);
+
+                                      for (;;)
+                                      {
+                                          const auto numRead = in.read (buffer.get(), 65536);
+
+                                          if (numRead < 0 || in.getStatus().failed())
+                                              return failure ("Cannot read", source, in.getStatus());
+
+                                          if (numRead == 0)
+                                              break;
+
+                                          if (!out.write (buffer.get(), (size_t) numRead))
+                                              return failure ("Cannot write", target, out.getStatus());
+
+                                          bytesWritten += numRead;
+                                      }
+
+                                      if (bytesWritten != source.getSize())
+                                          return failure ("The file changed while it was copied", source);
+
+                                      return juce::Result::ok();
+                                  });
+}

@@ -1,0 +1,28 @@
+#include "model/FileKind.h"
+
+#if !JUCE_WINDOWS
+#include <sys/stat.h>
+#endif
+
+bool FileKind::isRegularFile (const juce::File& file)
+{
+    if (file == juce::File())
+        return false;
+
+#if JUCE_WINDOWS
+    return file.existsAsFile();
+#else
+    struct stat info;
+    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+#endif
+}
+
+juce::File FileKind::followLinks (const juce::File& file)
+{
+    auto current = file;
+
+    for (int hops = 0; hops < 40 && current.isSymbolicLink(); ++hops)
+        current = current.getLinkedTarget();
+
+    return current;
+}

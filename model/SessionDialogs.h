@@ -1,0 +1,52 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+
+// The questions and choosers that the session commands show. The program uses
+// the native ones (NativeSessionDialogs); tests give scripted answers.
+//
+// Every call returns at once and answers later, on the message thread, by
+// calling its callback exactly once (a closed or cancelled dialog counts as an
+// answer). The callbacks must stay harmless when whoever asked is gone.
+class SessionDialogs
+{
+public:
+    enum class SaveChoice
+    {
+        save,
+        dontSave,
+        cancel
+    };
+
+    virtual ~SessionDialogs() = default;
+
+    // "Save Session?" with the buttons "Save", "Don't Save" and "Cancel".
+    // Closing the box any other way (Escape) answers cancel.
+    virtual void askToSaveChanges (std::function<void (SaveChoice)> onAnswer) = 0;
+
+    // "Open Session...": a session folder to open, starting in the given folder.
+    // An empty File when cancelled.
+    virtual void chooseSessionToOpen (const juce::File& startFolder, std::function<void (const juce::File&)> onChosen) = 0;
+
+    // "Save Session As...": where to save, suggesting the given file. An empty
+    // File when cancelled. The chosen name is returned as typed.
+    virtual void chooseSessionToSave (const juce::File& suggestedFile, std::function<void (const juce::File&)> onChosen) = 0;
+
+    // A warning box with one button; nothing is reported back.
+    virtual void showWarning (const juce::String& title, const juce::String& message) = 0;
+
+    // The texts the session dialogs show.
+    static constexpr const char* saveQuestionTitle = "Save Session?";
+    static constexpr const char* saveQuestionMessage =
+        "The current session has unsaved changes. Do you want to save before continuing?";
+    static constexpr const char* saveButtonText = "Save";
+    static constexpr const char* dontSaveButtonText = "Don't Save";
+    static constexpr const char* cancelButtonText = "Cancel";
+    static constexpr const char* openChooserTitle = "Open Session...";
+    static constexpr const char* saveChooserTitle = "Save Session As...";
+    static constexpr const char* sessionFilePattern = "*.kivren";
+    static constexpr const char* openFailedTitle = "Open Failed";
+    static constexpr const char* openFailedMessagePrefix = "Could not load session from:\n";
+};

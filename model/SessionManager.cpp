@@ -1,0 +1,539 @@
+#include "model/SessionManager.h"
+
+#include "model/AtomicFileWriter.h"
+#include "model/Composition.h"
+#include "model/DefaultNodes.h"
+#include "model/FileKind.h"
+#include "model/NativeSessionDialogs.h"
+#include "model/SessionAudioEngine.h"
+#include "model/TreeKeys.h"
+#include "model/ValueTreeJson.h"
+
+#include <set>
+
+namespace
+{
+// How many numbered names ("take_1.wav"...) a copy may try before giving up.
+constexpr int maxCopyNameAttempts = 100000;
+
+void finish (const std::function<void (bool)>& done, bool result)
+{
+    if (done)
+        done (result);
+}
+
+bool hasExtensionFrom (const juce::File& file, const juce::StringArray& extensions)
+{
+    return extensions.contains (file.getFileExtension().trimCharactersAtStart ("."), true);
+}
+
+// Resolves a reference stored relative to the session folder. The result lies
+// inside the folder, or is an empty File when the path climbs out of it.
+juce::File resolveInside (const juce::File& folder, const juce::String& relativePath, bool backslashSeparates)
+{
+    auto path = relativePath;
+
+    if (backslashSeparates)
+        path = path.replaceCharacter ('\\', '/');
+
+    juce::StringArray kept;
+
+    for (const auto& part : juce::StringArray::fromTokens (path, "/", {}))
+    {
+        if (part.isEmpty() || part == ".")
+            continue;
+
+        if (part == "..")
+        {
+            if (kept.isEmpty())
+                return {};
+
+            kept.remove (kept.size() - 1);
+            continue;
+        }
+
+        kept.add (part);
+    }
+
+    if (kept.isEmpty())
+        return {};
+
+    const auto resolved = folder.getChildFile (kept.joinIntoString ("/"));
+    return resolved.isAChildOf (folder) ? resolved : juce::File();
+}
+
+// References in a stored session are relative to its folder; a path written on
+// another system may use "\" between its parts. A relative path that climbs out
+// of the folder is left as it is: it names no file, so nothing reads it and a
+// save does not copy it.
+void makeReferencesAbsolute (const juce::ValueTree& document, const juce::File& folder)
+{
+    juce::Array<SessionManager::FileReference> references;
+    SessionManager::collectFileReferences (document, references);
+
+    for (auto& reference : references)
+    {
+        const auto text = reference.node[reference.key].toString();
+
+        if (juce::File::isAbsolutePath (text))
+            continue;
+
+        auto resolved = resolveInside (folder, text, false);
+
+        if (text.containsChar ('\\') && !resolved.exists())
+            if (const auto withSeparators = resolveInside (folder, text, true); withSeparators != juce::File())
+                resolved = withSeparators;
+
+        if (resolved != juce::File())
+            reference.node.setProperty (reference.key, resolved.getFullPathName(), nullptr);
+    }
+}
+
+// Mends what a hand-made or damaged file may lack, so the rest of the program
+// can rely on it: the Space list holds only Spaces, every Space has its object
+// list, and every object has its own non-empty identity.
+void repairDocument (juce::ValueTree& document)
+{
+    auto spaces = document.getChildWithName (TreeKeys::kivren);
+
+    for (int i = spaces.getNumChildren(); --i >= 0;)
+        if (!spaces.getChild (i).hasType (TreeKeys::space))
+            spaces.removeChild (i, nullptr);
+
+    for (auto space : spaces)
+        if (!space.getChildWithName (TreeKeys::objects).isValid())
+            space.appendChild (juce::ValueTree (TreeKeys::objects), nullptr);
+
+    std::set<juce::String> seenIdentities;
+
+    std::function<void (juce::ValueTree)> visit = [&] (juce::ValueTree node)
+    {
+        if (node.hasType (TreeKeys::spaceObject))
+        {
+            const auto identity = node[TreeKeys::uuid].toString();
+
+            if (identity.isEmpty() || seenIdentities.count (identity) > 0)
+                node.setProperty (TreeKeys::uuid, juce::Uuid().toString(), nullptr);
+
+            seenIdentities.insert (node[TreeKeys::uuid].toString());
+        }
+
+        for (auto child : node)
+            visit (child);
+    };
+
+    visit (document);
+}
+} // namespace
+
+SessionManager::SessionManager (Composition& compositionToUse, SessionAudioEngine& audioEngineToUse,
+                                juce::PropertiesFile* settingsToUse, std::unique_ptr<SessionDialogs> dialogsToUse)
+    : composition (compositionToUse)
+    , audioEngine (audioEngineToUse)
+    , settings (settingsToUse)
+    , dialogs (dialogsToUse != nullptr ? std::move (dialogsToUse) : std::make_unique<NativeSessionDialogs>())
+    , root (composition.getTree())
+{
+    root.addListener (this);
+}
+
+SessionManager::~SessionManager()
+{
+    root.removeListener (this);
+    listeners.clear();
+    masterReference.clear();
+    dialogs.reset();
+}
+
+//==============================================================================
+void SessionManager::setDirty (bool shouldBeDirty)
+{
+    if (dirty == shouldBeDirty)
+        return;
+
+    dirty = shouldBeDirty;
+    listeners.call ([this] (Listener& l) { l.dirtyChanged (dirty); });
+}
+
+void SessionManager::documentChanged()
+{
+    if (tracking && !dirty)
+        setDirty (true);
+}
+
+juce::String SessionManager::getSessionName() const
+{
+    if (sessionFolder.isDirectory())
+        return sessionFolder.getFileNameWithoutExtension();
+
+    return untitledSessionName;
+}
+
+juce::File SessionManager::getLastSessionDirectory() const
+{
+    if (settings != nullptr)
+    {
+        const auto stored = settings->getValue (lastSessionDirectoryKey);
+
+        if (juce::File::isAbsolutePath (stored) && juce::File (stored).isDirectory())
+            return juce::File (stored);
+    }
+
+    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+}
+
+void SessionManager::setLastSessionDirectory (const juce::File& folder)
+{
+    if (settings == nullptr || folder == juce::File())
+        return;
+
+    settings->setValue (lastSessionDirectoryKey, folder.getParentDirectory().getFullPathName());
+    settings->saveIfNeeded();
+}
+
+void SessionManager::collectFileReferences (const juce::ValueTree& tree, juce::Array<FileReference>& references)
+{
+    for (const auto* key : { &TreeKeys::audioFile, &TreeKeys::backgroundImage })
+        if (tree.hasProperty (*key) && tree[*key].toString().isNotEmpty())
+            references.add ({ tree, *key });
+
+    for (const auto& child : tree)
+        collectFileReferences (child, references);
+}
+
+bool SessionManager::isCopyableReference (const juce::Identifier& key, const juce::File& file)
+{
+    static const juce::StringArray audioExtensions{ "wav", "aif", "aiff", "mp3", "flac", "ogg" };
+    static const juce::StringArray imageExtensions{ "png", "jpg", "jpeg", "gif", "bmp" };
+
+    const auto* extensions = key == TreeKeys::audioFile         ? &audioExtensions
+                             : key == TreeKeys::backgroundImage ? &imageExtensions
+                                                                : nullptr;
+
+    // The name in the document and the file a link finally points at must
+    // both be of the right kind: "take.wav" linking to a private file is not.
+    return extensions != nullptr && FileKind::isRegularFile (file) && hasExtensionFrom (file, *extensions)
+           && hasExtensionFrom (FileKind::followLinks (file), *extensions);
+}
+
+//==============================================================================
+juce::File SessionManager::copyIntoAudioFolder (const juce::File& source, const juce::File& audioFolder)
+{
+    const auto name = source.getFileNameWithoutExtension();
+    const auto extension = source.getFileExtension();
+
+    for (int n = 0; n < maxCopyNameAttempts; ++n)
+    {
+        const auto candidate =
+            audioFolder.getChildFile (n == 0 ? source.getFileName() : name + "_" + juce::String (n) + extension);
+
+        if (candidate == source)
+            return candidate;
+
+        // Any existing entry counts as taken, a folder of that name included.
+        if (!candidate.exists())
+        {
+            if (AtomicFileWriter::copyFile (source, candidate).failed())
+                return {};
+
+            rememberCopy (source, candidate);
+            return candidate;
+        }
+
+        // A copy left by an earlier save of this session.
+        if (isKnownCopy (source, candidate) || (FileKind::isRegularFile (candidate) && candidate.hasIdenticalContentTo (source)))
+        {
+            rememberCopy (source, candidate);
+            return candidate;
+        }
+    }
+
+    return {};
+}
+
+bool SessionManager::isKnownCopy (const juce::File& source, const juce::File& candidate) const
+{
+    const auto found = knownCopies.find (source.getFullPathName());
+
+    if (found == knownCopies.end())
+        return false;
+
+    const auto& known = found->second;
+    return known.target == candidate && known.sourceSize == source.getSize()
+           && known.sourceModified == source.getLastModificationTime() && known.targetSize == candidate.getSize()
+           && known.targetModified == candidate.getLastModificationTime();
+}
+
+void SessionManager::rememberCopy (const juce::File& source, const juce::File& target)
+{
+    knownCopies[source.getFullPathName()] = { target, source.getSize(), target.getSize(), source.getLastModificationTime(),
+                                              target.getLastModificationTime() };
+}
+
+juce::Result SessionManager::writeSessionFolder (const juce::File& folder)
+{
+    if (folder == juce::File())
+        return juce::Result::fail ("No folder to save into");
+
+    audioEngine.captureAudioPluginStates();
+
+    const auto audioFolder = folder.getChildFile (audioFolderName);
+
+    for (const auto& needed : { folder, audioFolder })
+    {
+        const auto created = needed.createDirectory();
+
+        if (created.failed() || !needed.isDirectory())
+            return juce::Result::fail ("Cannot create the folder " + needed.getFullPathName());
+    }
+
+    // The saved document refers to the folder's own copies; the live one keeps its paths.
+    auto document = root.createCopy();
+    juce::Array<FileReference> references;
+    collectFileReferences (document, references);
+
+    std::map<juce::String, juce::File> copiedInThisSave;
+
+    for (auto& reference : references)
+    {
+        const auto text = reference.node[reference.key].toString();
+
+        // A relative leftover names no file (see loading); a missing file keeps its path.
+        if (!juce::File::isAbsolutePath (text))
+            continue;
+
+        const juce::File file (text);
+
+        if (!file.existsAsFile())
+            continue;
+
+        if (file.isAChildOf (folder))
+        {
+            reference.node.setProperty (reference.key, file.getRelativePathFrom (folder), nullptr);
+            continue;
+        }
+
+        if (!isCopyableReference (reference.key, file))
+            continue;
+
+        auto& copy = copiedInThisSave[file.getFullPathName()];
+
+        if (copy == juce::File())
+            copy = copyIntoAudioFolder (file, audioFolder);
+
+        if (copy == juce::File())
+            return juce::Result::fail ("Cannot copy " + file.getFullPathName() + " into " + audioFolder.getFullPathName());
+
+        reference.node.setProperty (reference.key, copy.getRelativePathFrom (folder), nullptr);
+    }
+
+    return AtomicFileWriter::replaceWithText (folder.getChildFile (sessionFileName), ValueTreeJson::toJsonString (document));
+}
+
+void SessionManager::saveSessionTo (const juce::File& folder, std::function<void (bool)> done)
+{
+    const auto result = writeSessionFolder (folder);
+    lastSaveError = result.getErrorMessage();
+
+    if (result.wasOk())
+    {
+        sessionFolder = folder;
+        setDirty (false);
+        setLastSessionDirectory (folder);
+    }
+
+    finish (done, result.wasOk());
+}
+
+//==============================================================================
+juce::ValueTree SessionManager::readSessionDocument (const juce::File& folder) const
+{
+    if (folder == juce::File())
+        return {};
+
+    auto document = ValueTreeJson::fromJsonString (ValueTreeJson::readLimitedFile (folder.getChildFile (sessionFileName)));
+
+    if (!document.getChildWithName (TreeKeys::kivren).getChildWithName (TreeKeys::space).isValid())
+        return {};
+
+    repairDocument (document);
+    makeReferencesAbsolute (document, folder);
+    return document;
+}
+
+void SessionManager::replaceDocument (const juce::ValueTree& newContent, const juce::File& newFolder)
+{
+    tracking = false;
+
+    audioEngine.setCurrentSpace (juce::ValueTree());
+    audioEngine.removeAllObjects();
+
+    root.copyPropertiesAndChildrenFrom (newContent, nullptr);
+    composition.setCurrentSpaceIndex (0);
+
+    if (auto* undoManager = composition.getUndoManager())
+        undoManager->clearUndoHistory();
+
+    audioEngine.setCurrentSpace (composition.getCurrentSpace());
+    sessionFolder = newFolder;
+    tracking = true;
+
+    setDirty (false);
+    listeners.call ([] (Listener& l) { l.sessionLoaded(); });
+}
+
+bool SessionManager::loadSessionFrom (const juce::File& folder)
+{
+    const auto document = readSessionDocument (folder);
+
+    if (!document.isValid())
+        return false;
+
+    replaceDocument (document, folder);
+    return true;
+}
+
+void SessionManager::resetToNewSession() { replaceDocument (createDefaultComposition(), {}); }
+
+//==============================================================================
+juce::File SessionManager::withSessionExtension (const juce::File& chosen)
+{
+    if (chosen.getFileName().endsWithIgnoreCase (sessionExtension))
+        return chosen;
+
+    return chosen.getSiblingFile (chosen.getFileName() + sessionExtension);
+}
+
+void SessionManager::confirmDiscardChanges (std::function<void (bool)> done)
+{
+    if (!dirty)
+    {
+        finish (done, true);
+        return;
+    }
+
+    juce::WeakReference<SessionManager> self (this);
+
+    dialogs->askToSaveChanges (
+        [self, done] (SessionDialogs::SaveChoice choice)
+        {
+            if (self == nullptr)
+                return;
+
+            switch (choice)
+            {
+                case SessionDialogs::SaveChoice::save:
+                    self->saveSession (done);
+                    break;
+                case SessionDialogs::SaveChoice::dontSave:
+                    finish (done, true);
+                    break;
+                case SessionDialogs::SaveChoice::cancel:
+                    finish (done, false);
+                    break;
+            }
+        });
+}
+
+void SessionManager::newSession (std::function<void (bool)> done)
+{
+    juce::WeakReference<SessionManager> self (this);
+
+    confirmDiscardChanges (
+        [self, done] (bool mayGoOn)
+        {
+            if (self == nullptr)
+                return;
+
+            if (mayGoOn)
+                self->resetToNewSession();
+
+            finish (done, mayGoOn);
+        });
+}
+
+void SessionManager::openSession (std::function<void (bool)> done)
+{
+    juce::WeakReference<SessionManager> self (this);
+
+    confirmDiscardChanges (
+        [self, done] (bool mayGoOn)
+        {
+            if (self == nullptr)
+                return;
+
+            if (!mayGoOn)
+            {
+                finish (done, false);
+                return;
+            }
+
+            self->dialogs->chooseSessionToOpen (self->getLastSessionDirectory(),
+                                                [self, done] (const juce::File& chosen)
+                                                {
+                                                    if (self == nullptr)
+                                                        return;
+
+                                                    if (chosen == juce::File())
+                                                        finish (done, false);
+                                                    else
+                                                        self->openChosenFolder (chosen, done);
+                                                });
+        });
+}
+
+void SessionManager::openSessionFolder (const juce::File& folder, std::function<void (bool)> done)
+{
+    juce::WeakReference<SessionManager> self (this);
+
+    confirmDiscardChanges (
+        [self, folder, done] (bool mayGoOn)
+        {
+            if (self == nullptr)
+                return;
+
+            if (mayGoOn)
+                self->openChosenFolder (folder, done);
+            else
+                finish (done, false);
+        });
+}
+
+void SessionManager::openChosenFolder (const juce::File& folder, std::function<void (bool)> done)
+{
+    const bool loaded = loadSessionFrom (folder);
+
+    if (loaded)
+        setLastSessionDirectory (folder);
+    else
+        dialogs->showWarning (SessionDialogs::openFailedTitle,
+                              juce::String (SessionDialogs::openFailedMessagePrefix) + folder.getFullPathName());
+
+    finish (done, loaded);
+}
+
+void SessionManager::saveSession (std::function<void (bool)> done)
+{
+    if (sessionFolder != juce::File() && sessionFolder.isDirectory())
+        saveSessionTo (sessionFolder, std::move (done));
+    else
+        saveSessionAs (std::move (done));
+}
+
+void SessionManager::saveSessionAs (std::function<void (bool)> done)
+{
+    juce::WeakReference<SessionManager> self (this);
+    const auto suggested = getLastSessionDirectory().getChildFile (juce::String (untitledSessionName) + sessionExtension);
+
+    dialogs->chooseSessionToSave (suggested,
+                                  [self, done] (const juce::File& chosen)
+                                  {
+                                      if (self == nullptr)
+                                          return;
+
+                                      if (chosen == juce::File())
+                                          finish (done, false);
+                                      else
+                                          self->saveSessionTo (withSessionExtension (chosen), done);
+                                  });
+}

@@ -1,0 +1,163 @@
+#pragma once
+
+#include "model/OrderedListenerList.h"
+#include "model/SessionDialogs.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+class Composition;
+class SessionAudioEngine;
+
+// Stores the document as a session folder ("Name.kivren" holding
+// "session.json" and an "audio" folder with copies of the files it uses) and
+// brings a stored session back; starts new sessions; tracks unsaved changes;
+// runs the user's New, Open, Save and Save As commands with the
+// unsaved-changes question. Message thread only.
+//
+// A save never destroys the previous session: "session.json" is replaced only
+// after the new text and every needed copy are safely on disk. A load that
+// fails, for whatever the file holds, changes nothing.
+class SessionManager : private juce::ValueTree::Listener
+{
+public:
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+
+        // A session was loaded or a new one made.
+        virtual void sessionLoaded() {}
+        // The unsaved-changes state flipped.
+        virtual void dirtyChanged (bool /*isNowDirty*/) {}
+    };
+
+    // One file-path property found in a tree.
+    struct FileReference
+    {
+        juce::ValueTree node;
+        juce::Identifier key;
+    };
+
+    // The settings file holds "lastSessionDirectory"; without one the documents
+    // folder is used and nothing is stored. Without dialogs the native ones are used.
+    SessionManager (Composition& composition, SessionAudioEngine& audioEngine, juce::PropertiesFile* settings = nullptr,
+                    std::unique_ptr<SessionDialogs> dialogs = nullptr);
+    ~SessionManager() override;
+
+    //==============================================================================
+    // The session folder
+
+    // Saves into the folder (created when needed). done (may be empty) gets the
+    // result; on failure the previous "session.json" is left as it was and the
+    // folder and unsaved-changes state do not change.
+    void saveSessionTo (const juce::File& folder, std::function<void (bool)> done);
+
+    // Replaces the document by the session in the folder. Returns false, with
+    // nothing changed, when its "session.json" is missing, empty, too large,
+    // not a document, or has no Space.
+    bool loadSessionFrom (const juce::File& folder);
+
+    // Replaces the document by a new default one with no session folder.
+    void resetToNewSession();
+
+    bool isDirty() const { return dirty; }
+    void setDirty (bool shouldBeDirty);
+
+    // An empty File when the session was never saved or loaded.
+    juce::File getSessionFolder() const { return sessionFolder; }
+
+    // The session folder's name without its extension, or "Untitled" when there is no such folder.
+    juce::String getSessionName() const;
+
+    // Why the last save failed; empty after a successful one.
+    juce::String getLastSaveError() const { return lastSaveError; }
+
+    // The folder holding the last session saved or opened, or the documents folder.
+    juce::File getLastSessionDirectory() const;
+    // Remembers the folder that holds the given session folder.
+    void setLastSessionDirectory (const juce::File& sessionFolder);
+    void setSettingsFile (juce::PropertiesFile* newSettings) { settings = newSettings; }
+
+    // Appends every non-empty `audioFile` and `backgroundImage` of the tree,
+    // depth first, each node before its children.
+    static void collectFileReferences (const juce::ValueTree& tree, juce::Array<FileReference>& references);
+
+    // Brings an outside file into the audio folder: reuses a copy already there
+    // with the same content, else copies it under its own name or the first
+    // free name "name_1.ext", "name_2.ext"... An empty File when the copy failed.
+    juce::File copyIntoAudioFolder (const juce::File& source, const juce::File& audioFolder);
+
+    // Whether a save may copy this file for this key: only ordinary files with
+    // an audio extension (audioFile) or an image extension (backgroundImage).
+    static bool isCopyableReference (const juce::Identifier& key, const juce::File& file);
+
+    //==============================================================================
+    // The user's commands. Each calls done (which may be empty) exactly once,
+    // possibly before it returns. An answer that arrives after this manager is
+    // gone is dropped.
+
+    // done(true) when the caller may go on: nothing unsaved, "Save" succeeded,
+    // or "Don't Save".
+    void confirmDiscardChanges (std::function<void (bool)> done);
+    void newSession (std::function<void (bool)> done);
+    void openSession (std::function<void (bool)> done);
+    void saveSession (std::function<void (bool)> done);
+    void saveSessionAs (std::function<void (bool)> done);
+    // A session folder dropped on the canvas.
+    void openSessionFolder (const juce::File& folder, std::function<void (bool)> done);
+
+    // The chosen name with ".kivren" appended unless it already ends with it
+    // (in any case). A dot in the name ("My.Song") is kept.
+    static juce::File withSessionExtension (const juce::File& chosen);
+
+    void addListener (Listener* listener) { listeners.add (listener); }
+    void removeListener (Listener* listener) { listeners.remove (listener); }
+
+    static constexpr const char* sessionFileName = "session.json";
+    static constexpr const char* audioFolderName = "audio";
+    static constexpr const char* sessionExtension = ".kivren";
+    static constexpr const char* untitledSessionName = "Untitled";
+    static constexpr const char* lastSessionDirectoryKey = "lastSessionDirectory";
+
+private:
+    // What an earlier save of this manager found about an outside file and its
+    // copy, so saving again need not read both to compare them.
+    struct KnownCopy
+    {
+        juce::File target;
+        juce::int64 sourceSize = 0, targetSize = 0;
+        juce::Time sourceModified, targetModified;
+    };
+
+    juce::Result writeSessionFolder (const juce::File& folder);
+    juce::ValueTree readSessionDocument (const juce::File& folder) const;
+    void replaceDocument (const juce::ValueTree& newContent, const juce::File& newFolder);
+    void openChosenFolder (const juce::File& folder, std::function<void (bool)> done);
+    bool isKnownCopy (const juce::File& source, const juce::File& candidate) const;
+    void rememberCopy (const juce::File& source, const juce::File& target);
+    void documentChanged();
+
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { documentChanged(); }
+    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override { documentChanged(); }
+    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override { documentChanged(); }
+    void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override { documentChanged(); }
+
+    Composition& composition;
+    SessionAudioEngine& audioEngine;
+    juce::PropertiesFile* settings = nullptr;
+    std::unique_ptr<SessionDialogs> dialogs;
+    juce::ValueTree root;
+    juce::File sessionFolder;
+    bool dirty = false;
+    bool tracking = true;
+    juce::String lastSaveError;
+    std::map<juce::String, KnownCopy> knownCopies;
+    OrderedListenerList<Listener> listeners;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (SessionManager)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SessionManager)
+};

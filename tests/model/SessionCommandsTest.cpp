@@ -1,0 +1,315 @@
+#include "model/DefaultNodes.h"
+#include "model/TreeKeys.h"
+#include "support/SessionFixture.h"
+
+namespace
+{
+using Choice = SessionDialogs::SaveChoice;
+
+juce::String openFailedWarning (const juce::File& folder)
+{
+    return "warning Open Failed|Could not load session from:\n" + folder.getFullPathName();
+}
+} // namespace
+
+using SessionCommands = SessionFixture;
+
+// The question asked before unsaved work would be lost: each answer does what
+// its button says, and the caller learns whether it may go on.
+TEST_F (SessionCommands, theUnsavedChangesQuestionDoesWhatEachAnswerSays)
+{
+    struct Case
+    {
+        const char* name;
+        bool hasFolder;
+        Choice answer;
+        int chooserAnswer; // -1: no chooser expected, 0: cancel it, 1: choose a folder
+        bool expectedResult;
+        bool expectSaved;
+    };
+
+    const Case cases[] = {
+        { "Save into the session's folder", true, Choice::save, -1, true, true },
+        { "Save a session never saved, folder chosen", false, Choice::save, 1, true, true },
+        { "Save a session never saved, chooser cancelled", false, Choice::save, 0, false, false },
+        { "Don't Save", true, Choice::dontSave, -1, true, false },
+        { "Cancel", true, Choice::cancel, -1, false, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto folder = temp / (juce::String (c.name) + ".kivren");
+        sessions->resetToNewSession();
+
+        if (c.hasFolder)
+            saveTo (folder);
+
+        edit (c.name);
+        dialogs->shown.clear();
+
+        Completion done;
+        sessions->confirmDiscardChanges (done.callback());
+        EXPECT_EQ (done.calls(), 0) << c.name; // waits for the answer
+        ASSERT_TRUE (dialogs->answerQuestion (c.answer)) << c.name;
+
+        if (c.chooserAnswer >= 0)
+        {
+            ASSERT_EQ (dialogs->shown.size(), 2) << c.name;
+            EXPECT_TRUE (dialogs->shown[1].startsWith ("save ")) << c.name;
+            ASSERT_TRUE (dialogs->choose (c.chooserAnswer == 1 ? folder : juce::File())) << c.name;
+        }
+
+        EXPECT_EQ (dialogs->shown.size(), c.chooserAnswer >= 0 ? 2 : 1) << c.name;
+        EXPECT_EQ (done.calls(), 1) << c.name;
+        EXPECT_EQ (done.result(), c.expectedResult) << c.name;
+        EXPECT_EQ (sessions->isDirty(), !c.expectSaved) << c.name;
+
+        const bool fileHoldsEdit = folder.getChildFile ("session.json").loadFileAsString().contains (c.name);
+        EXPECT_EQ (fileHoldsEdit, c.expectSaved) << c.name;
+    }
+}
+
+TEST_F (SessionCommands, withNothingUnsavedNoQuestionIsAskedAndCommandsFinishAtOnce)
+{
+    Completion confirmed;
+    sessions->confirmDiscardChanges (confirmed.callback());
+    EXPECT_EQ (confirmed.calls(), 1);
+    EXPECT_TRUE (confirmed.result());
+
+    composition.insertSpace (createDefaultSpace ("Space 2", juce::Colour (DefaultNodes::spaceColourArgb)), -1);
+    saveTo (temp / "Song.kivren");
+
+    Completion created;
+    sessions->newSession (created.callback());
+    EXPECT_EQ (created.calls(), 1); // before newSession returned
+    EXPECT_TRUE (created.result());
+    EXPECT_EQ (composition.getSpaceCount(), 1);
+    EXPECT_EQ (sessions->getSessionName(), "Untitled");
+    EXPECT_TRUE (dialogs->shown.isEmpty());
+}
+
+TEST_F (SessionCommands, newSessionAfterDontSaveGivesAnUntitledDefaultDocument)
+{
+    saveTo (temp / "Song.kivren");
+    edit ("unsaved");
+
+    Completion done;
+    sessions->newSession (done.callback());
+    ASSERT_TRUE (dialogs->answerQuestion (Choice::dontSave));
+
+    EXPECT_EQ (done.calls(), 1);
+    EXPECT_TRUE (done.result());
+    EXPECT_EQ (composition.getName(), DefaultNodes::compositionName);
+    EXPECT_EQ (sessions->getSessionFolder(), juce::File());
+    EXPECT_EQ (sessions->getSessionName(), "Untitled");
+    EXPECT_FALSE (sessions->isDirty());
+    EXPECT_EQ ((temp / "Song.kivren/session.json").loadFileAsString().contains ("unsaved"), false);
+}
+
+TEST_F (SessionCommands, cancellingTheQuestionOrItsSaveChooserKeepsTheDocument)
+{
+    edit ("precious");
+
+    for (const bool viaChooser : { false, true })
+    {
+        Completion done;
+        sessions->newSession (done.callback());
+        ASSERT_TRUE (dialogs->answerQuestion (viaChooser ? Choice::save : Choice::cancel));
+
+        if (viaChooser)
+        {
+            ASSERT_TRUE (dialogs->cancelChooser());
+        }
+
+        EXPECT_EQ (done.calls(), 1);
+        EXPECT_FALSE (done.result());
+        EXPECT_EQ (composition.getName(), "precious");
+        EXPECT_TRUE (sessions->isDirty());
+        EXPECT_TRUE (undoManager.canUndo());
+    }
+}
+
+// The answer acts on the document as it is when the answer comes.
+TEST_F (SessionCommands, saveFromTheQuestionSavesEditsMadeWhileItWasOpen)
+{
+    const auto folder = temp / "Song.kivren";
+    saveTo (folder);
+    edit ("first");
+
+    Completion done;
+    sessions->newSession (done.callback());
+    edit ("made while asking");
+    ASSERT_TRUE (dialogs->answerQuestion (Choice::save));
+
+    EXPECT_TRUE (done.result());
+    EXPECT_TRUE (folder.getChildFile ("session.json").loadFileAsString().contains ("made while asking"));
+    EXPECT_EQ (composition.getName(), DefaultNodes::compositionName); // then the new session
+}
+
+//==============================================================================
+TEST_F (SessionCommands, openAsksWhereStartingInTheLastFolderAndRemembersTheOpenedOne)
+{
+    const auto library = temp / "library";
+    const auto stored = library.getChildFile ("Stored.kivren");
+    saveTo (stored);
+    sessions->resetToNewSession();
+    settings->setValue (SessionManager::lastSessionDirectoryKey, temp.getFile().getFullPathName());
+
+    Completion done;
+    sessions->openSession (done.callback());
+
+    EXPECT_EQ (dialogs->shown, juce::StringArray ("open " + temp.getFile().getFullPathName()));
+    ASSERT_TRUE (dialogs->choose (stored));
+    EXPECT_EQ (done.calls(), 1);
+    EXPECT_TRUE (done.result());
+    EXPECT_EQ (sessions->getSessionFolder(), stored);
+    EXPECT_EQ (settingsLastSessionDirectory(), library);
+}
+
+TEST_F (SessionCommands, openingAFolderThatIsNoSessionShowsOpenFailedAndKeepsTheUnsavedDocument)
+{
+    const auto notASession = temp / "Empty.kivren";
+    ASSERT_TRUE (notASession.createDirectory().wasOk());
+    edit ("unsaved");
+    const auto before = documentText();
+
+    Completion done;
+    sessions->openSession (done.callback());
+    ASSERT_TRUE (dialogs->answerQuestion (Choice::dontSave));
+    ASSERT_TRUE (dialogs->choose (notASession));
+
+    EXPECT_EQ (done.calls(), 1);
+    EXPECT_FALSE (done.result());
+    EXPECT_EQ (dialogs->shown[dialogs->shown.size() - 1], openFailedWarning (notASession));
+    EXPECT_EQ (documentText(), before);
+    EXPECT_TRUE (sessions->isDirty());
+    EXPECT_TRUE (undoManager.canUndo());
+}
+
+TEST_F (SessionCommands, openEndsWithoutLoadingWhenTheQuestionOrTheChooserIsCancelled)
+{
+    edit ("unsaved");
+
+    Completion declined;
+    sessions->openSession (declined.callback());
+    ASSERT_TRUE (dialogs->answerQuestion (Choice::cancel));
+    EXPECT_EQ (declined.calls(), 1);
+    EXPECT_FALSE (declined.result());
+    EXPECT_EQ (dialogs->shown, juce::StringArray ("question"));
+
+    Completion cancelled;
+    sessions->openSession (cancelled.callback());
+    ASSERT_TRUE (dialogs->answerQuestion (Choice::dontSave));
+    ASSERT_TRUE (dialogs->cancelChooser());
+    EXPECT_EQ (cancelled.calls(), 1);
+    EXPECT_FALSE (cancelled.result());
+    EXPECT_TRUE (sessions->isDirty());
+}
+
+TEST_F (SessionCommands, aDroppedSessionFolderOpensAfterTheQuestion)
+{
+    const auto dropped = temp / "Dropped.kivren";
+    saveTo (dropped);
+    sessions->resetToNewSession();
+    edit ("unsaved");
+
+    Completion done;
+    sessions->openSessionFolder (dropped, done.callback());
+    EXPECT_EQ (done.calls(), 0);
+    ASSERT_TRUE (dialogs->answerQuestion (Choice::dontSave));
+
+    EXPECT_TRUE (done.result());
+    EXPECT_EQ (sessions->getSessionFolder(), dropped);
+
+    Completion broken;
+    sessions->openSessionFolder (temp / "Missing.kivren", broken.callback());
+    EXPECT_FALSE (broken.result());
+    EXPECT_EQ (dialogs->shown[dialogs->shown.size() - 1], openFailedWarning (temp / "Missing.kivren"));
+}
+
+//==============================================================================
+TEST_F (SessionCommands, saveUsesTheSessionFolderOrAsksWhenItIsGone)
+{
+    const auto folder = temp / "Song.kivren";
+    saveTo (folder);
+    edit();
+
+    Completion direct;
+    sessions->saveSession (direct.callback());
+    EXPECT_TRUE (direct.result());
+    EXPECT_TRUE (dialogs->shown.isEmpty());
+
+    folder.deleteRecursively();
+    edit ("again");
+    settings->setValue (SessionManager::lastSessionDirectoryKey, temp.getFile().getFullPathName());
+
+    Completion asked;
+    sessions->saveSession (asked.callback());
+    EXPECT_EQ (dialogs->shown, juce::StringArray ("save " + (temp / "Untitled.kivren").getFullPathName()));
+    ASSERT_TRUE (dialogs->choose (temp / "Rescued"));
+    EXPECT_TRUE (asked.result());
+    EXPECT_EQ (sessions->getSessionFolder(), temp / "Rescued.kivren");
+}
+
+// A dot in the chosen name must not turn into a different name: "My.Song"
+// would otherwise become "My.kivren" and overwrite another session.
+TEST_F (SessionCommands, saveAsKeepsTheWholeChosenNameAndAddsTheExtensionOnlyWhenMissing)
+{
+    struct Case
+    {
+        const char* typed;
+        const char* folder;
+    };
+
+    const Case cases[] = {
+        { "Song", "Song.kivren" },       { "Song.KIVREN", "Song.KIVREN" },  { "My.Song", "My.Song.kivren" },
+        { "Live.v2", "Live.v2.kivren" }, { "take.wav", "take.wav.kivren" }, { "Set.kivren", "Set.kivren" },
+    };
+
+    const auto other = temp / "My.kivren";
+    ASSERT_TRUE (other.createDirectory().wasOk());
+    ASSERT_TRUE (other.getChildFile ("session.json").replaceWithText ("another session"));
+
+    for (const auto& c : cases)
+    {
+        Completion done;
+        sessions->saveSessionAs (done.callback());
+        ASSERT_TRUE (dialogs->choose (temp / c.typed)) << c.typed;
+
+        EXPECT_EQ (done.calls(), 1) << c.typed;
+        EXPECT_TRUE (done.result()) << c.typed;
+        EXPECT_EQ (sessions->getSessionFolder(), temp / c.folder) << c.typed;
+        EXPECT_TRUE ((temp / c.folder).getChildFile ("session.json").existsAsFile()) << c.typed;
+    }
+
+    EXPECT_EQ (other.getChildFile ("session.json").loadFileAsString(), "another session");
+
+    Completion cancelled;
+    sessions->saveSessionAs (cancelled.callback());
+    ASSERT_TRUE (dialogs->cancelChooser());
+    EXPECT_EQ (cancelled.calls(), 1);
+    EXPECT_FALSE (cancelled.result());
+}
+
+//==============================================================================
+// A dialog may be answered after the window that owns the session manager has
+// closed; the answer must then do nothing at all.
+TEST_F (SessionCommands, answersArrivingAfterTheManagerIsGoneDoNothing)
+{
+    edit ("unsaved");
+
+    Completion afterQuestion, afterChooser;
+    sessions->newSession (afterQuestion.callback());
+    sessions->saveSessionAs (afterChooser.callback());
+
+    sessions->removeListener (this);
+    sessions.reset();
+
+    EXPECT_TRUE (dialogs->answerQuestion (Choice::save));
+    EXPECT_TRUE (dialogs->choose (temp / "Late"));
+
+    EXPECT_EQ (afterQuestion.calls(), 0);
+    EXPECT_EQ (afterChooser.calls(), 0);
+    EXPECT_FALSE ((temp / "Late.kivren").exists());
+    EXPECT_EQ (composition.getName(), "unsaved");
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "model/SessionDialogs.h"
+
+#include <deque>
+#include <memory>
+
+// Session dialogs whose answers the test gives. Every request waits in the
+// shared script until the test answers it, so a test decides when (and
+// whether) an answer arrives, even after the session manager that asked is gone.
+class ScriptedSessionDialogs final : public SessionDialogs
+{
+public:
+    struct Script
+    {
+        // What was shown, in order: "question", "open <start folder>",
+        // "save <suggested file>", "warning <title>|<message>".
+        juce::StringArray shown;
+
+        std::deque<std::function<void (SaveChoice)>> questions;
+        std::deque<std::function<void (const juce::File&)>> choosers;
+
+        // Answers the oldest open question or chooser; false when there is none.
+        bool answerQuestion (SaveChoice choice)
+        {
+            if (questions.empty())
+                return false;
+
+            auto answer = std::move (questions.front());
+            questions.pop_front();
+            answer (choice);
+            return true;
+        }
+
+        bool choose (const juce::File& chosen)
+        {
+            if (choosers.empty())
+                return false;
+
+            auto answer = std::move (choosers.front());
+            choosers.pop_front();
+            answer (chosen);
+            return true;
+        }
+
+        bool cancelChooser() { return choose (juce::File()); }
+    };
+
+    explicit ScriptedSessionDialogs (std::shared_ptr<Script> scriptToUse)
+        : script (std::move (scriptToUse))
+    {
+    }
+
+    void askToSaveChanges (std::function<void (SaveChoice)> onAnswer) override
+    {
+        script->shown.add ("question");
+        script->questions.push_back (std::move (onAnswer));
+    }
+
+    void chooseSessionToOpen (const juce::File& startFolder, std::function<void (const juce::File&)> onChosen) override
+    {
+        script->shown.add ("open " + startFolder.getFullPathName());
+        script->choosers.push_back (std::move (onChosen));
+    }
+
+    void chooseSessionToSave (const juce::File& suggestedFile, std::function<void (const juce::File&)> onChosen) override
+    {
+        script->shown.add ("save " + suggestedFile.getFullPathName());
+        script->choosers.push_back (std::move (onChosen));
+    }
+
+    void showWarning (const juce::String& title, const juce::String& message) override
+    {
+        script->shown.add ("warning " + title + "|" + message);
+    }
+
+private:
+    std::shared_ptr<Script> script;
+};
