@@ -7,6 +7,7 @@
 #include "audio/processors/BinauralDecoder.h"
 #include "audio/processors/MasterProcessor.h"
 #include "model/Composition.h"
+#include "model/SessionAudioEngine.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
@@ -36,6 +37,7 @@
 //   audio thread published in its last block.
 class AudioEngine
     : public juce::AudioIODeviceCallback
+    , public SessionAudioEngine
     , private juce::ValueTree::Listener
     , private TransportController::Listener
     , private Composition::Listener
@@ -103,9 +105,9 @@ public:
 
     //==============================================================================
     // Spaces and objects.
-    void setCurrentSpace (const juce::ValueTree& space);
-    void removeAllObjects();
-    void captureAudioPluginStates();
+    void setCurrentSpace (const juce::ValueTree& space) override;
+    void removeAllObjects() override;
+    void captureAudioPluginStates() override;
     void addObject (SpaceObject& object);
     void removeObject (const juce::String& uuid);
     void loadAudioFileForObject (const juce::String& uuid, const juce::File& file);

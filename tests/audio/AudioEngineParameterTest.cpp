@@ -282,6 +282,8 @@ TEST (AudioEngineObjects, StemsStayAlignedThroughSilenceAndSpaceSwitches)
             length = audio.getNumSamples();
 
         if (file.getFileName().startsWith ("Later"))
+        {
             EXPECT_GE (SignalMeasure::firstAbove (audio, 0, 1.0e-4f), 20 * 512);
+        }
     }
 }
