@@ -619,6 +619,10 @@ void AudioEngine::audioDeviceAboutToStart (juce::AudioIODevice* device)
             continue;
 
         set.prepare (sampleRate, blockSize);
+
+        if (set.spatial != nullptr)
+            set.spatial->jumpToPosition (set.position[0], set.position[1], set.position[2]);
+
         // The first block sets the level ramps where the object stands, so a
         // muted or silent object is not heard for a ramp's length.
         set.smoothersStarted = false;

@@ -255,3 +255,33 @@ TEST (AudioEngineEffects, EffectEditsReachTheChain)
     EXPECT_FLOAT_EQ (effect->getFeedback(), 0.7f);
     EXPECT_FALSE (chain.isEffectEnabled (slotOf (delay)));
 }
+
+// A plug-in that suddenly outputs non-numbers, on an object or on the Space,
+// costs that plug-in's sound but never the program's: the output stays
+// finite and the other objects are heard again at once.
+TEST (AudioEngineEffects, APluginThatOutputsNonNumbersDoesNotPoisonTheOutput)
+{
+    for (const bool onSpace : { false, true })
+    {
+        SCOPED_TRACE (onSpace ? "Space chain" : "object chain");
+        HostingHarness h;
+        auto bad = h.add (h.makeDcLooper (0.05f, 0.0f));
+        auto good = h.add (h.makeDcLooper (0.05f, 1.0f));
+        auto plugin = HostingHarness::addPlugin (onSpace ? h.space() : bad, 0.0, 0.0, 1.0);
+        h.start();
+        h.play();
+
+        auto* instance =
+            dynamic_cast<FakePluginInstance*> (h.engine->findEffectProcessor (uuidOf (bad), onSpace, slotOf (plugin)));
+        ASSERT_NE (instance, nullptr);
+        instance->setProcess ([] (juce::AudioBuffer<float>& buffer) { buffer.setSample (0, 3, std::nanf ("")); });
+
+        const auto out = h.render (20);
+        EXPECT_TRUE (SignalMeasure::allFinite (out));
+
+        if (!onSpace)
+        {
+            EXPECT_GT (out.getSample (1, 20 * 512 - 1), 0.01f);
+        }
+    }
+}

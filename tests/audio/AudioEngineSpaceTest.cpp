@@ -226,3 +226,21 @@ TEST (AudioEngineOutput, DevicesWithOneOrManyOutputChannels)
             EXPECT_LT (SignalMeasure::peak (out, c, 5 * 512), 1.0e-4);
     }
 }
+
+// The old Space's objects keep the same 0..2 gain limit while they fade out.
+TEST (AudioEngineCrossfade, FadingObjectsKeepTheGainLimit)
+{
+    EngineHarness h;
+    auto other = h.addSpace();
+    auto loud = h.makeDcLooper (0.02f, 0.0f);
+    loud.setProperty (TreeKeys::gain, 5.0, nullptr);
+    h.add (loud);
+    h.start();
+    h.play();
+    const float settled = lastSampleOfBlock (h.render (10), 0, 9);
+
+    h.engine->setCurrentSpace (other);
+    const auto fade = h.render (1);
+    EXPECT_NEAR (lastSampleOfBlock (fade, 0, 0) / settled, std::cos (progressPerBlock * juce::MathConstants<double>::halfPi),
+                 2.0e-3);
+}
