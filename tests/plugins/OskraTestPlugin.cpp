@@ -1,7 +1,8 @@
 // A plug-in with known behaviour for the tests. The name of the bundle it was
 // loaded from chooses the behaviour (see CMakeLists.txt), so one compiled
 // plug-in serves as a stereo gain, a mono gain, one that crashes, one that
-// hangs and one that floods its output.
+// hangs and one that floods its output. A file named "crash-on-load" in the
+// bundle's Contents folder makes any copy crash.
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -21,13 +22,22 @@ enum class Behaviour
     floodOutput
 };
 
+constexpr const char* crashMarkerName = "crash-on-load";
+
 Behaviour behaviourOfThisBundle()
 {
     Dl_info info{};
     if (dladdr (reinterpret_cast<void*> (&behaviourOfThisBundle), &info) == 0 || info.dli_fname == nullptr)
         return Behaviour::stereoGain;
 
-    const auto name = juce::File (juce::CharPointer_UTF8 (info.dli_fname)).getFileNameWithoutExtension();
+    const juce::File module (juce::CharPointer_UTF8 (info.dli_fname));
+    const auto name = module.getFileNameWithoutExtension();
+
+    // A marker file in the bundle makes any copy crash, so a test can turn a bad
+    // plug-in into a good one without renaming it.
+    if (module.getParentDirectory().getSiblingFile (crashMarkerName).exists())
+        return Behaviour::crashOnLoad;
+
     if (name.endsWith ("Mono"))
         return Behaviour::monoGain;
     if (name.endsWith ("Crash"))

@@ -10,7 +10,9 @@ TempFolder::TempFolder()
 TempFolder::~TempFolder()
 {
     // Tests may leave read-only folders behind to provoke failures; make them removable first.
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories))
+    // Links are not followed: what they point to lies outside the folder.
+    for (const auto& entry :
+         juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories, juce::File::FollowSymlinks::no))
         entry.getFile().setReadOnly (false, false);
     folder.setReadOnly (false, false);
     folder.deleteRecursively();
