@@ -32,19 +32,39 @@ private:
     ApplicationProcess& application;
 };
 
-ApplicationProcess::InteractiveTurn::InteractiveTurn()
-    : lock ("OskraInteractiveTestLaunch")
+// Holds the turn of interactive launches for as long as it lives.
+class ApplicationProcess::InteractiveTurn
 {
-    lock.enter (-1);
+public:
+    InteractiveTurn()
+        : lock ("OskraInteractiveTestLaunch")
+    {
+        lock.enter (-1);
 
-    // Also wait until no interactive instance started elsewhere still holds the
-    // program's own single-instance lock.
-    juce::InterProcessLock programLock ("juceAppLock_Oskra");
-    if (programLock.enter (60000))
-        programLock.exit();
-}
+        // Also wait until no instance started elsewhere still holds the program's
+        // own single-instance lock.
+        juce::InterProcessLock programLock ("juceAppLock_Oskra");
+        if (programLock.enter (60000))
+            programLock.exit();
+    }
 
-ApplicationProcess::InteractiveTurn::~InteractiveTurn() { lock.exit(); }
+    ~InteractiveTurn() { lock.exit(); }
+
+    // The turn this test process holds, taken when it holds none.
+    static std::shared_ptr<InteractiveTurn> acquire()
+    {
+        static std::weak_ptr<InteractiveTurn> current;
+        if (auto held = current.lock())
+            return held;
+
+        auto turn = std::make_shared<InteractiveTurn>();
+        current = turn;
+        return turn;
+    }
+
+private:
+    juce::InterProcessLock lock;
+};
 
 ApplicationProcess::ApplicationProcess() = default;
 
@@ -59,7 +79,7 @@ bool ApplicationProcess::start (const juce::StringArray& parameters, const juce:
                                 const juce::StringArray& unset)
 {
     if (!parameters.contains ("--scan-plugin"))
-        turn = std::make_unique<InteractiveTurn>();
+        turn = InteractiveTurn::acquire();
 
     // "env" sets the environment and then runs the program; no shell is involved.
     juce::StringArray command{ "/usr/bin/env" };

@@ -8,8 +8,9 @@
 // choosing (a temporary HOME keeps it away from the user's settings), and keeps
 // everything it prints. A program still running when this object goes is killed.
 //
-// The program lets only one interactive instance run per machine, so an
-// interactive launch first waits for its turn among all tests that launch one.
+// The program lets only one interactive instance run per machine, so the first
+// interactive launch of a test waits for its turn among all tests that launch
+// one; further launches while it runs (a second instance) share that turn.
 class ApplicationProcess
 {
 public:
@@ -29,23 +30,12 @@ public:
     // Standard output and standard error so far, interleaved.
     juce::String getOutput() const;
 
-    // Holds the turn of interactive launches for as long as it lives; a test that
-    // launches more than one interactive instance holds one for the whole test.
-    class InteractiveTurn
-    {
-    public:
-        InteractiveTurn();
-        ~InteractiveTurn();
-
-    private:
-        juce::InterProcessLock lock;
-    };
-
 private:
     class OutputReader;
+    class InteractiveTurn;
 
     juce::ChildProcess process;
-    std::unique_ptr<InteractiveTurn> turn;
+    std::shared_ptr<InteractiveTurn> turn;
     std::unique_ptr<OutputReader> reader;
     mutable juce::CriticalSection outputLock;
     juce::MemoryOutputStream output;

@@ -163,20 +163,19 @@ TEST (PluginScanProtocol, TheResultFileIsUtf8WithCrLfAndNoByteOrderMark)
     EXPECT_EQ (readBack->getReference (0).fileOrIdentifier, description->fileOrIdentifier);
 }
 
-TEST (PluginScanProtocol, AResultThatCannotBeWrittenIsReportedAndLeavesNoFile)
+TEST (PluginScanProtocol, AResultThatCannotBeWrittenIsReported)
 {
     TempFolder temp;
     juce::OwnedArray<juce::PluginDescription> none;
     EXPECT_FALSE (PluginScanProtocol::writeResultFile (temp / "missing folder/result", none));
     EXPECT_FALSE ((temp / "missing folder").exists());
 
-    const auto readOnly = temp / "read-only";
-    readOnly.createDirectory();
-    readOnly.setReadOnly (true);
-    if (readOnly.hasWriteAccess())
-        GTEST_SKIP() << "the file system lets this user write into read-only folders";
-    EXPECT_FALSE (PluginScanProtocol::writeResultFile (readOnly.getChildFile ("result"), none));
-    EXPECT_FALSE (readOnly.getChildFile ("result").exists());
+    // A folder in the way is not replaced.
+    const auto folder = temp / "result";
+    ASSERT_TRUE (folder.createDirectory());
+    ASSERT_TRUE (folder.getChildFile ("kept.txt").replaceWithText ("kept"));
+    EXPECT_FALSE (PluginScanProtocol::writeResultFile (folder, none));
+    EXPECT_TRUE (folder.getChildFile ("kept.txt").existsAsFile());
 }
 
 // The name the plug-in browser shows while a file is scanned.
