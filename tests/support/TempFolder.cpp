@@ -10,10 +10,11 @@ TempFolder::TempFolder()
 TempFolder::~TempFolder()
 {
     // Tests may leave read-only folders behind to provoke failures; make them removable first.
-    // Links are not followed: what they point to lies outside the folder.
+    // Links are left alone: what they point to lies outside the folder.
     for (const auto& entry :
          juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories, juce::File::FollowSymlinks::no))
-        entry.getFile().setReadOnly (false, false);
+        if (! entry.getFile().isSymbolicLink())
+            entry.getFile().setReadOnly (false, false);
     folder.setReadOnly (false, false);
     folder.deleteRecursively();
 }
