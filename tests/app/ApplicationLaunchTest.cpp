@@ -76,7 +76,8 @@ TEST_F (ApplicationLaunch, StartsWithoutASoundCardAndWritesItsSettingsOnQuit)
     EXPECT_EQ (closeAndWait (program), 0) << program.getOutput();
     EXPECT_EQ (countLines (program.getOutput(), KivrenApplication::audioDeviceErrorPrefix), 1) << program.getOutput();
 
-    // A missing settings file is no error; quitting creates it with the (empty) plug-in list.
+    // A missing settings file is no error; quitting creates it, as XML, with the (empty) plug-in list.
+    EXPECT_TRUE (settingsFile().loadFileAsString().startsWith ("<?xml"));
     const auto settings = openSettings();
     const auto stored = settings->getXmlValue (SettingsKeys::pluginList);
     ASSERT_NE (stored, nullptr) << settingsFile().loadFileAsString();

@@ -354,6 +354,23 @@ TEST_F (PluginScanConcurrency, FindsEveryPluginInTheUsualFoldersWhileTheListIsRe
     EXPECT_EQ (saved.getNumTypes(), manager->getKnownPluginList().getNumTypes());
 }
 
+// Links that lead back up the folder tree, as happen in users' plug-in folders:
+// the scan still ends, and finds each plug-in once.
+TEST_F (PluginScanConcurrency, LinksBackUpTheFolderTreeDoNotTrapTheScan)
+{
+    const auto plugin = pluginFolder.getChildFile ("ZamComp.vst3");
+    ASSERT_TRUE (systemPluginFolder.getChildFile ("ZamComp.vst3").createSymbolicLink (plugin, true));
+    const auto nested = pluginFolder.getChildFile ("more");
+    ASSERT_TRUE (nested.createDirectory());
+    for (const auto* name : { "back", "again" })
+        ASSERT_TRUE (pluginFolder.createSymbolicLink (nested.getChildFile (name), true));
+    ASSERT_TRUE (pluginFolder.createSymbolicLink (pluginFolder.getChildFile ("self"), true));
+
+    ASSERT_TRUE (scan (*manager, 30000));
+    EXPECT_EQ (listedFiles (*manager), pathsOf ({ plugin }));
+    EXPECT_EQ (blacklist (*manager), std::vector<std::string>());
+}
+
 // A manager that goes away in the middle of a scan stops it; messages the scan
 // had already posted do nothing.
 TEST_F (PluginScanConcurrency, AManagerDestroyedWhileScanningLeavesNothingBehind)
