@@ -27,9 +27,12 @@ public:
     public:
         virtual ~Listener() = default;
         // Every 100 ms while a scan runs: the file being scanned and the share done, 0..1.
-        virtual void scanProgressChanged (const juce::String& currentPluginName, float progress) = 0;
+        virtual void scanProgressChanged (const juce::String& currentPluginName, float progress)
+        {
+            juce::ignoreUnused (currentPluginName, progress);
+        }
         // Once when a scan has ended, before the callback given to startScan.
-        virtual void scanFinished() = 0;
+        virtual void scanFinished() {}
     };
 
     PluginManager();

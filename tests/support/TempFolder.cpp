@@ -13,8 +13,10 @@ TempFolder::~TempFolder()
     // Links are left alone: what they point to lies outside the folder.
     for (const auto& entry :
          juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories, juce::File::FollowSymlinks::no))
-        if (! entry.getFile().isSymbolicLink())
+    {
+        if (!entry.getFile().isSymbolicLink())
             entry.getFile().setReadOnly (false, false);
+    }
     folder.setReadOnly (false, false);
     folder.deleteRecursively();
 }
