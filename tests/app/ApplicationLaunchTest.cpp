@@ -3,6 +3,7 @@
 
 #include "support/ApplicationProcess.h"
 #include "support/DesktopSession.h"
+#include "support/JackServer.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -88,8 +89,7 @@ TEST_F (ApplicationLaunch, StartsWithoutASoundCardAndWritesItsSettingsOnQuit)
 // the known plug-ins it read at start are written back at the end.
 TEST_F (ApplicationLaunch, OpensTheAudioDeviceAndKeepsTheKnownPluginsAcrossARun)
 {
-    const juce::File jackd ("/usr/bin/jackd");
-    if (!jackd.existsAsFile())
+    if (!JackServer::isInstalled())
         GTEST_SKIP() << "jackd is not installed";
 
     juce::PluginDescription known;
@@ -107,25 +107,15 @@ TEST_F (ApplicationLaunch, OpensTheAudioDeviceAndKeepsTheKnownPluginsAcrossARun)
         ASSERT_TRUE (settings->save());
     }
 
-    const auto server = uniqueName ("oskra-test-");
-    juce::ChildProcess jack;
-    ASSERT_TRUE (
-        jack.start (juce::StringArray{ jackd.getFullPathName(), "-n", server, "-d", "dummy", "-r", "48000", "-p", "512" }, 0));
-    const auto stopJack = [&jack]
-    {
-        jack.kill();
-        jack.waitForProcessToFinish (5000);
-    };
-    DesktopSession::runAndRead ({ "jack_wait", "-s", server, "-w", "-t", "10" }, 15000);
+    JackServer server;
+    ASSERT_TRUE (server.isRunning());
 
     ApplicationProcess program;
-    ASSERT_TRUE (program.start ({}, environment (server)));
-    const bool windowOpened = DesktopSession::waitForWindow (windowTitle, startTimeoutMs);
-    const auto ports = DesktopSession::runAndRead ({ "jack_lsp", "-s", server });
-    const int exitCode = windowOpened ? closeAndWait (program) : -1;
-    stopJack();
+    ASSERT_TRUE (program.start ({}, environment (server.getName())));
+    ASSERT_TRUE (DesktopSession::waitForWindow (windowTitle, startTimeoutMs)) << program.getOutput();
+    const auto ports = server.listPorts();
+    const int exitCode = closeAndWait (program);
 
-    ASSERT_TRUE (windowOpened) << program.getOutput();
     EXPECT_TRUE (ports.contains ("JUCEJack:")) << "the program's output ports on the server:\n" << ports;
     EXPECT_EQ (exitCode, 0) << program.getOutput();
     EXPECT_EQ (countLines (program.getOutput(), KivrenApplication::audioDeviceErrorPrefix), 0) << program.getOutput();
