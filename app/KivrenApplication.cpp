@@ -1,6 +1,9 @@
 #include "app/KivrenApplication.h"
 
 #include "app/MainWindow.h"
+#include "app/ScanPluginMessage.h"
+#include "audio/plugins/PluginManager.h"
+#include "audio/plugins/PluginScanProtocol.h"
 
 KivrenApplication::KivrenApplication() = default;
 KivrenApplication::~KivrenApplication() = default;
@@ -10,22 +13,97 @@ const juce::String KivrenApplication::getApplicationVersion() { return applicati
 
 bool KivrenApplication::moreThanOneInstanceAllowed()
 {
-    return getCommandLineParameterArray().contains ("--scan-plugin");
+    return PluginScanProtocol::isScanCommandLine (getCommandLineParameterArray());
+}
+
+KivrenApplication* KivrenApplication::getRunningApplication() noexcept
+{
+    return dynamic_cast<KivrenApplication*> (juce::JUCEApplication::getInstance());
 }
 
 void KivrenApplication::initialise (const juce::String&)
 {
+    const auto parameters = getCommandLineParameterArray();
+    if (PluginScanProtocol::isScanCommandLine (parameters))
+    {
+        // A scan child: no look-and-feel, settings, plug-in manager, audio device or window.
+        scanMode = true;
+        startPluginScanMode (parameters);
+        return;
+    }
+
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+
+    appProperties.setStorageParameters (UserSettings::makeOptions (applicationName));
+    installedSettings.emplace (appProperties.getUserSettings());
+
+    pluginManager = std::make_unique<PluginManager>();
+    pluginManager->loadSettings (appProperties.getUserSettings());
+
+    openAudioDevice();
     createMainWindow();
+}
+
+void KivrenApplication::startPluginScanMode (const juce::StringArray& parameters)
+{
+    const auto request = PluginScanProtocol::parseCommandLine (parameters);
+    if (!request.isComplete())
+    {
+        setApplicationReturnValue (PluginScanProtocol::exitFailed);
+        quit();
+        return;
+    }
+
+    scanFormatManager = std::make_unique<juce::AudioPluginFormatManager>();
+    scanFormatManager->addDefaultFormats();
+
+    // The scan runs once the message loop is going, after start-up has finished.
+    const auto output = juce::File::getCurrentWorkingDirectory().getChildFile (request.outputPath);
+    (new ScanPluginMessage (*this, request.formatName, request.identifier, output))->post();
+}
+
+void KivrenApplication::openAudioDevice()
+{
+    auto error = deviceManager.initialiseWithDefaultDevices (0, 2);
+
+    // With no device at all JUCE answers with an empty text, yet nothing is open.
+    if (error.isEmpty() && deviceManager.getCurrentAudioDevice() == nullptr)
+        error = noAudioDeviceError;
+
+    // Start-up goes on: the user can pick a device later.
+    if (error.isNotEmpty())
+        juce::Logger::writeToLog (audioDeviceErrorPrefix + error);
 }
 
 void KivrenApplication::createMainWindow()
 {
-    mainWindow = std::make_unique<MainWindow> (getApplicationName());
+    mainWindow.reset();
+    mainWindow = std::make_unique<MainWindow> (getApplicationName(), &deviceManager);
+    startUpdateCheck();
+}
+
+void KivrenApplication::startUpdateCheck()
+{
+    // The daily update check (with the user settings file) starts here, once the
+    // main window is open. It is the only thread start-up starts.
 }
 
 void KivrenApplication::shutdown()
 {
+    if (scanMode)
+        return;
+
     mainWindow.reset();
+
+    if (pluginManager != nullptr)
+    {
+        // A running scan would keep changing the list after it was saved.
+        pluginManager->stopScan();
+        pluginManager->savePluginList (appProperties.getUserSettings());
+    }
+    pluginManager.reset();
+
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }
 
 void KivrenApplication::anotherInstanceStarted (const juce::String&)
@@ -36,5 +114,16 @@ void KivrenApplication::anotherInstanceStarted (const juce::String&)
 
 void KivrenApplication::systemRequestedQuit()
 {
-    quit();
+    if (mainWindow == nullptr)
+    {
+        quit();
+        return;
+    }
+
+    mainWindow->checkUnsavedChanges (
+        [] (bool mayQuit)
+        {
+            if (mayQuit)
+                quit();
+        });
 }

@@ -1,13 +1,23 @@
 #pragma once
 
+#include "app/KivrenLookAndFeel.h"
+#include "model/UserSettings.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include <optional>
 
 class MainWindow;
+class PluginManager;
 
-// The program's application object: decides the mode of the process, owns the
-// process-wide services and the main window, and shuts them down in order.
+// The program's application object. It decides at start-up whether this process
+// is the workstation or a headless plug-in scan child (started with
+// "--scan-plugin"), owns the process-wide services (audio devices, the user
+// settings file, the plug-in manager, the look-and-feel, the main window) and
+// shuts them down in order.
 class KivrenApplication final : public juce::JUCEApplication
 {
 public:
@@ -16,20 +26,46 @@ public:
 
     const juce::String getApplicationName() override;
     const juce::String getApplicationVersion() override;
+    // Only scan children run beside another instance; a second interactive
+    // launch ends at once and leaves the first one running.
     bool moreThanOneInstanceAllowed() override;
 
     void initialise (const juce::String& commandLine) override;
     void shutdown() override;
     void anotherInstanceStarted (const juce::String& commandLine) override;
+    // The close button, the Quit command and the system all end up here.
     void systemRequestedQuit() override;
+
+    // The running application, or null when there is none (as in the tests).
+    static KivrenApplication* getRunningApplication() noexcept;
+
+    // The services of the workstation; null in a scan child.
+    PluginManager* getPluginManager() noexcept { return pluginManager.get(); }
+    juce::AudioDeviceManager& getDeviceManager() noexcept { return deviceManager; }
+    juce::PropertiesFile* getUserSettings() { return appProperties.getUserSettings(); }
+    juce::AudioPluginFormatManager* getScanFormatManager() noexcept { return scanFormatManager.get(); }
+    bool isScanChild() const noexcept { return scanMode; }
 
     static constexpr const char* applicationName = "Oskra";
     static constexpr const char* applicationVersion = "1.0.0";
+    static constexpr const char* audioDeviceErrorPrefix = "Audio device init error: ";
+    static constexpr const char* noAudioDeviceError = "no audio output device could be opened";
 
 private:
+    void startPluginScanMode (const juce::StringArray& parameters);
+    void openAudioDevice();
     void createMainWindow();
+    void startUpdateCheck();
 
+    bool scanMode = false;
+    std::unique_ptr<juce::AudioPluginFormatManager> scanFormatManager;
     std::unique_ptr<MainWindow> mainWindow;
+    std::unique_ptr<PluginManager> pluginManager;
+    juce::AudioDeviceManager deviceManager;
+    juce::ApplicationProperties appProperties;
+    // Makes the settings file reachable through UserSettings while the workstation runs.
+    std::optional<UserSettings::Scope> installedSettings;
+    KivrenLookAndFeel lookAndFeel;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KivrenApplication)
 };

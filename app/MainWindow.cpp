@@ -2,15 +2,16 @@
 
 namespace
 {
-const juce::Colour windowBackground { 0xff2a2a2a };
+const juce::Colour windowBackground{ 0xff1a1a2e };
 constexpr int minimumWidth = 640;
 constexpr int minimumHeight = 360;
 constexpr int initialWidth = 1280;
-constexpr int initialHeight = 800;
+constexpr int initialHeight = 720;
 } // namespace
 
-MainWindow::MainWindow (const juce::String& applicationName)
+MainWindow::MainWindow (const juce::String& applicationName, juce::AudioDeviceManager* devices)
     : juce::DocumentWindow (makeTitle ("Untitled", applicationName), windowBackground, juce::DocumentWindow::allButtons)
+    , deviceManager (devices)
 {
     setUsingNativeTitleBar (true);
     setResizable (true, false);
@@ -23,13 +24,17 @@ MainWindow::MainWindow (const juce::String& applicationName)
         setSize (initialWidth, initialHeight);
 
     setVisible (true);
+    toFront (true);
 }
 
 MainWindow::~MainWindow() = default;
 
-void MainWindow::closeButtonPressed()
+void MainWindow::closeButtonPressed() { juce::JUCEApplication::getInstance()->systemRequestedQuit(); }
+
+void MainWindow::checkUnsavedChanges (std::function<void (bool mayClose)> onAnswer)
 {
-    juce::JUCEApplication::getInstance()->systemRequestedQuit();
+    if (onAnswer)
+        onAnswer (true);
 }
 
 juce::String MainWindow::makeTitle (const juce::String& sessionName, const juce::String& applicationName)

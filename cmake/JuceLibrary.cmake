@@ -61,3 +61,15 @@ set_target_properties(oskra_juce PROPERTIES
 
 # JUCE's own headers warn a lot under GCC 12; keep warnings out of the module build.
 target_compile_options(oskra_juce PRIVATE -w)
+
+# JUCE's plug-in hosting calls into plug-ins built elsewhere, whose types the
+# undefined-behaviour sanitizer cannot see: its vptr check would stop the first
+# call into any third-party plug-in. Everything else keeps the check.
+if(OSKRA_SANITIZE STREQUAL "address")
+    get_target_property(juce_processors_sources juce::juce_audio_processors INTERFACE_SOURCES)
+    foreach(source IN LISTS juce_processors_sources)
+        if(source MATCHES "juce_audio_processors\\.cpp$")
+            set_source_files_properties("${source}" PROPERTIES COMPILE_OPTIONS "-fno-sanitize=vptr")
+        endif()
+    endforeach()
+endif()

@@ -5,7 +5,7 @@
 #include <functional>
 
 // The questions and choosers that the session commands show. The program uses
-// the native ones (NativeSessionDialogs); tests give scripted answers.
+// the native ones; tests give scripted answers.
 //
 // Every call returns at once and answers later, on the message thread, by
 // calling its callback exactly once (a closed or cancelled dialog counts as an

@@ -4,7 +4,6 @@
 #include "model/Composition.h"
 #include "model/DefaultNodes.h"
 #include "model/FileKind.h"
-#include "model/NativeSessionDialogs.h"
 #include "model/SessionAudioEngine.h"
 #include "model/TreeKeys.h"
 #include "model/ValueTreeJson.h"
@@ -124,6 +123,20 @@ void repairDocument (juce::ValueTree& document)
 
     visit (document);
 }
+
+// Where no one can be asked (an offline tool): every question is declined, so
+// nothing is saved or discarded behind the user's back, and warnings go to the log.
+class DecliningSessionDialogs final : public SessionDialogs
+{
+public:
+    void askToSaveChanges (std::function<void (SaveChoice)> onAnswer) override { onAnswer (SaveChoice::cancel); }
+    void chooseSessionToOpen (const juce::File&, std::function<void (const juce::File&)> onChosen) override { onChosen ({}); }
+    void chooseSessionToSave (const juce::File&, std::function<void (const juce::File&)> onChosen) override { onChosen ({}); }
+    void showWarning (const juce::String& title, const juce::String& message) override
+    {
+        juce::Logger::writeToLog (title + ": " + message);
+    }
+};
 } // namespace
 
 SessionManager::SessionManager (Composition& compositionToUse, SessionAudioEngine& audioEngineToUse,
@@ -131,7 +144,7 @@ SessionManager::SessionManager (Composition& compositionToUse, SessionAudioEngin
     : composition (compositionToUse)
     , audioEngine (audioEngineToUse)
     , settings (settingsToUse)
-    , dialogs (dialogsToUse != nullptr ? std::move (dialogsToUse) : std::make_unique<NativeSessionDialogs>())
+    , dialogs (dialogsToUse != nullptr ? std::move (dialogsToUse) : std::make_unique<DecliningSessionDialogs>())
     , root (composition.getTree())
 {
     root.addListener (this);

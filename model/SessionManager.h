@@ -43,7 +43,8 @@ public:
     };
 
     // The settings file holds "lastSessionDirectory"; without one the documents
-    // folder is used and nothing is stored. Without dialogs the native ones are used.
+    // folder is used and nothing is stored. Without dialogs every question is declined
+    // (the program gives it its native dialogs).
     SessionManager (Composition& composition, SessionAudioEngine& audioEngine, juce::PropertiesFile* settings = nullptr,
                     std::unique_ptr<SessionDialogs> dialogs = nullptr);
     ~SessionManager() override;

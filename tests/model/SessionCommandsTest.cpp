@@ -313,3 +313,33 @@ TEST_F (SessionCommands, answersArrivingAfterTheManagerIsGoneDoNothing)
     EXPECT_FALSE ((temp / "Late.kivren").exists());
     EXPECT_EQ (composition.getName(), "unsaved");
 }
+
+// A session manager that nobody can ask (an offline tool) declines every
+// question: unsaved work is neither saved nor thrown away.
+TEST (SessionCommandsWithoutDialogs, everyQuestionIsDeclinedAndTheDocumentStays)
+{
+    juce::UndoManager undoManager;
+    Composition composition (&undoManager);
+    RecordingSessionEngine engine;
+    SessionManager sessions (composition, engine);
+
+    composition.setName ("unsaved work");
+    ASSERT_TRUE (sessions.isDirty());
+
+    int calls = 0;
+    bool lastResult = true;
+    const auto done = [&] (bool result)
+    {
+        ++calls;
+        lastResult = result;
+    };
+    sessions.newSession (done);
+    sessions.openSession (done);
+    sessions.saveSessionAs (done);
+
+    EXPECT_EQ (calls, 3);
+    EXPECT_FALSE (lastResult);
+    EXPECT_EQ (composition.getName(), "unsaved work");
+    EXPECT_TRUE (sessions.isDirty());
+    EXPECT_TRUE (engine.calls.isEmpty());
+}

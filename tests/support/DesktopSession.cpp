@@ -2,26 +2,6 @@
 
 namespace DesktopSession
 {
-ExclusiveProgram::ExclusiveProgram() { lock.enter (300000); }
-
-ExclusiveProgram::~ExclusiveProgram()
-{
-    if (started && process.isRunning())
-    {
-        process.kill();
-        process.waitForProcessToFinish (5000);
-    }
-    lock.exit();
-}
-
-bool ExclusiveProgram::start (const juce::StringArray& arguments)
-{
-    juce::StringArray command { applicationExecutable().getFullPathName() };
-    command.addArray (arguments);
-    started = process.start (command, 0);
-    return started;
-}
-
 juce::File applicationExecutable() { return juce::File (OSKRA_BINARY_DIR).getChildFile ("Oskra"); }
 
 juce::String runAndRead (const juce::StringArray& command, int timeoutMs)

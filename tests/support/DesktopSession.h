@@ -6,24 +6,6 @@
 // server and a window manager): starts it, finds its windows, presses keys.
 namespace DesktopSession
 {
-// The program lets one interactive instance run per machine, so tests that start
-// it take turns: hold one of these while the program runs. It also ends a
-// program that a failed test left running.
-class ExclusiveProgram
-{
-public:
-    ExclusiveProgram();
-    ~ExclusiveProgram();
-
-    bool start (const juce::StringArray& arguments = {});
-    juce::ChildProcess& getProcess() { return process; }
-
-private:
-    juce::InterProcessLock lock { "oskra-tests-running-the-program" };
-    juce::ChildProcess process;
-    bool started = false;
-};
-
 juce::File applicationExecutable();
 
 // Runs a command and returns what it printed; an empty string when it failed to start.

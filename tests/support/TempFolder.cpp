@@ -10,8 +10,13 @@ TempFolder::TempFolder()
 TempFolder::~TempFolder()
 {
     // Tests may leave read-only folders behind to provoke failures; make them removable first.
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories))
-        entry.getFile().setReadOnly (false, false);
+    // Links are left alone: what they point to lies outside the folder.
+    for (const auto& entry :
+         juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories, juce::File::FollowSymlinks::no))
+    {
+        if (!entry.getFile().isSymbolicLink())
+            entry.getFile().setReadOnly (false, false);
+    }
     folder.setReadOnly (false, false);
     folder.deleteRecursively();
 }

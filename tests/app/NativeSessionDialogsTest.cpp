@@ -1,4 +1,4 @@
-#include "model/NativeSessionDialogs.h"
+#include "app/NativeSessionDialogs.h"
 #include "support/InProcessWindows.h"
 #include "support/RecordingSessionEngine.h"
 
@@ -203,7 +203,7 @@ TEST_F (NativeSessionDialogsTest, aQuestionLeftOpenWhenTheManagerGoesDoesNothing
     juce::UndoManager undoManager;
     Composition composition (&undoManager);
     RecordingSessionEngine engine;
-    auto sessions = std::make_unique<SessionManager> (composition, engine);
+    auto sessions = std::make_unique<SessionManager> (composition, engine, nullptr, std::make_unique<NativeSessionDialogs>());
 
     sessions->setDirty (true);
     int answers = 0;

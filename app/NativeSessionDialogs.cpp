@@ -1,4 +1,4 @@
-#include "model/NativeSessionDialogs.h"
+#include "app/NativeSessionDialogs.h"
 
 NativeSessionDialogs::~NativeSessionDialogs()
 {

@@ -1,0 +1,167 @@
+#include "audio/plugins/PluginManager.h"
+
+#include "model/SettingsKeys.h"
+
+PluginManager::PluginManager() { formatManager.addDefaultFormats(); }
+
+PluginManager::~PluginManager()
+{
+    stopTimer();
+    scanThread.reset();
+}
+
+std::unique_ptr<juce::PluginDescription> PluginManager::findDescription (const juce::String& identifierString) const
+{
+    return knownPlugins.getTypeForIdentifierString (identifierString);
+}
+
+void PluginManager::loadSettings (juce::PropertiesFile* settings)
+{
+    if (settings == nullptr)
+        return;
+
+    if (const auto stored = settings->getXmlValue (SettingsKeys::pluginList))
+        knownPlugins.recreateFromXml (*stored);
+
+    searchPaths = getSearchPaths (settings);
+}
+
+void PluginManager::savePluginList (juce::PropertiesFile* settings)
+{
+    if (settings == nullptr)
+        return;
+
+    if (const auto xml = knownPlugins.createXml())
+        settings->setValue (SettingsKeys::pluginList, xml.get());
+}
+
+juce::FileSearchPath PluginManager::getSearchPaths (juce::PropertiesFile* settings)
+{
+    if (settings == nullptr)
+        return {};
+    return juce::FileSearchPath (settings->getValue (SettingsKeys::pluginSearchPaths));
+}
+
+void PluginManager::setSearchPaths (const juce::FileSearchPath& folders, juce::PropertiesFile* settings)
+{
+    if (settings == nullptr)
+        return;
+
+    settings->setValue (SettingsKeys::pluginSearchPaths, folders.toString());
+    settings->saveIfNeeded();
+    searchPaths = folders;
+}
+
+void PluginManager::setScanOptions (PluginScanThread::Options options) { scanOptions = std::move (options); }
+
+void PluginManager::startScan (std::function<void()> onScanDone)
+{
+    if (scanning.load())
+        return;
+
+    scanning = true;
+    knownPlugins.clearBlacklistedFiles();
+    scanDoneCallback = std::move (onScanDone);
+    const int scanNumber = ++currentScanNumber;
+
+    // Replies reach the message thread only through posted messages that do
+    // nothing once this manager is gone.
+    juce::WeakReference<PluginManager> weakThis (this);
+
+    scanThread.reset();
+    scanThread = std::make_unique<PluginScanThread> (
+        formatManager, knownPlugins, searchPaths, scanOptions,
+        [this, weakThis] (PluginScanThread::Result result)
+        {
+            // The thread is stopped before this manager goes, so the queue is there.
+            queueResult (std::move (result));
+            juce::MessageManager::callAsync (
+                [weakThis]
+                {
+                    if (auto* manager = weakThis.get())
+                        manager->applyQueuedResults();
+                });
+        },
+        [weakThis, scanNumber]
+        {
+            juce::MessageManager::callAsync (
+                [weakThis, scanNumber]
+                {
+                    if (auto* manager = weakThis.get())
+                        manager->finishScan (scanNumber);
+                });
+        });
+
+    startTimer (progressIntervalMs);
+    scanThread->startThread();
+}
+
+void PluginManager::cancelScan()
+{
+    if (scanThread != nullptr)
+        scanThread->signalThreadShouldExit();
+}
+
+void PluginManager::stopScan()
+{
+    if (!scanning.load())
+        return;
+
+    stopTimer();
+    scanThread.reset();
+    applyQueuedResults();
+    scanDoneCallback = nullptr;
+    scanning = false;
+}
+
+void PluginManager::queueResult (PluginScanThread::Result result)
+{
+    const juce::ScopedLock lock (queueLock);
+    queuedResults.push_back (std::move (result));
+}
+
+void PluginManager::applyQueuedResults()
+{
+    std::vector<PluginScanThread::Result> results;
+    {
+        const juce::ScopedLock lock (queueLock);
+        results.swap (queuedResults);
+    }
+
+    for (const auto& result : results)
+    {
+        if (result.failed)
+            knownPlugins.addToBlacklist (result.identifier);
+
+        for (const auto& description : result.found)
+            knownPlugins.addType (description);
+    }
+}
+
+void PluginManager::finishScan (int scanNumber)
+{
+    // A scan that stopScan already ended leaves only its late completion message.
+    if (scanNumber != currentScanNumber || !scanning.load())
+        return;
+
+    applyQueuedResults();
+    stopTimer();
+    scanning = false;
+    listeners.call ([] (Listener& l) { l.scanFinished(); });
+
+    if (auto callback = std::exchange (scanDoneCallback, nullptr))
+        callback();
+}
+
+void PluginManager::timerCallback()
+{
+    if (scanThread == nullptr)
+        return;
+
+    const auto progress = scanThread->getProgress();
+    const auto name = scanThread->getCurrentPluginName();
+    listeners.call ([&] (Listener& l) { l.scanProgressChanged (name, progress); });
+}
+
+void PluginManager::addListener (Listener* listener) { listeners.add (listener); }
+void PluginManager::removeListener (Listener* listener) { listeners.remove (listener); }

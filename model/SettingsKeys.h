@@ -1,0 +1,20 @@
+#pragma once
+
+// The keys of the user settings file ("Oskra.settings"). Each key belongs to the
+// code that reads and writes it; they are collected here so that each text is
+// written once.
+namespace SettingsKeys
+{
+// The folder the last session was opened from or saved to.
+inline constexpr const char* lastSessionDirectory = "lastSessionDirectory";
+// The known plug-ins and the files that failed to scan, as the XML of juce::KnownPluginList.
+inline constexpr const char* pluginList = "pluginList";
+// The user's extra plug-in folders, as the text of juce::FileSearchPath.
+inline constexpr const char* pluginSearchPaths = "pluginSearchPaths";
+// The folder recordings are written to.
+inline constexpr const char* recordingDir = "recordingDir";
+// When the last update check started, in milliseconds since 1970.
+inline constexpr const char* lastUpdateCheck = "lastUpdateCheck";
+// The version whose welcome box the user has seen.
+inline constexpr const char* lastSeenVersion = "lastSeenVersion";
+} // namespace SettingsKeys

@@ -1,0 +1,67 @@
+#include "support/JackServer.h"
+
+#include "support/DesktopSession.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
+
+namespace
+{
+const char* const jackd = "/usr/bin/jackd";
+}
+
+bool JackServer::isInstalled() { return juce::File (jackd).existsAsFile(); }
+
+JackServer::JackServer()
+    : name ("oskra-test-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()))
+{
+    if (!isInstalled())
+        return;
+
+    const juce::StringArray arguments{ jackd, "-n", name, "-d", "dummy", "-r", "48000", "-p", "512" };
+    std::vector<char*> argv;
+    for (const auto& argument : arguments)
+        argv.push_back (const_cast<char*> (argument.toRawUTF8()));
+    argv.push_back (nullptr);
+
+    // The server's chatter goes nowhere.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    const bool started = posix_spawn (&pid, jackd, &actions, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy (&actions);
+
+    if (!started)
+    {
+        pid = -1;
+        return;
+    }
+
+    DesktopSession::runAndRead ({ "jack_wait", "-s", name, "-w", "-t", "10" }, 15000);
+    const auto answer = juce::StringArray::fromLines (DesktopSession::runAndRead ({ "jack_wait", "-s", name, "-c" }));
+    available = answer.contains ("running");
+}
+
+JackServer::~JackServer()
+{
+    if (pid <= 0)
+        return;
+
+    kill (pid, SIGTERM);
+    for (int waitedMs = 0; waitedMs < 5000; waitedMs += 10)
+    {
+        if (waitpid (pid, nullptr, WNOHANG) == pid)
+            return;
+        juce::Thread::sleep (10);
+    }
+    kill (pid, SIGKILL);
+    waitpid (pid, nullptr, 0);
+}
+
+juce::String JackServer::listPorts() const { return DesktopSession::runAndRead ({ "jack_lsp", "-s", name }); }
