@@ -1068,45 +1068,53 @@ void AudioEngine::chainChildAdded (const juce::ValueTree& fxChain, const juce::V
     if (state == nullptr)
         return;
 
-    // A plug-in is instantiated outside the lock; only the insertion holds it.
-    std::unique_ptr<juce::AudioPluginInstance> instance;
+    // The effect (or plug-in instance) is made and prepared outside the lock;
+    // only the insertion holds it.
     const int type = (int) effect[TreeKeys::effectType];
+    const auto slotId = effect[TreeKeys::fxSlotUuid].toString();
+    auto& chain = *state->getChain();
+    std::unique_ptr<FXChainProcessor::PendingEffect> pending;
 
     if (type == pluginType)
     {
-        instance = createPluginInstance (effect);
+        if (auto instance = createPluginInstance (effect))
+            pending = chain.makePluginEffect (std::move (instance), slotId);
+    }
+    else
+    {
+        pending = chain.makeEffect (type, slotId);
+    }
 
-        if (instance == nullptr)
-            return;
+    // An effect put back (by undo) goes where the document shows it: after
+    // the effects before it that are running.
+    int index = 0;
 
-        if (prepared)
-        {
-            instance->setRateAndBufferSizeDetails (sampleRate, blockSize);
-            instance->prepareToPlay (sampleRate, blockSize);
-        }
+    for (const auto& sibling : fxChain)
+    {
+        if (sibling == effect)
+            break;
+
+        if (sibling.hasType (TreeKeys::effect) && chain.getEffectProcessor (sibling[TreeKeys::fxSlotUuid].toString()) != nullptr)
+            ++index;
     }
 
     state->publish (fxChain);
     auto layout = std::make_unique<ChainLayout> (fxChain);
-    const auto slotId = effect[TreeKeys::fxSlotUuid].toString();
 
     {
         const juce::ScopedLock sl (lock);
-        auto& chain = *state->getChain();
-        const bool added =
-            instance != nullptr ? chain.addPluginEffect (std::move (instance), slotId) : chain.addEffect (type, slotId);
 
-        if (added)
+        if (pending != nullptr && chain.insertEffect (std::move (pending), index))
         {
             chain.setEffectEnabled (slotId, effect.hasProperty (TreeKeys::enabled) ? (bool) effect[TreeKeys::enabled] : true);
             applyEffectParameters (chain, effect);
-            // An effect put back (by undo) goes where the document shows it.
-            reorderChain (chain, fxChain);
         }
 
         if (ownerSet == nullptr)
             layout = state->swapLayout (std::move (layout));
     }
+
+    pending.reset();
 
     if (ownerSet != nullptr)
         rebuildRouting (*ownerSet);
@@ -1125,13 +1133,17 @@ void AudioEngine::chainChildRemoved (const juce::ValueTree& fxChain, const juce:
     state->publish (fxChain);
     auto layout = std::make_unique<ChainLayout> (fxChain);
 
+    std::unique_ptr<juce::AudioProcessor> removed;
+
     {
         const juce::ScopedLock sl (lock);
-        state->getChain()->removeEffect (slotId);
+        removed = state->getChain()->takeEffect (slotId);
 
         if (ownerSet == nullptr)
             layout = state->swapLayout (std::move (layout));
     }
+
+    removed.reset();
 
     if (ownerSet != nullptr)
         rebuildRouting (*ownerSet);

@@ -112,7 +112,7 @@ void FXChainProcessor::appendSlot (std::unique_ptr<juce::AudioProcessor> process
     slots.push_back (std::move (slot));
 }
 
-void FXChainProcessor::prepareSlot (Slot& slot)
+void FXChainProcessor::prepareSlot (Slot& slot) const
 {
     auto& processor = *slot.processor;
     processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
@@ -127,6 +127,77 @@ void FXChainProcessor::prepareSlot (Slot& slot)
         slot.pluginBuffer.setSize (channels, blockSize);
         slot.pluginBuffer.clear();
     }
+}
+
+FXChainProcessor::PendingEffect::~PendingEffect() = default;
+
+std::unique_ptr<FXChainProcessor::PendingEffect> FXChainProcessor::makePending (std::unique_ptr<juce::AudioProcessor> processor,
+                                                                                int type, const juce::String& slotId) const
+{
+    std::unique_ptr<PendingEffect> pending (new PendingEffect());
+    pending->slot.processor = std::move (processor);
+    pending->slot.type = type;
+    pending->slot.id = slotId;
+    pending->slot.enabled = true;
+    pending->sampleRate = sampleRate;
+    pending->blockSize = blockSize;
+    prepareSlot (pending->slot);
+    return pending;
+}
+
+std::unique_ptr<FXChainProcessor::PendingEffect> FXChainProcessor::makeEffect (int type, const juce::String& slotId) const
+{
+    auto effect = createBuiltInEffect (type);
+
+    if (effect == nullptr || findSlotIndex (slotId) >= 0)
+        return nullptr;
+
+    return makePending (std::move (effect), type, slotId);
+}
+
+std::unique_ptr<FXChainProcessor::PendingEffect>
+    FXChainProcessor::makePluginEffect (std::unique_ptr<juce::AudioPluginInstance> instance, const juce::String& slotId) const
+{
+    if (instance == nullptr || findSlotIndex (slotId) >= 0)
+        return nullptr;
+
+    juce::AudioProcessor::BusesLayout stereo;
+    stereo.inputBuses.add (juce::AudioChannelSet::stereo());
+    stereo.outputBuses.add (juce::AudioChannelSet::stereo());
+    if (instance->checkBusesLayoutSupported (stereo))
+        instance->setBusesLayout (stereo);
+
+    if (instance->getTotalNumOutputChannels() <= 0)
+        return nullptr;
+
+    return makePending (std::move (instance), pluginType, slotId);
+}
+
+bool FXChainProcessor::insertEffect (std::unique_ptr<PendingEffect> effect, int index)
+{
+    if (effect == nullptr || findSlotIndex (effect->slot.id) >= 0)
+        return false;
+
+    // The device may have been restarted at other settings since the slot was made.
+    if (effect->sampleRate != sampleRate || effect->blockSize != blockSize)
+        prepareSlot (effect->slot);
+
+    index = juce::jlimit (0, (int) slots.size(), index);
+    slots.insert (slots.begin() + index, std::move (effect->slot));
+    return true;
+}
+
+std::unique_ptr<juce::AudioProcessor> FXChainProcessor::takeEffect (const juce::String& slotId)
+{
+    const int index = findSlotIndex (slotId);
+
+    if (index < 0)
+        return nullptr;
+
+    auto processor = std::move (slots[(size_t) index].processor);
+    slots.erase (slots.begin() + index);
+    processor->releaseResources();
+    return processor;
 }
 
 bool FXChainProcessor::removeEffect (const juce::String& slotId)

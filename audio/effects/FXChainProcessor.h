@@ -42,6 +42,20 @@ public:
     // Releases and destroys the slot's processor. Returns whether a slot was found.
     bool removeEffect (const juce::String& slotId);
 
+    // The same in two steps, so that a host can do the heavy part outside its
+    // audio lock: makeEffect / makePluginEffect build and prepare a slot for
+    // this chain without touching it (null when addEffect / addPluginEffect
+    // would refuse); insertEffect then only moves the slot in at an index
+    // (clamped to the chain) and fails when the id has come into use since.
+    // takeEffect takes a slot out and hands its processor back, released, to
+    // be destroyed by the caller.
+    class PendingEffect;
+    std::unique_ptr<PendingEffect> makeEffect (int type, const juce::String& slotId) const;
+    std::unique_ptr<PendingEffect> makePluginEffect (std::unique_ptr<juce::AudioPluginInstance> instance,
+                                                     const juce::String& slotId) const;
+    bool insertEffect (std::unique_ptr<PendingEffect> effect, int index);
+    std::unique_ptr<juce::AudioProcessor> takeEffect (const juce::String& slotId);
+
     // Starts the 20 ms crossfade towards processed (on) or dry (off).
     void setEffectEnabled (const juce::String& slotId, bool enabled);
 
@@ -104,7 +118,9 @@ private:
     };
 
     int findSlotIndex (const juce::String& slotId) const;
-    void prepareSlot (Slot& slot);
+    void prepareSlot (Slot& slot) const;
+    std::unique_ptr<PendingEffect> makePending (std::unique_ptr<juce::AudioProcessor> processor, int type,
+                                                const juce::String& slotId) const;
     void appendSlot (std::unique_ptr<juce::AudioProcessor> processor, int type, const juce::String& slotId);
     void processPiece (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
     void runSlot (Slot& slot, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
@@ -118,4 +134,20 @@ private:
     bool prepared = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FXChainProcessor)
+
+public:
+    // A slot built for a chain but not yet in it.
+    class PendingEffect
+    {
+    public:
+        ~PendingEffect();
+
+    private:
+        friend class FXChainProcessor;
+        PendingEffect() = default;
+
+        Slot slot;
+        double sampleRate = 0.0;
+        int blockSize = 0;
+    };
 };

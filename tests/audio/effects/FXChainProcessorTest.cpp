@@ -96,6 +96,48 @@ TEST (FXChainProcessor, SlotsAreAddedRemovedAndMovedById)
     EXPECT_TRUE (chain.getEffectIdAt (10).isEmpty());
 }
 
+// A host prepares a slot outside its audio lock and only moves it in there;
+// a slot taken out comes back released, for the host to destroy later.
+TEST (FXChainProcessor, SlotsMadeAheadAreInsertedAtTheirPlaceAndTakenOutWhole)
+{
+    FXChainProcessor chain;
+    chain.prepareToPlay (48000.0, 256);
+    chain.addEffect (delayType, "a");
+    chain.addEffect (reverbType, "b");
+
+    auto pending = chain.makeEffect (chorusType, "c");
+    ASSERT_NE (pending, nullptr);
+    EXPECT_EQ (chain.getNumEffects(), 2); // made, not yet in the chain
+    EXPECT_EQ (chain.makeEffect (chorusType, "a"), nullptr);
+    EXPECT_EQ (chain.makeEffect (pluginType, "x"), nullptr);
+    EXPECT_EQ (chain.makePluginEffect (nullptr, "x"), nullptr);
+
+    EXPECT_TRUE (chain.insertEffect (std::move (pending), 1));
+    EXPECT_EQ (chain.getEffectIdAt (0), "a");
+    EXPECT_EQ (chain.getEffectIdAt (1), "c");
+    EXPECT_EQ (chain.getEffectIdAt (2), "b");
+
+    // An id that came into use meanwhile refuses the insertion; an index past
+    // the end appends.
+    auto late = chain.makeEffect (distortionType, "d");
+    chain.addEffect (reverbType, "d");
+    EXPECT_FALSE (chain.insertEffect (std::move (late), 0));
+    EXPECT_TRUE (chain.insertEffect (chain.makeEffect (distortionType, "e"), 99));
+    EXPECT_EQ (chain.getEffectIdAt (4), "e");
+
+    auto taken = chain.takeEffect ("c");
+    ASSERT_NE (taken, nullptr);
+    EXPECT_EQ (taken->getName(), "Chorus");
+    EXPECT_EQ (chain.getEffectProcessor ("c"), nullptr);
+    EXPECT_EQ (chain.takeEffect ("c"), nullptr);
+
+    juce::AudioBuffer<float> block (2, 256);
+    block.clear();
+    juce::MidiBuffer midi;
+    chain.processBlock (block, midi);
+    EXPECT_TRUE (SignalMeasure::allFinite (block));
+}
+
 TEST (FXChainProcessor, ParametersReachTheirEffectWithinRange)
 {
     FXChainProcessor chain;
