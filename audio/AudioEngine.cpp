@@ -76,34 +76,10 @@ std::unique_ptr<ObjectProcessors> AudioEngine::createObjectProcessors (std::uniq
     auto set = std::make_unique<ObjectProcessors> (std::move (wrapper));
     const auto& tree = set->object->getTree();
 
-    switch (set->type)
-    {
-        case (int) ObjectType::WaveLooper:
-        {
-            auto looper = std::make_unique<WaveLooperProcessor> (&set->snapshot);
-            set->looper = looper.get();
-            set->source = std::move (looper);
-            break;
-        }
-        case (int) ObjectType::StepSequencer:
-        {
-            auto sequencer = std::make_unique<StepSequencerProcessor> (&set->snapshot);
-            set->sequencer = sequencer.get();
-            set->source = std::move (sequencer);
-            break;
-        }
-        case (int) ObjectType::Granular:
-        {
-            auto granular = std::make_unique<GranularProcessor> (&set->snapshot);
-            set->granular = granular.get();
-            set->source = std::move (granular);
-            break;
-        }
-        case pathType:
-            return set;
-        default:
-            break;
-    }
+    set->sound = SoundSource::create (set->type, &set->snapshot);
+
+    if (set->isPath())
+        return set;
 
     set->spatial = std::make_unique<SpatialProcessor> (set->position, &set->snapshot.spatial);
     set->spatial->setOutputModeSource (&outputMode);
@@ -257,20 +233,8 @@ bool AudioEngine::decodeFile (juce::AudioFormatManager& formats, const juce::Fil
     return true;
 }
 
-void AudioEngine::giveAudio (ObjectProcessors& set, juce::AudioBuffer<float>&& buffer, double fileRate)
+void AudioEngine::pushStoredValues (SoundSource& sound, const juce::ValueTree& tree)
 {
-    if (set.looper != nullptr)
-        set.looper->setBuffer (std::move (buffer), fileRate);
-    else if (set.sequencer != nullptr)
-        set.sequencer->setSample (std::move (buffer), fileRate);
-    else if (set.granular != nullptr)
-        set.granular->setSource (std::move (buffer), fileRate);
-}
-
-void AudioEngine::pushStoredValues (ObjectProcessors& set)
-{
-    const auto& tree = set.object->getTree();
-
     static const juce::Identifier* const looperKeys[] = { &TreeKeys::loopStart, &TreeKeys::loopEnd };
     static const juce::Identifier* const sequencerKeys[] = {
         &TreeKeys::numSteps,  &TreeKeys::stepPattern, &TreeKeys::seqTempo, &TreeKeys::seqLoopMode, &TreeKeys::sampleStart,
@@ -281,48 +245,38 @@ void AudioEngine::pushStoredValues (ObjectProcessors& set)
                                                             &TreeKeys::grainSpeed,    &TreeKeys::grainPitch,
                                                             &TreeKeys::grainEnvelope };
 
-    if (set.looper != nullptr)
+    if (sound.looper != nullptr)
     {
         // A rate of 0 or below is not taken from a stored object: the looper
         // keeps playing forwards until the rate is edited.
         if ((double) tree[TreeKeys::playbackRate] > 0.0)
-            routeObjectProperty (set, TreeKeys::playbackRate);
+            applyParameterTo (sound, TreeKeys::playbackRate, tree[TreeKeys::playbackRate], false);
 
-        set.looper->setLooping (tree.hasProperty (TreeKeys::looping) ? (bool) tree[TreeKeys::looping] : true);
+        sound.looper->setLooping (tree.hasProperty (TreeKeys::looping) ? (bool) tree[TreeKeys::looping] : true);
 
         for (auto* key : looperKeys)
             if (tree.hasProperty (*key))
-                routeObjectProperty (set, *key);
+                applyParameterTo (sound, *key, tree[*key], false);
     }
-    else if (set.sequencer != nullptr)
+    else if (sound.sequencer != nullptr)
     {
         for (auto* key : sequencerKeys)
             if (tree.hasProperty (*key))
-                routeObjectProperty (set, *key);
+                applyParameterTo (sound, *key, tree[*key], false);
     }
-    else if (set.granular != nullptr)
+    else if (sound.granular != nullptr)
     {
         for (auto* key : granularKeys)
             if (tree.hasProperty (*key))
-                routeObjectProperty (set, *key);
+                applyParameterTo (sound, *key, tree[*key], false);
     }
-}
-
-void AudioEngine::startSource (ObjectProcessors& set)
-{
-    if (set.looper != nullptr)
-        set.looper->play();
-    else if (set.sequencer != nullptr)
-        set.sequencer->reset();
-    else if (set.granular != nullptr)
-        set.granular->start();
 }
 
 // The transport started: the source plays from its start, oscillators restart
 // when the composition asks for it, and stored path following resumes.
 void AudioEngine::startObjectSet (ObjectProcessors& set)
 {
-    startSource (set);
+    set.sound.startFromTheTop();
 
     if (set.routing != nullptr && composition.getResetOnPlay())
         for (auto& route : set.routing->oscillators)
@@ -449,9 +403,9 @@ void AudioEngine::setCurrentSpace (const juce::ValueTree& space)
             double fileRate = 0.0;
 
             if (path.isNotEmpty() && decodeFile (formats, juce::File (path), buffer, fileRate))
-                giveAudio (*set, std::move (buffer), fileRate);
+                set->sound.giveAudio (std::move (buffer), fileRate);
 
-            pushStoredValues (*set);
+            pushStoredValues (set->sound, set->object->getTree());
         }
 
         // A later object with the same uuid replaces the earlier one, wrapper
@@ -523,6 +477,11 @@ void AudioEngine::removeObject (const juce::String& uuid)
 
 void AudioEngine::loadAudioFileForObject (const juce::String& uuid, const juce::File& file)
 {
+    auto* set = findSet (uuid);
+
+    if (set == nullptr || !set->hasSource())
+        return;
+
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
     juce::AudioBuffer<float> buffer;
@@ -531,25 +490,30 @@ void AudioEngine::loadAudioFileForObject (const juce::String& uuid, const juce::
     if (!decodeFile (formats, file, buffer, fileRate))
         return;
 
-    const juce::ScopedLock sl (lock);
-    auto found = sets.find (uuid);
+    // A new sound engine takes the file, its overview and the stored values
+    // outside the lock; under it the engines only trade places, and the old
+    // one (with the old file) is freed afterwards.
+    auto fresh = SoundSource::create (set->type, &set->snapshot);
 
-    if (found == sets.end() || !found->second->hasSource())
-        return;
+    if (prepared)
+    {
+        fresh.processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
+        fresh.processor->prepareToPlay (sampleRate, blockSize);
+    }
 
-    giveAudio (*found->second, std::move (buffer), fileRate);
+    fresh.giveAudio (std::move (buffer), fileRate);
+    pushStoredValues (fresh, set->object->getTree());
 
     if (transport.isRunning())
-    {
-        auto& set = *found->second;
+        fresh.start();
 
-        if (set.looper != nullptr)
-            set.looper->play();
-        else if (set.sequencer != nullptr)
-            set.sequencer->start();
-        else if (set.granular != nullptr)
-            set.granular->start();
+    {
+        const juce::ScopedLock sl (lock);
+        std::swap (set->sound, fresh);
     }
+
+    if (fresh.processor != nullptr)
+        fresh.processor->releaseResources();
 }
 
 void AudioEngine::releaseOutgoingObjects()
@@ -678,12 +642,7 @@ void AudioEngine::transportStateChanged (int state)
             continue;
         }
 
-        if (set.looper != nullptr)
-            set.looper->stop();
-        else if (set.sequencer != nullptr)
-            set.sequencer->stop();
-        else if (set.granular != nullptr)
-            set.granular->stop();
+        set.sound.stop();
 
         if (set.object->isPathFollowing())
         {
@@ -932,21 +891,14 @@ void AudioEngine::objectAdded (const juce::ValueTree& child)
 
         if (path.isNotEmpty() && decodeFile (formats, juce::File (path), buffer, fileRate))
         {
-            giveAudio (*set, std::move (buffer), fileRate);
+            set->sound.giveAudio (std::move (buffer), fileRate);
             decoded = true;
         }
 
-        pushStoredValues (*set);
+        pushStoredValues (set->sound, set->object->getTree());
 
         if (decoded && transport.isRunning())
-        {
-            if (set->looper != nullptr)
-                set->looper->play();
-            else if (set->sequencer != nullptr)
-                set->sequencer->start();
-            else if (set->granular != nullptr)
-                set->granular->start();
-        }
+            set->sound.start();
     }
 
     const juce::ScopedLock sl (lock);
@@ -1243,11 +1195,6 @@ void AudioEngine::routeObjectProperty (ObjectProcessors& set, const juce::Identi
 
 void AudioEngine::applyParameter (ObjectProcessors& set, const juce::Identifier& key, const juce::var& value)
 {
-    // Whole numbers from a value that is not finite would be undefined; such
-    // values are ignored like every other non-number.
-    if ((value.isDouble() || value.isInt() || value.isInt64() || value.isBool()) && !std::isfinite ((double) value))
-        return;
-
     if (key == TreeKeys::audioFile)
     {
         const auto path = value.toString();
@@ -1258,9 +1205,28 @@ void AudioEngine::applyParameter (ObjectProcessors& set, const juce::Identifier&
         return;
     }
 
-    if (set.looper != nullptr)
+    applyParameterTo (set.sound, key, value, true);
+}
+
+void AudioEngine::applyParameterTo (SoundSource& sound, const juce::Identifier& key, const juce::var& value, bool live)
+{
+    // Whole numbers from a value that is not finite would be undefined; such
+    // values are ignored like every other non-number.
+    if ((value.isDouble() || value.isInt() || value.isInt64() || value.isBool()) && !std::isfinite ((double) value))
+        return;
+
+    // The sequencer's step lists are not atomic: a live engine changes them
+    // only while the audio thread cannot render.
+    std::unique_ptr<juce::ScopedLock> listLock;
+    const auto lockListsWhenLive = [&]
     {
-        auto& looper = *set.looper;
+        if (live)
+            listLock = std::make_unique<juce::ScopedLock> (lock);
+    };
+
+    if (sound.looper != nullptr)
+    {
+        auto& looper = *sound.looper;
 
         if (key == TreeKeys::playbackRate)
             looper.setRate ((double) value);
@@ -1271,13 +1237,13 @@ void AudioEngine::applyParameter (ObjectProcessors& set, const juce::Identifier&
         else if (key == TreeKeys::loopEnd)
             looper.setLoopEnd ((double) value);
     }
-    else if (set.sequencer != nullptr)
+    else if (sound.sequencer != nullptr)
     {
-        auto& sequencer = *set.sequencer;
+        auto& sequencer = *sound.sequencer;
 
         if (key == TreeKeys::numSteps)
         {
-            const juce::ScopedLock sl (lock);
+            lockListsWhenLive();
             sequencer.setNumSteps ((int) value);
         }
         else if (key == TreeKeys::stepPattern)
@@ -1287,7 +1253,7 @@ void AudioEngine::applyParameter (ObjectProcessors& set, const juce::Identifier&
             for (auto c : value.toString())
                 pattern.push_back (c == '1');
 
-            const juce::ScopedLock sl (lock);
+            lockListsWhenLive();
             sequencer.setPattern (pattern);
         }
         else if (key == TreeKeys::stepPitches)
@@ -1297,7 +1263,7 @@ void AudioEngine::applyParameter (ObjectProcessors& set, const juce::Identifier&
             for (const auto& piece : juce::StringArray::fromTokens (value.toString(), ",", {}))
                 pitches.push_back (piece.getDoubleValue());
 
-            const juce::ScopedLock sl (lock);
+            lockListsWhenLive();
             sequencer.setStepPitches (pitches);
         }
         else if (key == TreeKeys::seqTempo)
@@ -1315,9 +1281,9 @@ void AudioEngine::applyParameter (ObjectProcessors& set, const juce::Identifier&
         else if (key == TreeKeys::seqOctaveTranspose)
             sequencer.setOctaveTranspose ((int) value);
     }
-    else if (set.granular != nullptr)
+    else if (sound.granular != nullptr)
     {
-        auto& granular = *set.granular;
+        auto& granular = *sound.granular;
         const auto number = (double) value;
 
         if (key == TreeKeys::grainSize)
@@ -1385,13 +1351,7 @@ void AudioEngine::triggerObject (const juce::String& uuid)
     if (auto* set = findSet (uuid))
     {
         const juce::ScopedLock sl (lock);
-
-        if (set->looper != nullptr)
-            set->looper->play();
-        else if (set->sequencer != nullptr)
-            set->sequencer->start();
-        else if (set->granular != nullptr)
-            set->granular->start();
+        set->sound.start();
     }
 }
 
@@ -1495,31 +1455,31 @@ bool AudioEngine::getWaveformDisplayInfo (const juce::String& uuid, WaveformDisp
     if (set == nullptr)
         return false;
 
-    if (set->looper != nullptr && set->looper->hasAudio())
+    if (set->sound.looper != nullptr && set->sound.looper->hasAudio())
     {
-        info.waveform = &set->looper->getWaveform();
-        info.playhead = set->looper->getPlayheadFraction();
-        info.playing = set->looper->isPlaying();
-        info.regionStart = (float) set->looper->getLoopStart();
-        info.regionEnd = (float) set->looper->getLoopEnd();
+        info.waveform = &set->sound.looper->getWaveform();
+        info.playhead = set->sound.looper->getPlayheadFraction();
+        info.playing = set->sound.looper->isPlaying();
+        info.regionStart = (float) set->sound.looper->getLoopStart();
+        info.regionEnd = (float) set->sound.looper->getLoopEnd();
         return true;
     }
 
-    if (set->sequencer != nullptr && set->sequencer->hasSample())
+    if (set->sound.sequencer != nullptr && set->sound.sequencer->hasSample())
     {
-        info.waveform = &set->sequencer->getWaveform();
-        info.playhead = set->sequencer->getPlayheadFraction();
-        info.playing = set->sequencer->isPlaying();
-        info.regionStart = (float) set->sequencer->getSampleStart();
-        info.regionEnd = (float) set->sequencer->getSampleEnd();
+        info.waveform = &set->sound.sequencer->getWaveform();
+        info.playhead = set->sound.sequencer->getPlayheadFraction();
+        info.playing = set->sound.sequencer->isPlaying();
+        info.regionStart = (float) set->sound.sequencer->getSampleStart();
+        info.regionEnd = (float) set->sound.sequencer->getSampleEnd();
         return true;
     }
 
-    if (set->granular != nullptr && set->granular->getSourceLength() >= 1)
+    if (set->sound.granular != nullptr && set->sound.granular->getSourceLength() >= 1)
     {
-        info.waveform = &set->granular->getWaveform();
-        info.playhead = set->granular->getPlayhead();
-        info.playing = set->granular->isPlaying();
+        info.waveform = &set->sound.granular->getWaveform();
+        info.playhead = set->sound.granular->getPlayhead();
+        info.playing = set->sound.granular->isPlaying();
         info.regionStart = 0.0f;
         info.regionEnd = 1.0f;
         return true;
@@ -1532,14 +1492,14 @@ bool AudioEngine::getSequencerDisplayInfo (const juce::String& uuid, SequencerDi
 {
     auto* set = findSet (uuid);
 
-    if (set == nullptr || set->sequencer == nullptr)
+    if (set == nullptr || set->sound.sequencer == nullptr)
         return false;
 
-    info.numSteps = set->sequencer->getNumSteps();
-    info.pattern = &set->sequencer->getPattern();
-    info.pitches = &set->sequencer->getStepPitches();
-    info.currentStep = set->sequencer->getCurrentStep();
-    info.playing = set->sequencer->isPlaying();
+    info.numSteps = set->sound.sequencer->getNumSteps();
+    info.pattern = &set->sound.sequencer->getPattern();
+    info.pitches = &set->sound.sequencer->getStepPitches();
+    info.currentStep = set->sound.sequencer->getCurrentStep();
+    info.playing = set->sound.sequencer->isPlaying();
     return true;
 }
 
@@ -1547,18 +1507,18 @@ bool AudioEngine::getGranularDisplayInfo (const juce::String& uuid, GranularDisp
 {
     auto* set = findSet (uuid);
 
-    if (set == nullptr || set->granular == nullptr)
+    if (set == nullptr || set->sound.granular == nullptr)
         return false;
 
     info.grains.clear();
 
-    for (const auto& grain : set->granular->getActiveGrains())
+    for (const auto& grain : set->sound.granular->getActiveGrains())
         info.grains.push_back ({ grain.start, grain.progress, grain.gainLeft, grain.gainRight });
 
-    info.density = set->granular->getDensity();
-    info.position = set->granular->getPosition();
-    info.spread = set->granular->getSpread();
-    info.playing = set->granular->isPlaying();
+    info.density = set->sound.granular->getDensity();
+    info.position = set->sound.granular->getPosition();
+    info.spread = set->sound.granular->getSpread();
+    info.playing = set->sound.granular->isPlaying();
     return true;
 }
 
@@ -1587,7 +1547,7 @@ std::array<float, 4> AudioEngine::getEncoderGains (const juce::String& uuid) con
 SpaceObjectProcessor* AudioEngine::getSoundEngine (const juce::String& uuid) const
 {
     auto* set = findSet (uuid);
-    return set != nullptr ? set->source.get() : nullptr;
+    return set != nullptr ? set->sound.processor.get() : nullptr;
 }
 
 FXChainProcessor* AudioEngine::getObjectChain (const juce::String& uuid) const
@@ -2024,7 +1984,7 @@ void AudioEngine::renderCurrentSet (ObjectProcessors& set, int numSamples, bool 
     // 7.10: render.
     objectBuffer.setSize (2, numSamples, false, false, true);
     objectBuffer.clear();
-    set.source->processBlock (objectBuffer, emptyMidi);
+    set.sound.processor->processBlock (objectBuffer, emptyMidi);
     set.spatial->processBlock (objectBuffer, emptyMidi);
     set.effects.getChain()->processBlock (objectBuffer, emptyMidi);
 
@@ -2109,7 +2069,7 @@ void AudioEngine::renderOutgoingSet (ObjectProcessors& set, int numSamples, bool
 
     objectBuffer.setSize (2, numSamples, false, false, true);
     objectBuffer.clear();
-    set.source->processBlock (objectBuffer, emptyMidi);
+    set.sound.processor->processBlock (objectBuffer, emptyMidi);
     set.spatial->processBlock (objectBuffer, emptyMidi);
     set.effects.getChain()->processBlock (objectBuffer, emptyMidi);
 
@@ -2142,7 +2102,7 @@ void AudioEngine::pushAxisValues (ObjectProcessors& set) noexcept
     const auto value = [&set, axes] (SnapshotParameter p) { return axisValue (set.position, axes[(int) p]); };
     using P = SnapshotParameter;
 
-    if (auto* looper = set.looper)
+    if (auto* looper = set.sound.looper)
     {
         if (bound (P::playbackRate))
             looper->setRate (4.0 * value (P::playbackRate) - 2.0);
@@ -2151,7 +2111,7 @@ void AudioEngine::pushAxisValues (ObjectProcessors& set) noexcept
         if (bound (P::loopEnd))
             looper->setLoopEnd (value (P::loopEnd));
     }
-    else if (auto* sequencer = set.sequencer)
+    else if (auto* sequencer = set.sound.sequencer)
     {
         if (bound (P::seqTempo))
             sequencer->setTempo (979.0 * value (P::seqTempo) + 20.0);
@@ -2164,7 +2124,7 @@ void AudioEngine::pushAxisValues (ObjectProcessors& set) noexcept
         if (bound (P::seqDecay))
             sequencer->setDecay (juce::jlimit (0.001, 2.0, 1.999 * value (P::seqDecay) + 0.001));
     }
-    else if (auto* granular = set.granular)
+    else if (auto* granular = set.sound.granular)
     {
         if (bound (P::grainPosition))
             granular->setPosition (clampFloat (value (P::grainPosition), 0.0, 1.0));
@@ -2192,51 +2152,51 @@ void applySoundParameter (ObjectProcessors& set, int k, double base, double m) n
     switch ((P) k)
     {
         case P::playbackRate:
-            set.looper->setRate (base + m);
+            set.sound.looper->setRate (base + m);
             break;
         case P::loopStart:
-            set.looper->setLoopStart (juce::jlimit (0.0, 1.0, base + m));
+            set.sound.looper->setLoopStart (juce::jlimit (0.0, 1.0, base + m));
             break;
         case P::loopEnd:
-            set.looper->setLoopEnd (juce::jlimit (0.0, 1.0, base + m));
+            set.sound.looper->setLoopEnd (juce::jlimit (0.0, 1.0, base + m));
             break;
         case P::seqTempo:
-            set.sequencer->setTempo (m != 0.0 ? juce::jlimit (20.0, 999.0, base + 200.0 * m) : base);
+            set.sound.sequencer->setTempo (m != 0.0 ? juce::jlimit (20.0, 999.0, base + 200.0 * m) : base);
             break;
         case P::sampleStart:
-            set.sequencer->setSampleStart (juce::jlimit (0.0, 1.0, base + m));
+            set.sound.sequencer->setSampleStart (juce::jlimit (0.0, 1.0, base + m));
             break;
         case P::sampleEnd:
-            set.sequencer->setSampleEnd (juce::jlimit (0.0, 1.0, base + m));
+            set.sound.sequencer->setSampleEnd (juce::jlimit (0.0, 1.0, base + m));
             break;
         case P::seqAttack:
-            set.sequencer->setAttack (juce::jlimit (0.001, 2.0, base + 2.0 * m));
+            set.sound.sequencer->setAttack (juce::jlimit (0.001, 2.0, base + 2.0 * m));
             break;
         case P::seqDecay:
-            set.sequencer->setDecay (juce::jlimit (0.001, 2.0, base + 2.0 * m));
+            set.sound.sequencer->setDecay (juce::jlimit (0.001, 2.0, base + 2.0 * m));
             break;
         case P::grainPosition:
-            set.granular->setPosition ((float) juce::jlimit (0.0, 1.0, base + m));
+            set.sound.granular->setPosition ((float) juce::jlimit (0.0, 1.0, base + m));
             break;
         case P::grainSpread:
-            set.granular->setSpread ((float) juce::jlimit (0.0, 1.0, base + m));
+            set.sound.granular->setSpread ((float) juce::jlimit (0.0, 1.0, base + m));
             break;
         case P::grainDensity:
         {
             const double density = base + std::trunc (32.0 * m);
 
             if (std::isfinite (density))
-                set.granular->setDensity ((int) juce::jlimit (1.0, 64.0, density));
+                set.sound.granular->setDensity ((int) juce::jlimit (1.0, 64.0, density));
             break;
         }
         case P::grainSpeed:
-            set.granular->setSpeed ((float) juce::jlimit (0.1, 100.0, base + 50.0 * m));
+            set.sound.granular->setSpeed ((float) juce::jlimit (0.1, 100.0, base + 50.0 * m));
             break;
         case P::grainSize:
-            set.granular->setGrainSize ((float) juce::jlimit (1.0, 500.0, base + 250.0 * m));
+            set.sound.granular->setGrainSize ((float) juce::jlimit (1.0, 500.0, base + 250.0 * m));
             break;
         case P::grainPitch:
-            set.granular->setPitch ((float) juce::jlimit (0.25, 4.0, base + 2.0 * m));
+            set.sound.granular->setPitch ((float) juce::jlimit (0.25, 4.0, base + 2.0 * m));
             break;
         default:
             break;
@@ -2247,13 +2207,13 @@ bool sourceHasParameter (const ObjectProcessors& set, int k) noexcept
 {
     using P = SnapshotParameter;
 
-    if (set.looper != nullptr)
+    if (set.sound.looper != nullptr)
         return k == (int) P::playbackRate || k == (int) P::loopStart || k == (int) P::loopEnd;
 
-    if (set.sequencer != nullptr)
+    if (set.sound.sequencer != nullptr)
         return k >= (int) P::seqTempo && k <= (int) P::seqDecay;
 
-    if (set.granular != nullptr)
+    if (set.sound.granular != nullptr)
         return k >= (int) P::grainPosition && k <= (int) P::grainPitch;
 
     return false;

@@ -209,11 +209,9 @@ private:
     bool addEffectFromTree (FXChainProcessor& chain, const juce::ValueTree& effectNode);
     std::unique_ptr<juce::AudioPluginInstance> createPluginInstance (const juce::ValueTree& effectNode);
     static void applyEffectParameters (FXChainProcessor& chain, const juce::ValueTree& effectNode);
-    void pushStoredValues (ObjectProcessors& set);
+    void pushStoredValues (SoundSource& sound, const juce::ValueTree& objectNode);
     static bool decodeFile (juce::AudioFormatManager& formats, const juce::File& file, juce::AudioBuffer<float>& buffer,
                             double& fileRate);
-    static void giveAudio (ObjectProcessors& set, juce::AudioBuffer<float>&& buffer, double fileRate);
-    void startSource (ObjectProcessors& set);
     void startObjectSet (ObjectProcessors& set);
 
     //==============================================================================
@@ -239,6 +237,8 @@ private:
     juce::ValueTree owningObject (const juce::ValueTree& node) const;
     void routeObjectProperty (ObjectProcessors& set, const juce::Identifier& key);
     void applyParameter (ObjectProcessors& set, const juce::Identifier& key, const juce::var& value);
+    // live: the engine is in the map, so list edits take the lock.
+    void applyParameterTo (SoundSource& sound, const juce::Identifier& key, const juce::var& value, bool live);
     void setParameter (const juce::String& uuid, const juce::Identifier& key, const juce::var& value);
     ObjectProcessors* findSet (const juce::String& uuid) const;
     // An object's lfo, axisBinding or fxChain structure changed.

@@ -3,6 +3,80 @@
 #include "audio/DocumentValues.h"
 #include "model/TreeKeys.h"
 
+SoundSource SoundSource::create (int type, const ObjectSnapshot* snapshot)
+{
+    SoundSource result;
+
+    switch (type)
+    {
+        case (int) ObjectType::WaveLooper:
+        {
+            auto looper = std::make_unique<WaveLooperProcessor> (snapshot);
+            result.looper = looper.get();
+            result.processor = std::move (looper);
+            break;
+        }
+        case (int) ObjectType::StepSequencer:
+        {
+            auto sequencer = std::make_unique<StepSequencerProcessor> (snapshot);
+            result.sequencer = sequencer.get();
+            result.processor = std::move (sequencer);
+            break;
+        }
+        case (int) ObjectType::Granular:
+        {
+            auto granular = std::make_unique<GranularProcessor> (snapshot);
+            result.granular = granular.get();
+            result.processor = std::move (granular);
+            break;
+        }
+        default:
+            break;
+    }
+
+    return result;
+}
+
+void SoundSource::giveAudio (juce::AudioBuffer<float>&& buffer, double fileRate)
+{
+    if (looper != nullptr)
+        looper->setBuffer (std::move (buffer), fileRate);
+    else if (sequencer != nullptr)
+        sequencer->setSample (std::move (buffer), fileRate);
+    else if (granular != nullptr)
+        granular->setSource (std::move (buffer), fileRate);
+}
+
+void SoundSource::startFromTheTop()
+{
+    if (looper != nullptr)
+        looper->play();
+    else if (sequencer != nullptr)
+        sequencer->reset();
+    else if (granular != nullptr)
+        granular->start();
+}
+
+void SoundSource::start()
+{
+    if (looper != nullptr)
+        looper->play();
+    else if (sequencer != nullptr)
+        sequencer->start();
+    else if (granular != nullptr)
+        granular->start();
+}
+
+void SoundSource::stop()
+{
+    if (looper != nullptr)
+        looper->stop();
+    else if (sequencer != nullptr)
+        sequencer->stop();
+    else if (granular != nullptr)
+        granular->stop();
+}
+
 ObjectProcessors::ObjectProcessors (std::unique_ptr<SpaceObject> wrapper)
     : object (std::move (wrapper))
     , uuid (object->getUuid())
@@ -25,7 +99,7 @@ ObjectProcessors::ObjectProcessors (std::unique_ptr<SpaceObject> wrapper)
 ObjectProcessors::~ObjectProcessors()
 {
     // The sound engines and the spatialiser point into this set: they go first.
-    source.reset();
+    sound = {};
     spatial.reset();
 }
 
@@ -59,7 +133,7 @@ void ObjectProcessors::showPosition (float x, float y, float z) noexcept
 
 void ObjectProcessors::prepare (double sampleRate, int blockSize)
 {
-    if (source != nullptr)
+    if (auto* source = sound.processor.get())
     {
         source->setRateAndBufferSizeDetails (sampleRate, blockSize);
         source->prepareToPlay (sampleRate, blockSize);
@@ -81,10 +155,10 @@ void ObjectProcessors::prepare (double sampleRate, int blockSize)
 
 void ObjectProcessors::release()
 {
-    if (source == nullptr)
+    if (sound.processor == nullptr)
         return;
 
-    source->releaseResources();
+    sound.processor->releaseResources();
     spatial->releaseResources();
 
     if (auto* chain = effects.getChain())

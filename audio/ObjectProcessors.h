@@ -15,6 +15,27 @@
 #include <atomic>
 #include <memory>
 
+// An object's sound engine, with typed pointers to whichever kind it is.
+struct SoundSource
+{
+    std::unique_ptr<SpaceObjectProcessor> processor;
+    WaveLooperProcessor* looper = nullptr;
+    StepSequencerProcessor* sequencer = nullptr;
+    GranularProcessor* granular = nullptr;
+
+    // The engine for an object type; empty for a Path or an unknown type.
+    static SoundSource create (int type, const ObjectSnapshot* snapshot);
+
+    // Gives it a decoded file (a grain cloud mixes it down to one channel).
+    void giveAudio (juce::AudioBuffer<float>&& buffer, double fileRate);
+    // Starts playing from the beginning: the looper at its loop start, the
+    // sequencer at step 0.
+    void startFromTheTop();
+    // Starts or resumes it, as a trigger or a newly loaded file does.
+    void start();
+    void stop();
+};
+
 // Everything the engine runs for one object of the current Space: the
 // object's wrapper (owned here, so a set can never outlive it), its sound
 // engine, spatialiser, effects chain, analyser and modulation, the audio
@@ -35,7 +56,7 @@ public:
     ~ObjectProcessors();
 
     bool isPath() const noexcept { return type == (int) ObjectType::Path; }
-    bool hasSource() const noexcept { return source != nullptr; }
+    bool hasSource() const noexcept { return sound.processor != nullptr; }
 
     // Message thread: refreshes the plain copies from the object's tree.
     void publishDocumentValues();
@@ -57,10 +78,7 @@ public:
     const UuidText uuidText;
     const int type;
 
-    std::unique_ptr<SpaceObjectProcessor> source;
-    WaveLooperProcessor* looper = nullptr;
-    StepSequencerProcessor* sequencer = nullptr;
-    GranularProcessor* granular = nullptr;
+    SoundSource sound;
     std::unique_ptr<SpatialProcessor> spatial;
     EffectChainState effects;
     std::unique_ptr<SpectrumAnalyser> analyser;

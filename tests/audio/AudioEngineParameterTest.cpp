@@ -287,3 +287,25 @@ TEST (AudioEngineObjects, StemsStayAlignedThroughSilenceAndSpaceSwitches)
         }
     }
 }
+
+// A new file for a playing object is heard at once, with the object's
+// stored settings kept.
+TEST (AudioEngineObjects, ANewFileReplacesTheSoundAndKeepsTheSettings)
+{
+    EngineHarness h;
+    auto looper = h.makeDcLooper (0.02f, 0.0f);
+    looper.setProperty (TreeKeys::loopEnd, 0.75, nullptr);
+    h.add (looper);
+    h.start();
+    h.play();
+    const float before = h.render (10).getSample (0, 10 * 512 - 1);
+
+    looper.setProperty (TreeKeys::audioFile, h.dcFile (0.04f).getFullPathName(), nullptr);
+    const auto after = h.render (4);
+    EXPECT_NEAR (after.getSample (0, 4 * 512 - 1) / before, 2.0f, 0.01f);
+
+    auto* engine = dynamic_cast<WaveLooperProcessor*> (h.engine->getSoundEngine (uuidOf (looper)));
+    ASSERT_NE (engine, nullptr);
+    EXPECT_DOUBLE_EQ (engine->getLoopEnd(), 0.75);
+    EXPECT_TRUE (engine->isPlaying());
+}
