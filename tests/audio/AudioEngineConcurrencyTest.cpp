@@ -123,7 +123,7 @@ TEST (AudioEngineConcurrency, EditingTheDocumentWhileTheAudioThreadRenders)
         auto list = spaceNode.getChildWithName (TreeKeys::objects);
         auto object = list.getChild (1 + random.nextInt (juce::jmax (1, list.getNumChildren() - 1)));
 
-        switch (step % 12)
+        switch (step % 15)
         {
             case 0:
                 object.setProperty (TreeKeys::posX, random.nextDouble(), nullptr);
@@ -178,6 +178,20 @@ TEST (AudioEngineConcurrency, EditingTheDocumentWhileTheAudioThreadRenders)
             case 11:
                 h.engine->startPathFollowing (uuidOf (object));
                 juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+                break;
+            case 12:
+                object.setProperty (TreeKeys::audioFile, h.dcFile (random.nextBool() ? 0.05f : 0.02f, 0.5).getFullPathName(),
+                                    nullptr);
+                break;
+            case 13:
+                object.setProperty (TreeKeys::stepPattern, random.nextBool() ? "1010" : "11100111", nullptr);
+                object.setProperty (TreeKeys::numSteps, 4 + random.nextInt (12), nullptr);
+                break;
+            case 14:
+                if (auto lfo = object.getChildWithName (TreeKeys::lfo); lfo.isValid() && random.nextBool())
+                    object.removeChild (lfo, nullptr);
+                else
+                    EngineHarness::addLfo (object, TreeKeys::grainPitch.toString(), 3.0f, 0.5f);
                 break;
             default:
                 break;

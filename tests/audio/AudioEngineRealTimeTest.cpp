@@ -74,7 +74,7 @@ struct BusyScene
 
 // Once running, the audio block allocates nothing, whatever it has to do:
 // paths, oscillators, gravity, binaural output, a Space crossfade and stem
-// recording included.
+// recording included, and picking up the edits made between blocks.
 TEST (AudioEngineRealTime, SteadyBlocksAllocateNothing)
 {
     OSKRA_SKIP_WITHOUT_ALLOCATION_COUNTER();
@@ -117,14 +117,21 @@ TEST (AudioEngineRealTime, SteadyBlocksAllocateNothing)
     juce::AudioBuffer<float> block (2, h.blockSize);
     const juce::AudioIODeviceCallbackContext context{};
     int64_t allocations = 0;
+    juce::Random random (5);
 
+    for (int i = 0; i < 100; ++i)
     {
+        // The message thread's edits between blocks (counted separately: only
+        // what the callback itself does is counted).
+        auto& object = otherScene.objects[(size_t) (i % (int) otherScene.objects.size())];
+        object.setProperty (TreeKeys::posX, random.nextDouble(), nullptr);
+        object.getChildWithName (TreeKeys::fxChain).getChild (0).setProperty (TreeKeys::mix, random.nextDouble(), nullptr);
+        object.getChildWithName (TreeKeys::lfo).setProperty (TreeKeys::lfoRate, 0.5 + random.nextDouble(), nullptr);
+        otherScene.path.getChild (1).setProperty (TreeKeys::posY, random.nextDouble(), nullptr);
+
         AllocationCounter counter;
-
-        for (int i = 0; i < 100; ++i)
-            h.engine->audioDeviceIOCallbackWithContext (nullptr, 0, block.getArrayOfWritePointers(), 2, h.blockSize, context);
-
-        allocations = counter.getCount();
+        h.engine->audioDeviceIOCallbackWithContext (nullptr, 0, block.getArrayOfWritePointers(), 2, h.blockSize, context);
+        allocations += counter.getCount();
     }
 
     EXPECT_EQ (allocations, 0);
