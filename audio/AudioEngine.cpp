@@ -1809,7 +1809,7 @@ void AudioEngine::publishSetReadOuts (ObjectProcessors& set) noexcept
 
 void AudioEngine::renderBlock (float* const* outputs, int numOutputs, int numSamples) noexcept
 {
-    // Step 1: every set picks up the document values published since the
+    // Every set picks up the document values published since the
     // last block.
     for (auto& entry : sets)
         beginSetBlock (*entry.second);
@@ -1820,7 +1820,7 @@ void AudioEngine::renderBlock (float* const* outputs, int numOutputs, int numSam
     if (spaceChain->getChain() != nullptr)
         spaceChain->beginBlock();
 
-    // Step 2: paths and oscillators.
+    // Paths and oscillators.
     for (auto& entry : sets)
     {
         auto& set = *entry.second;
@@ -1829,14 +1829,14 @@ void AudioEngine::renderBlock (float* const* outputs, int numOutputs, int numSam
             moveAlongPath (set, numSamples);
     }
 
-    // Step 3: gravity.
+    // Gravity.
     applyGravity();
 
     for (auto& entry : sets)
         if (!entry.second->isPath())
             publishSetReadOuts (*entry.second);
 
-    // Step 4: the Space crossfade.
+    // The Space crossfade.
     bool fading = false;
     float fadeIn = 1.0f, fadeOut = 0.0f;
 
@@ -1864,7 +1864,7 @@ void AudioEngine::renderBlock (float* const* outputs, int numOutputs, int numSam
         crossfadeProgressShown.store (crossfadeProgress, std::memory_order_relaxed);
     }
 
-    // Step 5: a stopped transport is silent, but everything above has moved on.
+    // A stopped transport is silent, but everything above has moved on.
     if (!transport.isRunning())
     {
         if (!crossfadeActive.load() && !outgoingSets.empty())
@@ -1873,7 +1873,7 @@ void AudioEngine::renderBlock (float* const* outputs, int numOutputs, int numSam
         return;
     }
 
-    // Step 6: buses.
+    // Buses.
     const bool binaural = outputMode.load() == (int) OutputMode::Binaural;
     mixBuffer.setSize (2, numSamples, false, false, true);
     mixBuffer.clear();
@@ -1893,28 +1893,28 @@ void AudioEngine::renderBlock (float* const* outputs, int numOutputs, int numSam
     const bool recording = rec != nullptr && rec->isRecording();
     recordingStems = recording && rec->getMode() == AudioRecorder::stemMode;
 
-    // Step 7: the current sets.
+    // The current sets.
     for (auto& entry : sets)
         if (entry.second->hasSource())
             renderCurrentSet (*entry.second, numSamples, anySolo, fading, fadeIn, binaural);
 
-    // Step 8: the previous Space fading out.
+    // The previous Space fading out.
     if (fading)
         for (auto& entry : outgoingSets)
             if (entry.second->hasSource())
                 renderOutgoingSet (*entry.second, numSamples, anySolo, fadeOut);
 
-    // Step 9: every stem that got nothing in this block (an object without
+    // Every stem that got nothing in this block (an object without
     // a sound engine, a Path, an old Space's object after its fade) gets
     // silence, so all stems keep the same length.
     if (recordingStems)
         rec->writeSilenceForOtherStems (numSamples);
 
-    // Step 10: the fade has ended; the message thread frees the old Space.
+    // The fade has ended; the message thread frees the old Space.
     if (!crossfadeActive.load() && !outgoingSets.empty())
         releaseRequested = true;
 
-    // Step 11: output.
+    // Output.
     if (binaural)
         binauralDecoder.process (ambisonicBuffer, mixBuffer, numSamples);
 
@@ -1940,7 +1940,7 @@ void AudioEngine::renderCurrentSet (ObjectProcessors& set, int numSamples, bool 
     const bool silenced = values.muted || (anySolo && !values.soloed);
     const float muteTarget = silenced ? 0.0f : 1.0f;
 
-    // 7.1: mute and solo ramp; the first block starts where the object stands.
+    // Mute and solo ramp; the first block starts where the object stands.
     if (!set.smoothersStarted)
     {
         set.muteSmoother.setCurrentAndTargetValue (muteTarget);
@@ -1951,7 +1951,7 @@ void AudioEngine::renderCurrentSet (ObjectProcessors& set, int numSamples, bool 
         set.muteSmoother.setTargetValue (muteTarget);
     }
 
-    // 7.2: a silenced object that has faded out does not run at all.
+    // A silenced object that has faded out does not run at all.
     if (silenced && set.muteSmoother.getCurrentValue() < 0.001f)
     {
         set.muteSmoother.skip (numSamples);
@@ -1962,10 +1962,10 @@ void AudioEngine::renderCurrentSet (ObjectProcessors& set, int numSamples, bool 
         return;
     }
 
-    // 7.3, 7.4: axis bindings of the sound parameters.
+    // Axis bindings of the sound parameters.
     pushAxisValues (set);
 
-    // 7.5: modulation sums of oscillators and gravity.
+    // Modulation sums of oscillators and gravity.
     float sums[ObjectSnapshot::numParameters];
     std::copy (std::begin (set.gravityOffsets), std::end (set.gravityOffsets), sums);
 
@@ -1973,22 +1973,22 @@ void AudioEngine::renderCurrentSet (ObjectProcessors& set, int numSamples, bool 
         if (route.oscillator->kind == ModulationOscillator::TargetKind::parameter)
             sums[route.oscillator->parameter] += route.oscillator->getOutput();
 
-    // 7.6 to 7.8: effect parameters.
+    // Effect parameters.
     const auto& chainValues = set.effects.current();
     modulateEffects (set, chainValues);
 
-    // 7.9: modulated sound parameters, for this block only.
+    // Modulated sound parameters, for this block only.
     bool changed[ObjectSnapshot::numParameters] = {};
     setModulatedParameters (set, sums, changed);
 
-    // 7.10: render.
+    // Render.
     objectBuffer.setSize (2, numSamples, false, false, true);
     objectBuffer.clear();
     set.sound.processor->processBlock (objectBuffer, emptyMidi);
     set.spatial->processBlock (objectBuffer, emptyMidi);
     set.effects.getChain()->processBlock (objectBuffer, emptyMidi);
 
-    // 7.11: spectrum.
+    // Spectrum.
     {
         const float* left = objectBuffer.getReadPointer (0);
         const float* right = objectBuffer.getReadPointer (1);
@@ -1999,11 +1999,11 @@ void AudioEngine::renderCurrentSet (ObjectProcessors& set, int numSamples, bool 
         set.analyser->update (0.85f);
     }
 
-    // 7.12, 7.13: modulation acts inside the block only.
+    // Modulation acts inside the block only.
     restoreParameters (set, changed);
     restoreEffects (set, chainValues);
 
-    // 7.14: gain, from the document or its axis.
+    // Gain, from the document or its axis.
     float g = values.gain;
     const int gainAxis = set.snapshot.parameterAxes[gainIndex];
 
@@ -2025,7 +2025,7 @@ void AudioEngine::renderCurrentSet (ObjectProcessors& set, int numSamples, bool 
         }
     }
 
-    // 7.15: level.
+    // Level.
     {
         float* left = objectBuffer.getWritePointer (0);
         float* right = objectBuffer.getWritePointer (1);
@@ -2039,11 +2039,11 @@ void AudioEngine::renderCurrentSet (ObjectProcessors& set, int numSamples, bool 
         }
     }
 
-    // 7.16: the object's own stem.
+    // The object's own stem.
     if (recordingStems)
         recorder.load()->writeStem (set.uuid, objectBuffer, numSamples);
 
-    // 7.17: into the bus.
+    // Into the bus.
     if (binaural)
     {
         encode (set, sums, numSamples);
@@ -2244,7 +2244,7 @@ void AudioEngine::modulateEffects (ObjectProcessors& set, const ChainValues& cha
     auto& fx = *set.effects.getChain();
     const auto& routing = *set.routing;
 
-    // 7.6: oscillators on effect parameters.
+    // Oscillators on effect parameters.
     for (const auto& route : routing.oscillators)
     {
         const auto& osc = *route.oscillator;
@@ -2282,7 +2282,7 @@ void AudioEngine::modulateEffects (ObjectProcessors& set, const ChainValues& cha
         }
     }
 
-    // 7.7: axis bindings of effect parameters, which stay after the block.
+    // Axis bindings of effect parameters, which stay after the block.
     for (const auto& binding : routing.effectAxisBindings)
     {
         const float a = set.position[binding.axis];
@@ -2301,7 +2301,7 @@ void AudioEngine::modulateEffects (ObjectProcessors& set, const ChainValues& cha
         }
     }
 
-    // 7.8: gravity on effect parameters.
+    // Gravity on effect parameters.
     const int children = juce::jmin (chain.numChildren, EffectParameters::modulatedSlots, (int) routing.layout.entries.size());
 
     for (int j = 0; j < children; ++j)
