@@ -309,3 +309,21 @@ TEST (AudioEngineObjects, ANewFileReplacesTheSoundAndKeepsTheSettings)
     EXPECT_DOUBLE_EQ (engine->getLoopEnd(), 0.75);
     EXPECT_TRUE (engine->isPlaying());
 }
+
+// A stored rate of 0 or below is not taken when an object is built (the
+// looper plays forwards at its own rate), but an edit to it is.
+TEST (AudioEngineObjects, AStoredRateOfZeroOrBelowWaitsForAnEdit)
+{
+    EngineHarness h;
+    auto looper = h.makeDcLooper (0.05f, 0.5f);
+    looper.setProperty (TreeKeys::playbackRate, -0.5, nullptr);
+    h.add (looper);
+    h.start();
+
+    auto* engine = dynamic_cast<WaveLooperProcessor*> (h.engine->getSoundEngine (uuidOf (looper)));
+    ASSERT_NE (engine, nullptr);
+    EXPECT_EQ (engine->getRate(), 1.0);
+
+    looper.setProperty (TreeKeys::playbackRate, -0.75, nullptr);
+    EXPECT_EQ (engine->getRate(), -0.75);
+}
