@@ -1627,6 +1627,9 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const*, int, fl
     if (!prepared.load() || numSamples <= 0)
         return;
 
+    // Reverb and delay tails fading into denormal numbers would cost many
+    // times their usual time just when the sound dies away.
+    const juce::ScopedNoDenormals noDenormals;
     const juce::ScopedTryLock tryLock (lock);
 
     if (!tryLock.isLocked())
