@@ -42,6 +42,25 @@ void SpatialProcessor::jumpToPosition (float x, float y, float z) noexcept
         ySmoother.setCurrentAndTargetValue (y);
     if (std::isfinite (z))
         zSmoother.setCurrentAndTargetValue (z);
+
+    // The pan and the depth gain follow the position with ramps of their own;
+    // they start where the object stands too, so a new object at the far
+    // right is never heard on the left while they settle.
+    if (!prepared)
+        return;
+
+    const float px = xSmoother.getTargetValue(), py = ySmoother.getTargetValue(), pz = zSmoother.getTargetValue();
+    const float panSource = chooseAxisSource (axes->panAxis, axes->pan, px, py, pz);
+    const float volumeSource = chooseAxisSource (axes->volumeAxis, axes->volume, px, py, pz);
+
+    if (std::isfinite (panSource))
+    {
+        panner.setPan (juce::jlimit (-1.0f, 1.0f, 2.0f * panSource - 1.0f));
+        panner.reset();
+    }
+
+    if (std::isfinite (volumeSource))
+        depthGain.setCurrentAndTargetValue (1.0f - depthAttenuation * juce::jlimit (0.0f, 1.0f, volumeSource));
 }
 
 float SpatialProcessor::chooseAxisSource (int axis, float fixedValue, float x, float y, float z) noexcept

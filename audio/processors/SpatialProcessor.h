@@ -36,7 +36,8 @@ public:
     void setOutputModeSource (const std::atomic<int>* outputMode) noexcept;
 
     // Sets the smoothed position straight to a point, with no ramp: for a
-    // processor set built while the device is already running.
+    // processor set built while the device is already running. Once prepared,
+    // the pan and depth gain start there as well.
     void jumpToPosition (float x, float y, float z) noexcept;
 
     // The value an axis binding selects: 0 X, 1 Y, 2 Z, anything else the fixed value.

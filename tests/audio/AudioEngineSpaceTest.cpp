@@ -2,7 +2,9 @@
 #include "support/SignalMeasure.h"
 
 #include "model/ModelTypes.h"
+#include "model/SessionManager.h"
 #include "model/TreeKeys.h"
+#include "model/ValueTreeJson.h"
 
 #include <gtest/gtest.h>
 
@@ -243,4 +245,35 @@ TEST (AudioEngineCrossfade, FadingObjectsKeepTheGainLimit)
     const auto fade = h.render (1);
     EXPECT_NEAR (lastSampleOfBlock (fade, 0, 0) / settled, std::cos (progressPerBlock * juce::MathConstants<double>::halfPi),
                  2.0e-3);
+}
+
+// Loading a session while sound plays: the old Space is dropped at once and
+// the loaded one fades in from silence, with nothing left fading out.
+TEST (AudioEngineCrossfade, ALoadWhilePlayingFadesTheLoadedSessionInFromSilence)
+{
+    EngineHarness h;
+    h.add (h.makeDcLooper (0.05f, 0.0f));
+    h.start();
+    h.play();
+    h.render (10);
+
+    // The session to load: one sound hard right.
+    juce::UndoManager otherUndo;
+    Composition saved (&otherUndo);
+    auto object = h.makeDcLooper (0.05f, 1.0f);
+    saved.getCurrentSpace().getChildWithName (TreeKeys::objects).appendChild (object, nullptr);
+    const auto folder = h.folder / "Loaded";
+    folder.createDirectory();
+    ASSERT_TRUE (ValueTreeJson::saveToFile (saved.getTree(), folder.getChildFile (SessionManager::sessionFileName)));
+
+    SessionManager sessions (h.composition, *h.engine);
+    ASSERT_TRUE (sessions.loadSessionFrom (folder));
+    EXPECT_FALSE (h.engine->hasOutgoingObjects());
+    EXPECT_TRUE (h.engine->isCrossfadeActive());
+
+    const auto out = h.render (30);
+    EXPECT_LT (std::abs (lastSampleOfBlock (out, 0, 0)), 1.0e-4f);
+    const float full = lastSampleOfBlock (out, 1, 29);
+    EXPECT_GT (full, 0.01f);
+    EXPECT_NEAR (lastSampleOfBlock (out, 1, 0) / full, std::sin (progressPerBlock * juce::MathConstants<double>::halfPi), 2.0e-3);
 }

@@ -196,6 +196,24 @@ TEST (Spatialiser, DepthJumpRampsOver20Milliseconds)
     }
 }
 
+// A processor built for an object that is already somewhere starts there:
+// no pan or depth ramp from the middle in its first blocks.
+TEST (Spatialiser, AJumpAfterPreparingStartsPanAndDepthAtThePosition)
+{
+    Spatialiser s;
+    s.place (1.0f, 1.0f, 0.5f);
+    s.processor.prepareToPlay (48000.0, 512);
+    s.processor.jumpToPosition (1.0f, 1.0f, 0.5f);
+
+    auto block = TestSignals::dc (2, 512, 0.5f);
+    juce::MidiBuffer midi;
+    s.processor.processBlock (block, midi);
+
+    EXPECT_LT (std::abs (block.getSample (0, 100)), 1.0e-6f);               // nothing on the left
+    EXPECT_NEAR (block.getSample (1, 511), 0.5f * (1.0f - 0.45f), 1.0e-3f); // the depth gain from the start
+    EXPECT_NEAR (block.getSample (1, 100), block.getSample (1, 511), 1.0e-3f);
+}
+
 TEST (Spatialiser, BinauralOutputSkipsThePanOnly)
 {
     Spatialiser spatialiser;
