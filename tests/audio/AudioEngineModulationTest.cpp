@@ -391,3 +391,27 @@ TEST (AudioEngineModulation, BinauralOutputEncodesFromTheStoredDirection)
         }
     }
 }
+
+// A gain edit ramps linearly over 20 ms; gravity on the gain pushes it up to
+// at most 2.
+TEST (AudioEngineLevels, GainEditsRampOverTwentyMilliseconds)
+{
+    EngineHarness h;
+    auto looper = h.add (h.makeDcLooper (0.02f, 0.0f));
+    h.start();
+    h.play();
+    const float full = h.render (10).getSample (0, 10 * 512 - 1);
+
+    looper.setProperty (TreeKeys::gain, 0.5, nullptr);
+    const auto ramp = h.render (3);
+    EXPECT_NEAR (ramp.getSample (0, 480) / full, 0.75f, 0.01f);
+    EXPECT_NEAR (ramp.getSample (0, 1000) / full, 0.5f, 0.01f);
+
+    auto source = h.makeDcLooper (0.0f, 0.0f);
+    source.setProperty (TreeKeys::gravity, 1.0, nullptr);
+    looper.setProperty (TreeKeys::gravRecvGain, (int) GravityReceiveMode::Attract, nullptr);
+    looper.setProperty (TreeKeys::gain, 1.5, nullptr);
+    h.add (source);
+    const auto pulled = h.render (10);
+    EXPECT_NEAR (pulled.getSample (0, 10 * 512 - 1) / full, 2.0f, 0.02f);
+}
