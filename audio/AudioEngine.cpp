@@ -709,20 +709,7 @@ void AudioEngine::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree&
         return;
     }
 
-    const auto object = owningObject (parent);
-
-    if (auto* set = object.isValid() ? findSetOfNode (object) : nullptr)
-    {
-        set->publishDocumentValues();
-
-        if (child.hasType (TreeKeys::lfo) || child.hasType (TreeKeys::axisBinding) || child.hasType (TreeKeys::exposedParams)
-            || child.hasType (TreeKeys::exposedParam))
-            rebuildRouting (*set);
-    }
-    else if (spaceTree.isValid() && parent.isAChildOf (spaceTree))
-    {
-        publishChainValues (spaceTree.getChildWithName (TreeKeys::fxChain));
-    }
+    nestedChildAddedOrRemoved (parent, child);
 }
 
 void AudioEngine::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int)
@@ -745,6 +732,14 @@ void AudioEngine::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTre
         return;
     }
 
+    nestedChildAddedOrRemoved (parent, child);
+}
+
+// A child deeper in an object or in the Space chain came or went: the audio
+// thread's copies of the document follow, and modulation routing is rebuilt
+// when what it points at changed.
+void AudioEngine::nestedChildAddedOrRemoved (const juce::ValueTree& parent, const juce::ValueTree& child)
+{
     const auto object = owningObject (parent);
 
     if (auto* set = object.isValid() ? findSetOfNode (object) : nullptr)
