@@ -3,7 +3,7 @@
 #include <cmath>
 
 BuiltInEffect::BuiltInEffect()
-    : juce::AudioProcessor (BusesProperties()
+    : InternalProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
@@ -11,29 +11,3 @@ BuiltInEffect::BuiltInEffect()
 
 BuiltInEffect::~BuiltInEffect() = default;
 
-bool BuiltInEffect::acceptsMidi() const { return false; }
-
-bool BuiltInEffect::producesMidi() const { return false; }
-
-bool BuiltInEffect::hasEditor() const { return false; }
-
-juce::AudioProcessorEditor* BuiltInEffect::createEditor() { return nullptr; }
-
-int BuiltInEffect::getNumPrograms() { return 1; }
-
-int BuiltInEffect::getCurrentProgram() { return 0; }
-
-void BuiltInEffect::setCurrentProgram (int) {}
-
-const juce::String BuiltInEffect::getProgramName (int) { return {}; }
-
-void BuiltInEffect::changeProgramName (int, const juce::String&) {}
-
-void BuiltInEffect::getStateInformation (juce::MemoryBlock&) {}
-
-void BuiltInEffect::setStateInformation (const void*, int) {}
-
-bool BuiltInEffect::isUsableDeviceSetting (double sampleRate, int maximumBlockSize) noexcept
-{
-    return std::isfinite (sampleRate) && sampleRate > 0.0 && maximumBlockSize > 0;
-}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "audio/InternalProcessor.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
@@ -12,7 +14,7 @@
 // or from inside the audio block (modulation), never while a block runs on
 // another thread. A value that is not finite is ignored: the previous value
 // stays.
-class BuiltInEffect : public juce::AudioProcessor
+class BuiltInEffect : public InternalProcessor
 {
 public:
     BuiltInEffect();
@@ -20,26 +22,10 @@ public:
 
     bool isPrepared() const noexcept { return prepared; }
 
-    bool acceptsMidi() const override;
-    bool producesMidi() const override;
-    bool hasEditor() const override;
-    juce::AudioProcessorEditor* createEditor() override;
-    int getNumPrograms() override;
-    int getCurrentProgram() override;
-    void setCurrentProgram (int index) override;
-    const juce::String getProgramName (int index) override;
-    void changeProgramName (int index, const juce::String& newName) override;
-    void getStateInformation (juce::MemoryBlock& destData) override;
-    void setStateInformation (const void* data, int sizeInBytes) override;
-
     // The length of every parameter ramp.
     static constexpr double rampSeconds = 0.02;
 
 protected:
-    // A rate or block size of 0 or below (or not finite) cannot be used: the
-    // effect then stays unprepared and outputs silence.
-    static bool isUsableDeviceSetting (double sampleRate, int maximumBlockSize) noexcept;
-
     bool prepared = false;
 
 private:

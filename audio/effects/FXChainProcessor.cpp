@@ -53,7 +53,7 @@ Effect* effectOfType (juce::AudioProcessor* processor)
 } // namespace
 
 FXChainProcessor::FXChainProcessor()
-    : juce::AudioProcessor (BusesProperties()
+    : InternalProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
@@ -534,24 +534,3 @@ void FXChainProcessor::runPlugin (Slot& slot, juce::AudioBuffer<float>& buffer, 
 
 double FXChainProcessor::getTailLengthSeconds() const { return 3.0; }
 
-bool FXChainProcessor::acceptsMidi() const { return false; }
-
-bool FXChainProcessor::producesMidi() const { return false; }
-
-bool FXChainProcessor::hasEditor() const { return false; }
-
-juce::AudioProcessorEditor* FXChainProcessor::createEditor() { return nullptr; }
-
-int FXChainProcessor::getNumPrograms() { return 1; }
-
-int FXChainProcessor::getCurrentProgram() { return 0; }
-
-void FXChainProcessor::setCurrentProgram (int) {}
-
-const juce::String FXChainProcessor::getProgramName (int) { return {}; }
-
-void FXChainProcessor::changeProgramName (int, const juce::String&) {}
-
-void FXChainProcessor::getStateInformation (juce::MemoryBlock&) {}
-
-void FXChainProcessor::setStateInformation (const void*, int) {}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "audio/InternalProcessor.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
@@ -21,7 +23,7 @@
 // plug-in hears the mean of left and right and its output feeds both), and a
 // block in which it outputs NaN or infinity is replaced by silence and the
 // plug-in is reset, so the effects after it and the master stay clean.
-class FXChainProcessor : public juce::AudioProcessor
+class FXChainProcessor : public InternalProcessor
 {
 public:
     static constexpr double enableRampSeconds = 0.02;
@@ -91,19 +93,8 @@ public:
     void prepareToPlay (double sampleRate, int maximumBlockSize) override;
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
-    using juce::AudioProcessor::processBlock;
+    using InternalProcessor::processBlock;
     double getTailLengthSeconds() const override;
-    bool acceptsMidi() const override;
-    bool producesMidi() const override;
-    bool hasEditor() const override;
-    juce::AudioProcessorEditor* createEditor() override;
-    int getNumPrograms() override;
-    int getCurrentProgram() override;
-    void setCurrentProgram (int index) override;
-    const juce::String getProgramName (int index) override;
-    void changeProgramName (int index, const juce::String& newName) override;
-    void getStateInformation (juce::MemoryBlock& destData) override;
-    void setStateInformation (const void* data, int sizeInBytes) override;
 
 private:
     struct Slot

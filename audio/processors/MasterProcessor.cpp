@@ -8,7 +8,7 @@ constexpr int stereo = 2;
 }
 
 MasterProcessor::MasterProcessor()
-    : juce::AudioProcessor (BusesProperties()
+    : InternalProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
@@ -62,26 +62,3 @@ void MasterProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     limiter.process (juce::dsp::ProcessContextReplacing<float> (block));
 }
 
-double MasterProcessor::getTailLengthSeconds() const { return 0.0; }
-
-bool MasterProcessor::acceptsMidi() const { return false; }
-
-bool MasterProcessor::producesMidi() const { return false; }
-
-bool MasterProcessor::hasEditor() const { return false; }
-
-juce::AudioProcessorEditor* MasterProcessor::createEditor() { return nullptr; }
-
-int MasterProcessor::getNumPrograms() { return 1; }
-
-int MasterProcessor::getCurrentProgram() { return 0; }
-
-void MasterProcessor::setCurrentProgram (int) {}
-
-const juce::String MasterProcessor::getProgramName (int) { return {}; }
-
-void MasterProcessor::changeProgramName (int, const juce::String&) {}
-
-void MasterProcessor::getStateInformation (juce::MemoryBlock&) {}
-
-void MasterProcessor::setStateInformation (const void*, int) {}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/InternalProcessor.h"
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
@@ -10,7 +11,7 @@
 // A sample that is not a finite number (from a misbehaving plug-in, say) is
 // taken as silence before the limiter: once inside, it would stay in the
 // limiter's level detector and silence the program for good.
-class MasterProcessor : public juce::AudioProcessor
+class MasterProcessor : public InternalProcessor
 {
 public:
     static constexpr float thresholdDecibels = -1.0f;
@@ -23,20 +24,7 @@ public:
     void prepareToPlay (double sampleRate, int maximumBlockSize) override;
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
-    using juce::AudioProcessor::processBlock;
-
-    double getTailLengthSeconds() const override;
-    bool acceptsMidi() const override;
-    bool producesMidi() const override;
-    bool hasEditor() const override;
-    juce::AudioProcessorEditor* createEditor() override;
-    int getNumPrograms() override;
-    int getCurrentProgram() override;
-    void setCurrentProgram (int index) override;
-    const juce::String getProgramName (int index) override;
-    void changeProgramName (int index, const juce::String& newName) override;
-    void getStateInformation (juce::MemoryBlock& destData) override;
-    void setStateInformation (const void* data, int sizeInBytes) override;
+    using InternalProcessor::processBlock;
 
 private:
     juce::dsp::Limiter<float> limiter;

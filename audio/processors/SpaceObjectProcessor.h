@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/InternalProcessor.h"
 #include "model/ObjectSnapshot.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -11,7 +12,7 @@
 //
 // The snapshot belongs to the object's processor set; the base only keeps the
 // pointer so that an engine can reach the object's plain values.
-class SpaceObjectProcessor : public juce::AudioProcessor
+class SpaceObjectProcessor : public InternalProcessor
 {
 public:
     explicit SpaceObjectProcessor (const ObjectSnapshot* objectSnapshot);
@@ -27,25 +28,7 @@ public:
 
     const ObjectSnapshot* getSnapshot() const noexcept { return snapshot; }
 
-    double getTailLengthSeconds() const override;
-    bool acceptsMidi() const override;
-    bool producesMidi() const override;
-    bool hasEditor() const override;
-    juce::AudioProcessorEditor* createEditor() override;
-    int getNumPrograms() override;
-    int getCurrentProgram() override;
-    void setCurrentProgram (int index) override;
-    const juce::String getProgramName (int index) override;
-    void changeProgramName (int index, const juce::String& newName) override;
-    void getStateInformation (juce::MemoryBlock& destData) override;
-    void setStateInformation (const void* data, int sizeInBytes) override;
-
-    using juce::AudioProcessor::processBlock;
-
 protected:
-    // Every engine's device settings must be usable before it renders: a rate or
-    // block size of 0 or below (or not finite) leaves the engine unprepared.
-    static bool isUsableDeviceSetting (double sampleRate, int maximumBlockSize) noexcept;
 
 private:
     const ObjectSnapshot* snapshot;

@@ -20,7 +20,7 @@ void setTargetIfFinite (juce::LinearSmoothedValue<float>& smoother, float value)
 } // namespace
 
 SpatialProcessor::SpatialProcessor (const float* positionSource, const SpatialAxisRecord* axisRecord)
-    : juce::AudioProcessor (BusesProperties()
+    : InternalProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
     , position (positionSource)
@@ -186,26 +186,3 @@ void SpatialProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     }
 }
 
-double SpatialProcessor::getTailLengthSeconds() const { return 0.0; }
-
-bool SpatialProcessor::acceptsMidi() const { return false; }
-
-bool SpatialProcessor::producesMidi() const { return false; }
-
-bool SpatialProcessor::hasEditor() const { return false; }
-
-juce::AudioProcessorEditor* SpatialProcessor::createEditor() { return nullptr; }
-
-int SpatialProcessor::getNumPrograms() { return 1; }
-
-int SpatialProcessor::getCurrentProgram() { return 0; }
-
-void SpatialProcessor::setCurrentProgram (int) {}
-
-const juce::String SpatialProcessor::getProgramName (int) { return {}; }
-
-void SpatialProcessor::changeProgramName (int, const juce::String&) {}
-
-void SpatialProcessor::getStateInformation (juce::MemoryBlock&) {}
-
-void SpatialProcessor::setStateInformation (const void*, int) {}

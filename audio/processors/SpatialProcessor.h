@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/InternalProcessor.h"
 #include "model/ObjectSnapshot.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -19,7 +20,7 @@
 // and the axis record belong to the audio thread: the engine writes its own
 // copies of them before each block, and this processor reads them plainly. The
 // output mode is an atomic that the message thread may switch at any time.
-class SpatialProcessor : public juce::AudioProcessor
+class SpatialProcessor : public InternalProcessor
 {
 public:
     static constexpr double rampSeconds = 0.02;
@@ -51,20 +52,7 @@ public:
     void prepareToPlay (double sampleRate, int maximumBlockSize) override;
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
-    using juce::AudioProcessor::processBlock;
-
-    double getTailLengthSeconds() const override;
-    bool acceptsMidi() const override;
-    bool producesMidi() const override;
-    bool hasEditor() const override;
-    juce::AudioProcessorEditor* createEditor() override;
-    int getNumPrograms() override;
-    int getCurrentProgram() override;
-    void setCurrentProgram (int index) override;
-    const juce::String getProgramName (int index) override;
-    void changeProgramName (int index, const juce::String& newName) override;
-    void getStateInformation (juce::MemoryBlock& destData) override;
-    void setStateInformation (const void* data, int sizeInBytes) override;
+    using InternalProcessor::processBlock;
 
 private:
     void updateFromPosition (int numSamples) noexcept;
