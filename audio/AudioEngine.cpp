@@ -1,6 +1,7 @@
 #include "audio/AudioEngine.h"
 
 #include "audio/AmbisonicEncoder.h"
+#include "audio/AudioFileDecoder.h"
 #include "audio/DocumentValues.h"
 #include "model/ModelTypes.h"
 #include "model/TreeKeys.h"
@@ -14,7 +15,6 @@ namespace
 constexpr int pathType = (int) ObjectType::Path;
 constexpr int pluginType = (int) EffectType::Plugin;
 constexpr double minimumCrossfadeSeconds = 0.001;
-constexpr int maximumDecodedChannels = 64;
 
 bool isRunningState (int state) { return state != (int) TransportState::Stopped; }
 
@@ -197,42 +197,6 @@ void AudioEngine::applyEffectParameters (FXChainProcessor& chain, const juce::Va
             chain.setEffectParameter (slotId, EffectParameters::builtInKey (q), (float) values.values[q]);
 }
 
-bool AudioEngine::decodeFile (juce::AudioFormatManager& formats, const juce::File& file, juce::AudioBuffer<float>& buffer,
-                              double& fileRate)
-{
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-
-    if (reader == nullptr)
-        return false;
-
-    const auto length = reader->lengthInSamples;
-    const auto channels = (int) reader->numChannels;
-
-    // A length beyond a 32-bit count cannot be held, and a file that claims
-    // one is treated as unreadable rather than cut short.
-    if (length <= 0 || length > (juce::int64) INT_MAX || channels <= 0 || channels > maximumDecodedChannels)
-        return false;
-
-    try
-    {
-        buffer.setSize (channels, (int) length);
-    }
-    catch (const std::bad_alloc&)
-    {
-        buffer.setSize (0, 0);
-        return false;
-    }
-
-    if (!reader->read (&buffer, 0, (int) length, 0, true, true))
-    {
-        buffer.setSize (0, 0);
-        return false;
-    }
-
-    fileRate = reader->sampleRate;
-    return true;
-}
-
 void AudioEngine::pushStoredValues (SoundSource& sound, const juce::ValueTree& tree)
 {
     static const juce::Identifier* const looperKeys[] = { &TreeKeys::loopStart, &TreeKeys::loopEnd };
@@ -386,8 +350,7 @@ void AudioEngine::setCurrentSpace (const juce::ValueTree& space)
     newSpaceChain->reset (createChain (fxChain), fxChain);
 
     SetMap newSets, duplicates;
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
+    AudioFileDecoder decoder;
 
     for (const auto& child : objectsTree)
     {
@@ -402,7 +365,7 @@ void AudioEngine::setCurrentSpace (const juce::ValueTree& space)
             juce::AudioBuffer<float> buffer;
             double fileRate = 0.0;
 
-            if (path.isNotEmpty() && decodeFile (formats, juce::File (path), buffer, fileRate))
+            if (path.isNotEmpty() && decoder.decode (juce::File (path), buffer, fileRate))
                 set->sound.giveAudio (std::move (buffer), fileRate);
 
             pushStoredValues (set->sound, set->object->getTree());
@@ -482,12 +445,11 @@ void AudioEngine::loadAudioFileForObject (const juce::String& uuid, const juce::
     if (set == nullptr || !set->hasSource())
         return;
 
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
+    AudioFileDecoder decoder;
     juce::AudioBuffer<float> buffer;
     double fileRate = 0.0;
 
-    if (!decodeFile (formats, file, buffer, fileRate))
+    if (!decoder.decode (file, buffer, fileRate))
         return;
 
     // A new sound engine takes the file, its overview and the stored values
@@ -879,12 +841,11 @@ void AudioEngine::objectAdded (const juce::ValueTree& child)
     if (set->hasSource())
     {
         const auto path = set->object->getAudioFile();
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
+        AudioFileDecoder decoder;
         juce::AudioBuffer<float> buffer;
         double fileRate = 0.0;
 
-        if (path.isNotEmpty() && decodeFile (formats, juce::File (path), buffer, fileRate))
+        if (path.isNotEmpty() && decoder.decode (juce::File (path), buffer, fileRate))
         {
             set->sound.giveAudio (std::move (buffer), fileRate);
             decoded = true;

@@ -210,8 +210,6 @@ private:
     std::unique_ptr<juce::AudioPluginInstance> createPluginInstance (const juce::ValueTree& effectNode);
     static void applyEffectParameters (FXChainProcessor& chain, const juce::ValueTree& effectNode);
     void pushStoredValues (SoundSource& sound, const juce::ValueTree& objectNode);
-    static bool decodeFile (juce::AudioFormatManager& formats, const juce::File& file, juce::AudioBuffer<float>& buffer,
-                            double& fileRate);
     void startObjectSet (ObjectProcessors& set);
 
     //==============================================================================

@@ -39,12 +39,8 @@ SoundSource SoundSource::create (int type, const ObjectSnapshot* snapshot)
 
 void SoundSource::giveAudio (juce::AudioBuffer<float>&& buffer, double fileRate)
 {
-    if (looper != nullptr)
-        looper->setBuffer (std::move (buffer), fileRate);
-    else if (sequencer != nullptr)
-        sequencer->setSample (std::move (buffer), fileRate);
-    else if (granular != nullptr)
-        granular->setSource (std::move (buffer), fileRate);
+    if (processor != nullptr)
+        processor->setAudio (std::move (buffer), fileRate);
 }
 
 void SoundSource::startFromTheTop()

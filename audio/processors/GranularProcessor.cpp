@@ -107,7 +107,6 @@ GranularProcessor::GranularProcessor (const ObjectSnapshot* objectSnapshot)
     : SpaceObjectProcessor (objectSnapshot)
     , random (juce::Random::getSystemRandom().nextInt64())
 {
-    formatManager.registerBasicFormats();
 }
 
 GranularProcessor::~GranularProcessor() = default;
@@ -133,25 +132,6 @@ void GranularProcessor::setSource (juce::AudioBuffer<float>&& mono, double newFi
     playhead.store (0.0f);
     clearGrains();
     waveform = WaveformOverview::build (source, sourceLength);
-}
-
-bool GranularProcessor::loadFile (const juce::File& file)
-{
-    playing.store (false);
-
-    std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
-    if (reader == nullptr || reader->numChannels == 0 || reader->lengthInSamples <= 0
-        || reader->lengthInSamples > std::numeric_limits<int>::max())
-    {
-        setSource ({}, 0.0);
-        waveform.clear();
-        return false;
-    }
-
-    juce::AudioBuffer<float> decoded ((int) reader->numChannels, (int) reader->lengthInSamples);
-    reader->read (&decoded, 0, decoded.getNumSamples(), 0, true, true);
-    setSource (std::move (decoded), reader->sampleRate);
-    return true;
 }
 
 void GranularProcessor::setGrainSize (float milliseconds)

@@ -48,10 +48,10 @@ public:
     // to their mean. Stops playback. A file rate that is not a positive finite
     // number is taken to be the device's rate.
     void setSource (juce::AudioBuffer<float>&& mono, double fileSampleRate);
-
-    // Decodes a file with the processor's own formats into the mono source; on
-    // failure the processor holds no source and the waveform is empty.
-    bool loadFile (const juce::File& file);
+    void setAudio (juce::AudioBuffer<float>&& decoded, double rateOfFile) override
+    {
+        setSource (std::move (decoded), rateOfFile);
+    }
 
     // Any thread. Values that are not finite are ignored.
     void setGrainSize (float milliseconds); // 1..500
@@ -78,7 +78,6 @@ public:
     int getSourceLength() const noexcept { return sourceLength; }
     bool isPlaying() const noexcept { return playing.load(); }
     float getPlayhead() const noexcept { return playhead.load(); }
-    const std::vector<float>& getWaveform() const noexcept { return waveform; }
     float getGrainSize() const noexcept { return grainSize.load(); }
     int getDensity() const noexcept { return density.load(); }
     float getPosition() const noexcept { return position.load(); }
@@ -120,7 +119,6 @@ private:
     void publishGrains() noexcept;
 
     std::array<Grain, numGrainSlots> grains;
-    juce::AudioFormatManager formatManager;
     juce::AudioBuffer<float> source;
     int sourceLength = 0;
     double fileSampleRate = 0.0;
@@ -137,7 +135,6 @@ private:
     int spawnCountdown = 0;
     bool prepared = false;
     juce::Random random;
-    std::vector<float> waveform;
 
     std::array<PublishedGrain, numGrainSlots> published;
     std::atomic<juce::uint32> publishSequence{ 0 };

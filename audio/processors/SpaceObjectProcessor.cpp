@@ -1,6 +1,6 @@
 #include "audio/processors/SpaceObjectProcessor.h"
 
-#include <cmath>
+#include "audio/AudioFileDecoder.h"
 
 SpaceObjectProcessor::SpaceObjectProcessor (const ObjectSnapshot* objectSnapshot)
     : InternalProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
@@ -14,3 +14,18 @@ void SpaceObjectProcessor::updateFromObject() {}
 
 bool SpaceObjectProcessor::isLooping() const { return true; }
 
+bool SpaceObjectProcessor::loadFile (const juce::File& file)
+{
+    juce::AudioBuffer<float> decoded;
+    double fileSampleRate = 0.0;
+
+    if (AudioFileDecoder().decode (file, decoded, fileSampleRate))
+    {
+        setAudio (std::move (decoded), fileSampleRate);
+        return true;
+    }
+
+    setAudio ({}, 0.0);
+    waveform.clear();
+    return false;
+}

@@ -5,6 +5,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <vector>
+
 // The common base of the sound engines (wave looper, step sequencer, grain
 // cloud). Each engine renders into a stereo output with no input; the base
 // gives the answers every engine shares: no MIDI, no editor, one program, no
@@ -28,7 +30,22 @@ public:
 
     const ObjectSnapshot* getSnapshot() const noexcept { return snapshot; }
 
+    // Takes a decoded file (the buffer's storage is taken over; an empty buffer
+    // means no sound) and rebuilds the waveform overview. Message thread, under
+    // the engine's lock.
+    virtual void setAudio (juce::AudioBuffer<float>&& decoded, double fileSampleRate) = 0;
+
+    // Reads a whole file and takes it. A file that cannot be read (see
+    // AudioFileDecoder) leaves the engine without sound and with an empty
+    // waveform. Message thread; the engine itself decodes outside its lock
+    // and uses setAudio.
+    bool loadFile (const juce::File& file);
+
+    // The 256-point peak overview of the sound, for drawing. Message thread only.
+    const std::vector<float>& getWaveform() const noexcept { return waveform; }
+
 protected:
+    std::vector<float> waveform;
 
 private:
     const ObjectSnapshot* snapshot;

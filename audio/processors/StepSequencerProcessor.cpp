@@ -23,7 +23,6 @@ StepSequencerProcessor::StepSequencerProcessor (const ObjectSnapshot* objectSnap
     , stepPitches (8, 0.0)
     , random (juce::Random::getSystemRandom().nextInt64())
 {
-    formatManager.registerBasicFormats();
 }
 
 StepSequencerProcessor::~StepSequencerProcessor() = default;
@@ -40,25 +39,6 @@ void StepSequencerProcessor::setSample (juce::AudioBuffer<float>&& decoded, doub
         voice.active = false;
     playheadFraction.store (0.0f);
     waveform = WaveformOverview::build (sampleBuffer, sampleLength);
-}
-
-bool StepSequencerProcessor::loadFile (const juce::File& file)
-{
-    playing.store (false);
-
-    std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
-    if (reader == nullptr || reader->numChannels == 0 || reader->lengthInSamples <= 0
-        || reader->lengthInSamples > std::numeric_limits<int>::max())
-    {
-        setSample ({}, 0.0);
-        waveform.clear();
-        return false;
-    }
-
-    juce::AudioBuffer<float> decoded ((int) reader->numChannels, (int) reader->lengthInSamples);
-    reader->read (&decoded, 0, decoded.getNumSamples(), 0, true, true);
-    setSample (std::move (decoded), reader->sampleRate);
-    return true;
 }
 
 void StepSequencerProcessor::setNumSteps (int steps)

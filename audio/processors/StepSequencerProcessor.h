@@ -39,10 +39,10 @@ public:
     // caller's buffer is left empty) and stops playback. A file rate that is
     // not a positive finite number is taken to be the device's rate.
     void setSample (juce::AudioBuffer<float>&& decoded, double fileSampleRate);
-
-    // Decodes a file with the processor's own formats; on failure the
-    // sequencer holds no sample and the waveform is empty.
-    bool loadFile (const juce::File& file);
+    void setAudio (juce::AudioBuffer<float>&& decoded, double rateOfFile) override
+    {
+        setSample (std::move (decoded), rateOfFile);
+    }
 
     // Message thread, under the engine lock.
     void setNumSteps (int steps);                               // 1..16; the pattern follows, pitches do not
@@ -76,7 +76,6 @@ public:
     int getNumSteps() const noexcept { return numSteps; }
     const std::vector<bool>& getPattern() const noexcept { return pattern; }
     const std::vector<double>& getStepPitches() const noexcept { return stepPitches; }
-    const std::vector<float>& getWaveform() const noexcept { return waveform; }
     double getTempo() const noexcept { return tempo.load(); }
     double getSampleStart() const noexcept { return sampleStart.load(); }
     double getSampleEnd() const noexcept { return sampleEnd.load(); }
@@ -107,7 +106,6 @@ private:
     int startVoice (double startPosition, int endPosition, double attackSeconds, double decaySeconds, double semitones) noexcept;
     void renderVoices (float* const* output, int numChannels, int sampleIndex, double fileRateFactor) noexcept;
 
-    juce::AudioFormatManager formatManager;
     juce::AudioBuffer<float> sampleBuffer;
     int sampleLength = 0;
     double fileSampleRate = 0.0;
@@ -131,7 +129,6 @@ private:
     std::atomic<bool> playing{ false };
     std::atomic<float> playheadFraction{ 0.0f };
     bool prepared = false;
-    std::vector<float> waveform;
     juce::Random random;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StepSequencerProcessor)

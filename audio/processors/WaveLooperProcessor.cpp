@@ -6,7 +6,6 @@
 WaveLooperProcessor::WaveLooperProcessor (const ObjectSnapshot* objectSnapshot)
     : SpaceObjectProcessor (objectSnapshot)
 {
-    formatManager.registerBasicFormats();
 }
 
 WaveLooperProcessor::~WaveLooperProcessor() = default;
@@ -22,30 +21,6 @@ void WaveLooperProcessor::setBuffer (juce::AudioBuffer<float>&& decoded, double 
     position = 0.0;
     playheadFraction.store (0.0f);
     rebuildWaveform();
-}
-
-bool WaveLooperProcessor::loadFile (const juce::File& file)
-{
-    playing.store (false);
-
-    std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
-    const bool usable = reader != nullptr && reader->numChannels > 0 && reader->lengthInSamples > 0
-                        && reader->lengthInSamples <= std::numeric_limits<int>::max();
-
-    if (!usable)
-    {
-        fileBuffer.setSize (0, 0);
-        fileLength = 0;
-        position = 0.0;
-        playheadFraction.store (0.0f);
-        waveform.clear();
-        return false;
-    }
-
-    juce::AudioBuffer<float> decoded ((int) reader->numChannels, (int) reader->lengthInSamples);
-    reader->read (&decoded, 0, decoded.getNumSamples(), 0, true, true);
-    setBuffer (std::move (decoded), reader->sampleRate);
-    return true;
 }
 
 void WaveLooperProcessor::setRate (double newRate)

@@ -16,7 +16,7 @@
 // Threads: rate, loop bounds, looping and playing are atomics that any thread
 // may set (the engine also sets them from the audio thread for modulation); the
 // audio thread reads them once per block. The file buffer changes only in
-// setBuffer / loadFile, which the engine calls under its lock while the audio
+// setBuffer (or setAudio), which the engine calls under its lock while the audio
 // thread cannot render. The playhead is published atomically for display; the
 // waveform is written and read on the message thread only.
 class WaveLooperProcessor : public SpaceObjectProcessor
@@ -35,10 +35,10 @@ public:
     // caller's buffer is left empty), stops playback and rewinds. A file rate
     // that is not a positive finite number is taken to be the device's rate.
     void setBuffer (juce::AudioBuffer<float>&& decoded, double fileSampleRate);
-
-    // Decodes a file with the processor's own formats. On failure the processor
-    // holds no audio and the waveform is empty.
-    bool loadFile (const juce::File& file);
+    void setAudio (juce::AudioBuffer<float>&& decoded, double rateOfFile) override
+    {
+        setBuffer (std::move (decoded), rateOfFile);
+    }
 
     // Any thread. Values that are not finite numbers are ignored.
     void setRate (double newRate);       // kept within -2..2; negative plays backwards
@@ -61,7 +61,6 @@ public:
     // Display read-outs: the playhead as a fraction of the file (0..1), and 256
     // peak magnitudes (message thread only).
     float getPlayheadFraction() const noexcept { return playheadFraction.load(); }
-    const std::vector<float>& getWaveform() const noexcept { return waveform; }
 
     // The read position in file samples (audio thread's value).
     double getPlaybackPosition() const noexcept { return position; }
@@ -76,7 +75,6 @@ private:
     void rebuildWaveform();
     void publishPlayhead() noexcept;
 
-    juce::AudioFormatManager formatManager;
     juce::AudioBuffer<float> fileBuffer;
     int fileLength = 0;
     double fileSampleRate = 44100.0;
@@ -89,7 +87,6 @@ private:
     std::atomic<bool> playing{ false };
     std::atomic<float> playheadFraction{ 0.0f };
     bool prepared = false;
-    std::vector<float> waveform;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveLooperProcessor)
 };
