@@ -19,7 +19,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <regex>
 
 namespace
 {
@@ -94,6 +93,22 @@ juce::File writeSession (const TempFolder& folder, const std::function<void (juc
     session.createDirectory();
     EXPECT_TRUE (ValueTreeJson::saveToFile (composition, session.getChildFile (SessionManager::sessionFileName)));
     return session;
+}
+
+// "Session_" and the start time as "YYYY-MM-DD_hh-mm-ss", maybe with "_" and a number.
+bool isTakeFolderName (const juce::String& name)
+{
+    const juce::String shape{ "Session_0000-00-00_00-00-00" };
+
+    if (name.length() < shape.length())
+        return false;
+
+    for (int i = 0; i < shape.length(); ++i)
+        if (shape[i] == '0' ? !juce::CharacterFunctions::isDigit (name[i]) : name[i] != shape[i])
+            return false;
+
+    const auto rest = name.substring (shape.length());
+    return rest.isEmpty() || (rest.startsWithChar ('_') && rest.length() > 1 && rest.substring (1).containsOnly ("0123456789"));
 }
 
 juce::StringArray fileNamesIn (const juce::File& folder)
@@ -267,7 +282,6 @@ TEST (OskraRender, RecordsATakeWhileItRenders)
     const auto session = writeSession (folder);
     const auto takes = folder / "Takes";
     const auto out = folder / "out.wav";
-    const std::regex takeName ("Session_[0-9]{4}-[0-9]{2}-[0-9]{2}_[0-9]{2}-[0-9]{2}-[0-9]{2}(_[0-9]+)?");
 
     struct Case
     {
@@ -299,7 +313,7 @@ TEST (OskraRender, RecordsATakeWhileItRenders)
 
         const juce::File take (lines[0]);
         EXPECT_EQ (take.getParentDirectory(), takes);
-        EXPECT_TRUE (std::regex_match (take.getFileName().toStdString(), takeName)) << take.getFileName();
+        EXPECT_TRUE (isTakeFolderName (take.getFileName())) << take.getFileName();
         EXPECT_EQ (fileNamesIn (take), c.files);
 
         const auto heard = TestSignals::readAudioFile (out);
