@@ -2018,9 +2018,13 @@ void AudioEngine::renderOutgoingSet (ObjectProcessors& set, int numSamples, bool
 {
     const auto& values = set.blockValues;
 
+    // An object of the new Space with the same uuid (a damaged session) owns
+    // the stem; writing both would put two blocks into it per block.
+    const bool feedsStem = recordingStems && sets.find (set.uuid) == sets.end();
+
     if (values.muted || (anySolo && !values.soloed))
     {
-        if (recordingStems)
+        if (feedsStem)
             recorder.load()->writeStemSilence (set.uuid, numSamples);
 
         return;
@@ -2047,7 +2051,7 @@ void AudioEngine::renderOutgoingSet (ObjectProcessors& set, int numSamples, bool
         right[i] *= level;
     }
 
-    if (recordingStems)
+    if (feedsStem)
         recorder.load()->writeStem (set.uuid, objectBuffer, numSamples);
 
     mixBuffer.addFrom (0, 0, objectBuffer, 0, 0, numSamples);

@@ -1,6 +1,8 @@
 #include "audio/AudioRecorder.h"
 
 #include "audio/RecordingFileWriter.h"
+#include "model/Composition.h"
+#include "model/TreeKeys.h"
 
 #include <algorithm>
 #include <cmath>
@@ -491,4 +493,35 @@ void AudioRecorder::writeSilenceForOtherStems (const juce::StringArray& fedObjec
 
         stem.fedSinceLastPad = 0;
     }
+}
+
+int AudioRecorder::getRoomForSamples() noexcept
+{
+    const AudioPin pin (*this);
+
+    if (pin.take == nullptr)
+        return 0;
+
+    int room = fifoSamples;
+
+    if (pin.take->mix != nullptr)
+        room = juce::jmin (room, pin.take->mix->getFreeSpace());
+
+    for (const auto& stem : pin.take->stems)
+        room = juce::jmin (room, stem.writer->getFreeSpace());
+
+    return room;
+}
+
+//==============================================================================
+std::vector<AudioRecorder::StemSource> AudioRecorder::everyObjectOf (const Composition& composition)
+{
+    std::vector<StemSource> objects;
+
+    for (int index = 0; index < composition.getSpaceCount(); ++index)
+        for (const auto& child : composition.getSpace (index).getChildWithName (TreeKeys::objects))
+            if (child.hasType (TreeKeys::spaceObject))
+                objects.push_back ({ child[TreeKeys::uuid].toString(), child[TreeKeys::name].toString() });
+
+    return objects;
 }

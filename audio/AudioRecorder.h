@@ -9,6 +9,7 @@
 #include <mutex>
 #include <vector>
 
+class Composition;
 class RecordingFileWriter;
 
 // Records what the engine plays into 24-bit stereo WAV files: one "Mix.wav",
@@ -134,6 +135,17 @@ public:
     void writeSilenceForOtherStems (int numSamples) noexcept;
     // Every stem whose uuid is not in `fedObjects` gets numSamples of silence.
     void writeSilenceForOtherStems (const juce::StringArray& fedObjects, int numSamples) noexcept;
+
+    // For a feeder that is not bound to real time (the offline renderer), on
+    // the thread that feeds: how many samples every file of the running take
+    // can take now without dropping any. A feeder that waits until its next
+    // block fits loses nothing however fast it runs. 0 while idle.
+    int getRoomForSamples() noexcept;
+
+    //==============================================================================
+    // What the program records: every object of every Space, in Space order and
+    // within a Space in the order of its objects, Paths included.
+    static std::vector<StemSource> everyObjectOf (const Composition& composition);
 
 private:
     struct Take;

@@ -114,6 +114,12 @@ bool RecordingFileWriter::pushGapAndBlock (const float* left, const float* right
     return true;
 }
 
+int RecordingFileWriter::getFreeSpace() const noexcept
+{
+    // Silence still owed for dropped samples goes in first.
+    return (int) juce::jmax ((juce::int64) 0, (juce::int64) fifo.getFreeSpace() - owedSilence);
+}
+
 int RecordingFileWriter::useTimeSlice() { return drain (drainPieceSamples) > 0 ? 0 : idleWaitMs; }
 
 int RecordingFileWriter::drain (int maxSamples)

@@ -33,6 +33,10 @@ public:
     // written completely. Safe to call twice.
     bool finish (juce::int64 extraSilence = 0);
 
+    // Producer's thread: how many samples a write can hand over now without
+    // any being dropped.
+    int getFreeSpace() const noexcept;
+
     // Samples the file will hold: those accepted plus the silence that stands in
     // for dropped ones. Read by the owner once the producer has stopped.
     juce::int64 getTimelineLength() const noexcept { return timelineLength; }

@@ -3,14 +3,27 @@
 //
 //   oskra-render SESSION_FOLDER OUT.wav [--seconds S] [--rate R] [--block N]
 //                [--binaural] [--space I] [--switch-to J --at T]
+//                [--record DIR [--multitrack]]
+//
+// Plug-in effects are heard as in the program: the plug-ins it knows are read
+// from the user's settings file (which is never written); a session's plug-in
+// that is not known there is left out.
+//
+// --record records while rendering, as the program's recorder does, into a
+// new take folder in DIR: "Mix.wav", or with --multitrack one file per object
+// of every Space. The take folder is printed on standard output.
 //
 // Exit code 0 on success; 1 with a message on standard error otherwise.
 
+#include "app/KivrenApplication.h"
 #include "audio/AudioEngine.h"
+#include "audio/AudioRecorder.h"
 #include "audio/OfflineAudioDevice.h"
+#include "audio/plugins/PluginManager.h"
 #include "model/Composition.h"
 #include "model/ModelTypes.h"
 #include "model/SessionManager.h"
+#include "model/UserSettings.h"
 
 #include <iostream>
 
@@ -27,7 +40,13 @@ struct Options
     int space = -1;
     int switchTo = -1;
     double switchAt = -1.0;
+    juce::File recordFolder;
+    bool multitrack = false;
 };
+
+// The recorder waits for room in its files' queues at most this long before a
+// block; past it the block goes in anyway and what is lost is reported.
+constexpr int recorderPatienceMs = 30000;
 
 int fail (const juce::String& message)
 {
@@ -36,7 +55,7 @@ int fail (const juce::String& message)
 }
 
 const char* const usage = "usage: oskra-render SESSION_FOLDER OUT.wav [--seconds S] [--rate R] [--block N] [--binaural] "
-                          "[--space I] [--switch-to J --at T]";
+                          "[--space I] [--switch-to J --at T] [--record DIR [--multitrack]]";
 
 bool parse (const juce::StringArray& args, Options& options, juce::String& error)
 {
@@ -61,6 +80,21 @@ bool parse (const juce::StringArray& args, Options& options, juce::String& error
 
         if (arg == "--binaural")
             options.binaural = true;
+        else if (arg == "--multitrack")
+            options.multitrack = true;
+        else if (arg == "--record")
+        {
+            if (!needsValue (value))
+                return false;
+
+            if (value.isEmpty())
+            {
+                error = "--record needs a folder";
+                return false;
+            }
+
+            options.recordFolder = juce::File::getCurrentWorkingDirectory().getChildFile (value);
+        }
         else if (arg == "--seconds" || arg == "--rate" || arg == "--block" || arg == "--space" || arg == "--switch-to"
                  || arg == "--at")
         {
@@ -118,14 +152,58 @@ bool parse (const juce::StringArray& args, Options& options, juce::String& error
         return false;
     }
 
+    if (options.multitrack && options.recordFolder == juce::File())
+    {
+        error = "--multitrack goes with --record";
+        return false;
+    }
+
     return true;
+}
+
+// The program's own settings file, read only.
+std::unique_ptr<juce::PropertiesFile> openUserSettings()
+{
+    auto options = UserSettings::makeOptions (KivrenApplication::applicationName);
+    options.doNotSave = true;
+    return std::make_unique<juce::PropertiesFile> (options);
+}
+
+// Settings that name the folder takes are recorded into, kept in memory only.
+std::unique_ptr<juce::PropertiesFile> recordingSettingsFor (const juce::File& folder)
+{
+    juce::PropertiesFile::Options options;
+    options.doNotSave = true;
+    auto settings = std::make_unique<juce::PropertiesFile> (juce::File(), options);
+    settings->setValue (AudioRecorder::recordingDirKey, folder.getFullPathName());
+    return settings;
+}
+
+// Waits until every file of the take can hold the next block, so that a
+// render far faster than real time loses nothing.
+void waitForRoom (AudioRecorder& recorder, int numSamples)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) recorderPatienceMs;
+
+    while (recorder.isRecording() && recorder.getRoomForSamples() < numSamples && juce::Time::getMillisecondCounter() < deadline)
+        juce::Thread::sleep (1);
 }
 
 int render (const Options& options)
 {
+    const bool recording = options.recordFolder != juce::File();
+    const auto userSettings = openUserSettings();
+    PluginManager plugins;
+    plugins.loadSettings (userSettings.get());
+
+    const auto recordingSettings = recordingSettingsFor (options.recordFolder);
+    AudioRecorder recorder (recordingSettings.get());
+
     juce::UndoManager undo;
     Composition composition (&undo);
     AudioEngine engine (composition);
+    // Before the session loads, so that its plug-in effects are built.
+    engine.setPluginSources (&plugins.getFormatManager(), &plugins.getKnownPluginList());
     SessionManager sessions (composition, engine);
 
     if (!sessions.loadSessionFrom (options.sessionFolder))
@@ -176,6 +254,16 @@ int render (const Options& options)
 
     stream.release(); // the writer owns it now
 
+    if (recording)
+    {
+        juce::String error;
+
+        if (!recorder.start (options.multitrack, options.rate, AudioRecorder::everyObjectOf (composition), error))
+            return fail (error);
+
+        engine.setRecorder (&recorder);
+    }
+
     engine.getTransport().play();
     const auto total = (juce::int64) std::llround (options.seconds * options.rate);
     const auto switchSample =
@@ -194,6 +282,10 @@ int render (const Options& options)
         }
 
         const int n = (int) juce::jmin ((juce::int64) options.block, total - done);
+
+        if (recording)
+            waitForRoom (recorder, n);
+
         engine.audioDeviceIOCallbackWithContext (nullptr, 0, block.getArrayOfWritePointers(), 2, n, context);
 
         if (!writer->writeFromAudioSampleBuffer (block, 0, n))
@@ -202,6 +294,17 @@ int render (const Options& options)
         // No message loop runs here: the old Space is freed as soon as its fade ends.
         engine.releaseOutgoingObjects();
         done += n;
+    }
+
+    // The take ends before the device stops, or the stop would end it as a failure.
+    if (recording)
+    {
+        engine.setRecorder (nullptr);
+        const auto take = recorder.stop();
+        std::cout << take.folder.getFullPathName() << std::endl;
+
+        if (take.warning.isNotEmpty())
+            return fail (take.warning);
     }
 
     engine.audioDeviceStopped();

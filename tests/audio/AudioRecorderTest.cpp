@@ -1,5 +1,10 @@
 #include "audio/AudioRecorder.h"
 
+#include "model/Composition.h"
+#include "model/DefaultNodes.h"
+#include "model/ModelTypes.h"
+#include "model/TreeKeys.h"
+
 #include "support/AllocationCounter.h"
 #include "support/TempFolder.h"
 #include "support/TestSignals.h"
@@ -431,6 +436,75 @@ TEST_F (AudioRecorderStems, OtherStemsGetSilenceFromTheListOfFedObjects)
     const auto fedWav = readWav (folder.getChildFile ("Fed.wav"));
     EXPECT_LE (largestDifference (fedWav.samples, 1, mono, 0), oneStep);
     EXPECT_EQ (readWav (folder.getChildFile ("Other.wav")).samples.getNumSamples(), 20000);
+}
+
+// A feeder far faster than real time (the offline renderer) that waits for
+// room before each block loses nothing, in any file.
+TEST_F (AudioRecorderStems, AFeederThatWaitsForRoomLosesNothing)
+{
+    const juce::String lead{ "aaaaaaaa1111" }, quiet{ "bbbbbbbb2222" };
+    EXPECT_EQ (recorder->getRoomForSamples(), 0) << "no take, no room";
+
+    juce::String error;
+    ASSERT_TRUE (recorder->start (true, 48000.0, { { lead, "Lead" }, { quiet, "Quiet" } }, error)) << error;
+    const auto folder = recorder->getTakeFolder();
+
+    const int blockSize = 4096;
+    const int numBlocks = 500; // about 43 seconds at 48 kHz
+    const auto block = TestSignals::ramp (2, blockSize);
+
+    for (int i = 0; i < numBlocks; ++i)
+    {
+        while (recorder->getRoomForSamples() < blockSize)
+            juce::Thread::sleep (1);
+
+        recorder->writeStem (lead, block, blockSize);
+        recorder->writeSilenceForOtherStems (blockSize);
+    }
+
+    const auto result = recorder->stop();
+    EXPECT_TRUE (result.warning.isEmpty()) << result.warning;
+
+    const auto leadWav = readWav (folder.getChildFile ("Lead.wav"));
+    ASSERT_EQ (leadWav.samples.getNumSamples(), numBlocks * blockSize);
+    EXPECT_LE (largestDifference (leadWav.samples, 0, block, 0, (numBlocks - 1) * blockSize), oneStep);
+    EXPECT_EQ (readWav (folder.getChildFile ("Quiet.wav")).samples.getNumSamples(), numBlocks * blockSize);
+}
+
+// The objects a take records are those of every Space, Paths included, in
+// Space order and then in the order of each Space's objects.
+TEST (AudioRecorderObjects, EveryObjectOfEverySpaceIsListed)
+{
+    juce::UndoManager undo;
+    Composition composition (&undo);
+    composition.insertSpace (createDefaultSpace ("Second", juce::Colours::red), -1);
+    composition.insertSpace (createDefaultSpace ("Third", juce::Colours::blue), -1);
+
+    const auto add = [&composition] (int space, const juce::String& name, int type)
+    {
+        auto object = createDefaultSpaceObject (name, type);
+        composition.getSpace (space).getChildWithName (TreeKeys::objects).appendChild (object, nullptr);
+        return object[TreeKeys::uuid].toString();
+    };
+
+    const auto third = add (2, "Pad", (int) ObjectType::Granular);
+    const auto first = add (0, "Kick", (int) ObjectType::WaveLooper);
+    const auto path = add (0, "Path", (int) ObjectType::Path);
+    const auto unnamed = add (1, "", (int) ObjectType::StepSequencer);
+    composition.getSpace (1).getChildWithName (TreeKeys::objects).appendChild (juce::ValueTree ("somethingElse"), nullptr);
+
+    const auto listed = AudioRecorder::everyObjectOf (composition);
+    ASSERT_EQ (listed.size(), 4u);
+    const std::pair<juce::String, juce::String> expected[] = { { first, "Kick" },
+                                                               { path, "Path" },
+                                                               { unnamed, "" },
+                                                               { third, "Pad" } };
+
+    for (size_t i = 0; i < listed.size(); ++i)
+    {
+        EXPECT_EQ (listed[i].uuid, expected[i].first);
+        EXPECT_EQ (listed[i].name, expected[i].second);
+    }
 }
 
 //==============================================================================

@@ -13,7 +13,9 @@ extern char** environ;
 namespace
 {
 const char* const jackd = "/usr/bin/jackd";
-}
+// Longer than any test that runs a server lasts.
+constexpr int turnTimeoutMs = 120000;
+} // namespace
 
 bool JackServer::isInstalled() { return juce::File (jackd).existsAsFile(); }
 
@@ -21,6 +23,11 @@ JackServer::JackServer()
     : name ("oskra-test-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()))
 {
     if (!isInstalled())
+        return;
+
+    haveTurn = turn.enter (turnTimeoutMs);
+
+    if (!haveTurn)
         return;
 
     const juce::StringArray arguments{ jackd, "-n", name, "-d", "dummy", "-r", "48000", "-p", "512" };
@@ -49,6 +56,14 @@ JackServer::JackServer()
 }
 
 JackServer::~JackServer()
+{
+    stop();
+
+    if (haveTurn)
+        turn.exit();
+}
+
+void JackServer::stop()
 {
     if (pid <= 0)
         return;

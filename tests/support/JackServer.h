@@ -8,7 +8,9 @@
 // one test: it runs under a name of its own, so programs find it only when their
 // JACK_DEFAULT_SERVER names it, and it is stopped with SIGTERM when the object
 // goes, so that it tidies up its shared memory (a killed server leaves its entry
-// behind, and JACK allows only a few).
+// behind, and JACK allows only a few). Two such servers running at once make
+// clients fail to open, so test processes take turns: a server waits until
+// no other test's server runs.
 class JackServer
 {
 public:
@@ -25,6 +27,10 @@ public:
     juce::String listPorts() const;
 
 private:
+    void stop();
+
+    juce::InterProcessLock turn{ "oskra-test-jack-server" };
+    bool haveTurn = false;
     pid_t pid = -1;
     const juce::String name;
     bool available = false;
