@@ -10,7 +10,7 @@ packages=(
     libasound2-dev libjack-jackd2-dev libcurl4-gnutls-dev
     libflac-dev libvorbis-dev libogg-dev zlib1g-dev libpng-dev libjpeg-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth openbox xdotool x11-utils imagemagick
+    xvfb xauth openbox xdotool wmctrl x11-utils imagemagick
     jackd2
     zam-plugins sox libsox-fmt-all alsa-utils sound-theme-freedesktop
     libmysofa-dev

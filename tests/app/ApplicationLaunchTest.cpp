@@ -45,7 +45,7 @@ protected:
     // Closes the window as a user would and waits for the program to end.
     static int closeAndWait (ApplicationProcess& program)
     {
-        if (!DesktopSession::sendKeys (windowTitle, "alt+F4"))
+        if (!DesktopSession::closeWindow (windowTitle))
             return -1;
         return program.waitForExit (exitTimeoutMs);
     }

@@ -35,14 +35,15 @@ bool waitForWindow (const juce::String& title, int timeoutMs)
     return false;
 }
 
-bool sendKeys (const juce::String& title, const juce::String& keys)
+bool closeWindow (const juce::String& title)
 {
     const auto ids = juce::StringArray::fromLines (runAndRead ({ "xdotool", "search", "--name", "^" + title + "$" }).trim());
     if (ids.isEmpty() || ids[0].isEmpty())
         return false;
-    runAndRead ({ "xdotool", "windowactivate", "--sync", ids[0] });
-    runAndRead ({ "xdotool", "key", "--clearmodifiers", keys });
-    return true;
+
+    juce::ChildProcess close;
+    return close.start (juce::StringArray { "wmctrl", "-i", "-c", ids[0] }) && close.waitForProcessToFinish (10000)
+           && close.getExitCode() == 0;
 }
 
 int waitForExit (juce::ChildProcess& process, int timeoutMs)

@@ -3,7 +3,7 @@
 #include <juce_core/juce_core.h>
 
 // Drives the real program on the test display (the test script provides an X
-// server and a window manager): starts it, finds its windows, presses keys.
+// server and a window manager): starts it, finds its windows, closes them.
 namespace DesktopSession
 {
 juce::File applicationExecutable();
@@ -15,8 +15,9 @@ juce::String runAndRead (const juce::StringArray& command, int timeoutMs = 10000
 bool waitForWindow (const juce::String& title, int timeoutMs);
 int countWindows (const juce::String& title);
 
-// Activates the window and sends it a key combination such as "alt+F4".
-bool sendKeys (const juce::String& title, const juce::String& keys);
+// Asks the window manager to close the window, as its close button does. Keys
+// would go wherever the focus is, and other tests share the display.
+bool closeWindow (const juce::String& title);
 
 // Waits for the process to end; returns its exit code, or -1 when it did not end in time.
 int waitForExit (juce::ChildProcess& process, int timeoutMs);
