@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 // Scales a bin magnitude to a display level: a strong tone saturates its band.
@@ -135,8 +139,23 @@ void SpectrumAnalyser::transform() noexcept
             float* ai = im + start;
             float* br = ar + half;
             float* bi = ai + half;
+            int j = 0;
 
-            for (int j = 0; j < half; ++j)
+#if defined(__SSE2__)
+            for (; j + 4 <= half; j += 4)
+            {
+                const __m128 xr = _mm_load_ps (br + j), xi = _mm_load_ps (bi + j);
+                const __m128 cr = _mm_loadu_ps (wr + j), ci = _mm_loadu_ps (wi + j);
+                const __m128 tr = _mm_sub_ps (_mm_mul_ps (xr, cr), _mm_mul_ps (xi, ci));
+                const __m128 ti = _mm_add_ps (_mm_mul_ps (xr, ci), _mm_mul_ps (xi, cr));
+                const __m128 yr = _mm_load_ps (ar + j), yi = _mm_load_ps (ai + j);
+                _mm_store_ps (br + j, _mm_sub_ps (yr, tr));
+                _mm_store_ps (bi + j, _mm_sub_ps (yi, ti));
+                _mm_store_ps (ar + j, _mm_add_ps (yr, tr));
+                _mm_store_ps (ai + j, _mm_add_ps (yi, ti));
+            }
+#endif
+            for (; j < half; ++j)
             {
                 const float tr = br[j] * wr[j] - bi[j] * wi[j];
                 const float ti = br[j] * wi[j] + bi[j] * wr[j];
