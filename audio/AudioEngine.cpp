@@ -1951,10 +1951,12 @@ void AudioEngine::renderCurrentSet (ObjectProcessors& set, int numSamples, bool 
     {
         const float* left = objectBuffer.getReadPointer (0);
         const float* right = objectBuffer.getReadPointer (1);
+        float* mono = monoBuffer.getWritePointer (0);
 
         for (int i = 0; i < numSamples; ++i)
-            set.analyser->pushSample ((left[i] + right[i]) * 0.5f);
+            mono[i] = (left[i] + right[i]) * 0.5f;
 
+        set.analyser->pushSamples (mono, numSamples);
         set.analyser->update (0.85f);
     }
 

@@ -25,6 +25,8 @@ public:
     // Audio thread. A sample that is not a finite number is taken as silence,
     // so one bad block cannot freeze the display.
     void pushSample (float value) noexcept;
+    // The same for numSamples samples in a row (only the last 512 can matter).
+    void pushSamples (const float* samples, int numSamples) noexcept;
 
     // Audio thread: one transform of the latest 512 samples; decay 0.85 is
     // the engine's once per block.
@@ -35,10 +37,22 @@ public:
     float getBand (int index) const noexcept;
 
 private:
-    juce::dsp::FFT fft;
+    struct Tables;
+    static const Tables& sharedTables();
+
+    // The spectrum of the 512 real samples comes from one 256-point complex
+    // transform of the even samples (real parts) and odd samples (imaginary
+    // parts), split into the two halves' spectra and recombined.
+    static constexpr int halfSize = fftSize / 2;
+
+    void transform() noexcept;
+
+    const Tables& tables;
     juce::dsp::WindowingFunction<float> window;
     std::array<float, fftSize> sampleRing{};
-    std::array<float, fftSize * 2> transformBuffer{};
+    alignas (16) std::array<float, fftSize> windowed{};
+    alignas (16) std::array<float, halfSize> real{}, imaginary{};
+    alignas (16) std::array<float, halfSize> power{};
     int writeIndex = 0;
     std::array<std::atomic<float>, numBands> bands;
     std::array<float, numBands> heldLevels{};

@@ -1,5 +1,6 @@
 #include "audio/effects/DelayEffect.h"
 
+#include <algorithm>
 #include <cmath>
 
 DelayEffect::DelayEffect() = default;
@@ -17,14 +18,20 @@ void DelayEffect::prepareToPlay (double newSampleRate, int maximumBlockSize)
         return;
 
     sampleRate = newSampleRate;
-    delayLine.prepare ({ sampleRate, (juce::uint32) maximumBlockSize, (juce::uint32) numChannels });
-    delayLine.setDelay (delayInSamples());
+    for (auto& line : lines)
+        line.assign ((size_t) lineLength, 0.0f);
+    writeIndex.fill (0);
     feedback.reset (sampleRate, rampSeconds);
     mix.reset (sampleRate, rampSeconds);
     prepared = true;
 }
 
-void DelayEffect::releaseResources() { delayLine.reset(); }
+void DelayEffect::releaseResources()
+{
+    for (auto& line : lines)
+        std::fill (line.begin(), line.end(), 0.0f);
+    writeIndex.fill (0);
+}
 
 float DelayEffect::delayInSamples() const noexcept
 {
@@ -60,22 +67,66 @@ void DelayEffect::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuff
         return;
     }
 
-    delayLine.setDelay (delayInSamples());
+    const float delay = juce::jlimit (0.0f, (float) maximumDelaySamples, delayInSamples());
+    const int wholeDelay = (int) std::floor (delay);
+    const float fraction = delay - (float) wholeDelay;
 
     const int channels = juce::jmin (buffer.getNumChannels(), numChannels);
     const int numSamples = buffer.getNumSamples();
     auto* const* data = buffer.getArrayOfWritePointers();
 
-    for (int i = 0; i < numSamples; ++i)
+    float feedbacks[chunkSize], mixes[chunkSize];
+
+    for (int start = 0; start < numSamples; start += chunkSize)
     {
-        const float f = feedback.getNextValue();
-        const float m = mix.getNextValue();
-        for (int c = 0; c < channels; ++c)
+        const int count = juce::jmin (chunkSize, numSamples - start);
+
+        for (int i = 0; i < count; ++i)
         {
-            const float x = data[c][i];
-            const float w = delayLine.popSample (c);
-            delayLine.pushSample (c, x + f * w);
-            data[c][i] = (1.0f - m) * x + m * w;
+            feedbacks[i] = feedback.getNextValue();
+            mixes[i] = mix.getNextValue();
         }
+
+        for (int c = 0; c < channels; ++c)
+            processChannel (c, data[c] + start, count, wholeDelay, fraction, feedbacks, mixes);
     }
+}
+
+void DelayEffect::processChannel (int channel, float* samples, int numSamples, int wholeDelay, float fraction,
+                                  const float* feedbacks, const float* mixes) noexcept
+{
+    float* line = lines[(size_t) channel].data();
+    int write = writeIndex[(size_t) channel];
+
+    for (int i = 0; i < numSamples;)
+    {
+        // The sample wholeDelay back, and the one before it.
+        const int newer = write >= wholeDelay ? write - wholeDelay : write - wholeDelay + lineLength;
+        const int older = newer == 0 ? lineLength - 1 : newer - 1;
+
+        // A run that wraps no index and reads only samples from before it
+        // (the delay is at least one sample), so it can go in one sweep.
+        const int run = std::min ({ numSamples - i, wholeDelay, lineLength - write, lineLength - newer, lineLength - older });
+        const float* x1 = line + newer;
+        const float* x2 = line + older;
+        float* y = line + write;
+        float* io = samples + i;
+        const float* f = feedbacks + i;
+        const float* m = mixes + i;
+
+        for (int k = 0; k < run; ++k)
+        {
+            const float echo = x1[k] + fraction * (x2[k] - x1[k]);
+            const float in = io[k];
+            y[k] = in + f[k] * echo;
+            io[k] = (1.0f - m[k]) * in + m[k] * echo;
+        }
+
+        i += run;
+        write += run;
+        if (write == lineLength)
+            write = 0;
+    }
+
+    writeIndex[(size_t) channel] = write;
 }

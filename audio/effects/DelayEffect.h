@@ -2,6 +2,9 @@
 
 #include "audio/effects/BuiltInEffect.h"
 
+#include <array>
+#include <vector>
+
 // A feedback echo: each echo comes back after the delay time, scaled by the
 // feedback, and the mix blends the echoes with the input. Feedback and mix
 // ramp over 20 ms; the delay time takes effect at the next block.
@@ -35,10 +38,21 @@ public:
 
 private:
     static constexpr int numChannels = 2;
+    // Slots per channel: the longest delay plus the slot being written.
+    static constexpr int lineLength = maximumDelaySamples + 1;
+    // Feedback and mix values are worked out this many samples at a time.
+    static constexpr int chunkSize = 256;
 
     float delayInSamples() const noexcept;
+    void processChannel (int channel, float* samples, int numSamples, int wholeDelay, float fraction, const float* feedbacks,
+                         const float* mixes) noexcept;
 
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> delayLine{ maximumDelaySamples };
+    // Per channel, every input plus fed-back echo in time order: the sample
+    // of time t sits at t modulo lineLength, and writeIndex is where the next
+    // one goes. An echo of a fractional delay d blends the samples d and
+    // d + 1 back, linearly.
+    std::array<std::vector<float>, numChannels> lines;
+    std::array<int, numChannels> writeIndex{};
     float delayTime = 300.0f;
     juce::LinearSmoothedValue<float> feedback{ 0.4f };
     juce::LinearSmoothedValue<float> mix{ 0.3f };

@@ -1,8 +1,9 @@
 #pragma once
 
 #include "audio/effects/BuiltInEffect.h"
+#include "audio/effects/RoomReverb.h"
 
-// A room reverb (JUCE's): room size, damping, and a mix that sets the wet
+// A room reverb (JUCE's, computed by RoomReverb): room size, damping, and a mix that sets the wet
 // level to the mix and the dry level to 1 - mix. Its parameter changes are
 // smoothed inside the reverb.
 class ReverbEffect : public BuiltInEffect
@@ -27,7 +28,7 @@ public:
     const juce::Reverb::Parameters& getParameters() const noexcept { return parameters; }
 
 private:
-    juce::Reverb reverb;
+    RoomReverb reverb;
     juce::Reverb::Parameters parameters;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ReverbEffect)

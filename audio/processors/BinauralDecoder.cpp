@@ -3,9 +3,17 @@
 #include "resources/HeadRelatedImpulseResponses.h"
 
 #include <cmath>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#define OSKRA_BINAURAL_WIDE_VECTORS 1
+#else
+#define OSKRA_BINAURAL_WIDE_VECTORS 0
 #endif
 
 namespace
@@ -64,6 +72,147 @@ std::vector<float> responseAtRate (int response, double sampleRate)
     }
     return taps;
 }
+
+// Output samples worked out together: their sums run side by side in vector
+// registers while the taps are walked once.
+constexpr int blockWidth = 32;
+
+// One filter bank: out[i] is the sum over inputs c, then taps t, of
+// taps[c][t] x inputs[c][i - t], each product added in that order to a sum
+// starting at 0. Every path below keeps exactly this order (and never fuses a
+// multiply into an add), so all give the same bits for every sample.
+struct FilterBank
+{
+    const float* inputs[BinauralDecoder::numAmbisonicChannels];
+    const float* taps[BinauralDecoder::numAmbisonicChannels];
+    int numInputs;
+    int length;
+};
+
+void convolveOneByOne (const FilterBank& bank, float* out, int from, int to) noexcept
+{
+    for (int i = from; i < to; ++i)
+    {
+        float sum = 0.0f;
+        for (int c = 0; c < bank.numInputs; ++c)
+        {
+            const float* x = bank.inputs[c] + i;
+            const float* h = bank.taps[c];
+            for (int t = 0; t < bank.length; ++t)
+                sum += x[-t] * h[t];
+        }
+        out[i] = sum;
+    }
+}
+
+// Works out samples from `from` on, in whole vectors, and returns where it stopped.
+int convolveFourWide (const FilterBank& bank, float* out, int from, int count) noexcept
+{
+    int i = from;
+#if defined(__SSE2__)
+    for (; i + blockWidth <= count; i += blockWidth)
+    {
+        __m128 sums[blockWidth / 4];
+        for (auto& sum : sums)
+            sum = _mm_setzero_ps();
+
+        for (int c = 0; c < bank.numInputs; ++c)
+        {
+            const float* x = bank.inputs[c] + i;
+            const float* h = bank.taps[c];
+            for (int t = 0; t < bank.length; ++t)
+            {
+                const __m128 gain = _mm_set1_ps (h[t]);
+                const float* p = x - t;
+                for (int k = 0; k < blockWidth / 4; ++k)
+                    sums[k] = _mm_add_ps (sums[k], _mm_mul_ps (_mm_loadu_ps (p + 4 * k), gain));
+            }
+        }
+
+        for (int k = 0; k < blockWidth / 4; ++k)
+            _mm_storeu_ps (out + i + 4 * k, sums[k]);
+    }
+
+    for (; i + 4 <= count; i += 4)
+    {
+        __m128 sum = _mm_setzero_ps();
+        for (int c = 0; c < bank.numInputs; ++c)
+        {
+            const float* x = bank.inputs[c] + i;
+            const float* h = bank.taps[c];
+            for (int t = 0; t < bank.length; ++t)
+                sum = _mm_add_ps (sum, _mm_mul_ps (_mm_loadu_ps (x - t), _mm_set1_ps (h[t])));
+        }
+        _mm_storeu_ps (out + i, sum);
+    }
+#else
+    juce::ignoreUnused (bank, out, count);
+#endif
+    return i;
+}
+
+#if OSKRA_BINAURAL_WIDE_VECTORS
+// The same with eight lanes, for processors that have them (checked at
+// preparation). Built without fused multiply-add, like the rest.
+__attribute__ ((target ("avx"))) int convolveEightWide (const FilterBank& bank, float* out, int from, int count) noexcept
+{
+    int i = from;
+    for (; i + blockWidth <= count; i += blockWidth)
+    {
+        __m256 sums[blockWidth / 8];
+        for (auto& sum : sums)
+            sum = _mm256_setzero_ps();
+
+        for (int c = 0; c < bank.numInputs; ++c)
+        {
+            const float* x = bank.inputs[c] + i;
+            const float* h = bank.taps[c];
+            for (int t = 0; t < bank.length; ++t)
+            {
+                const __m256 gain = _mm256_broadcast_ss (h + t);
+                const float* p = x - t;
+                for (int k = 0; k < blockWidth / 8; ++k)
+                    sums[k] = _mm256_add_ps (sums[k], _mm256_mul_ps (_mm256_loadu_ps (p + 8 * k), gain));
+            }
+        }
+
+        for (int k = 0; k < blockWidth / 8; ++k)
+            _mm256_storeu_ps (out + i + 8 * k, sums[k]);
+    }
+
+    for (; i + 8 <= count; i += 8)
+    {
+        __m256 sum = _mm256_setzero_ps();
+        for (int c = 0; c < bank.numInputs; ++c)
+        {
+            const float* x = bank.inputs[c] + i;
+            const float* h = bank.taps[c];
+            for (int t = 0; t < bank.length; ++t)
+                sum = _mm256_add_ps (sum, _mm256_mul_ps (_mm256_loadu_ps (x - t), _mm256_broadcast_ss (h + t)));
+        }
+        _mm256_storeu_ps (out + i, sum);
+    }
+    _mm256_zeroupper();
+    return i;
+}
+
+bool hasWideVectors() noexcept { return __builtin_cpu_supports ("avx") != 0; }
+#else
+bool hasWideVectors() noexcept { return false; }
+#endif
+
+void convolve (const FilterBank& bank, float* out, int count, bool wide) noexcept
+{
+    int done = 0;
+#if OSKRA_BINAURAL_WIDE_VECTORS
+    if (wide)
+        done = convolveEightWide (bank, out, done, count);
+#else
+    juce::ignoreUnused (wide);
+#endif
+    done = convolveFourWide (bank, out, done, count);
+    convolveOneByOne (bank, out, done, count);
+}
 } // namespace
 
 BinauralDecoder::BinauralDecoder() = default;
@@ -89,7 +238,9 @@ bool BinauralDecoder::prepare (double sampleRate)
     buildFilters (sampleRate);
 
     for (auto& channelHistory : history)
-        channelHistory.assign ((size_t) (filterLength - 1 + chunkSize), 0.0f);
+        channelHistory.assign ((size_t) (filterLength - 1 + chunksPerHistory * chunkSize), 0.0f);
+    historyWrite = filterLength - 1;
+    useWideVectors = hasWideVectors();
 
     prepared = true;
     return true;
@@ -104,13 +255,16 @@ void BinauralDecoder::buildFilters (double sampleRate)
     filterLength = (int) responses[0].size();
 
     // Speakers are summed in mirror pairs (left-hand speaker, then its
-    // right-hand twin), so a left-right symmetric input yields bit-identical
-    // ears and a mirrored input swaps the ears exactly.
+    // right-hand twin). As the twins' responses are each other's with the
+    // ears swapped, this gives bit-identical W, Z and X filters for the two
+    // ears and exactly negated Y filters.
     for (int c = 0; c < numAmbisonicChannels; ++c)
     {
+        std::array<std::vector<float>, numEars> earFilters;
+
         for (int ear = 0; ear < numEars; ++ear)
         {
-            auto& filter = filters[(size_t) c][(size_t) ear];
+            auto& filter = earFilters[(size_t) ear];
             filter.assign ((size_t) filterLength, 0.0f);
 
             for (int t = 0; t < filterLength; ++t)
@@ -126,6 +280,11 @@ void BinauralDecoder::buildFilters (double sampleRate)
                 filter[(size_t) t] = (float) sum;
             }
         }
+
+        for (int t = 0; t < filterLength; ++t)
+            jassert (earFilters[1][(size_t) t] == (c == 1 ? -earFilters[0][(size_t) t] : earFilters[0][(size_t) t]));
+
+        filters[(size_t) c] = std::move (earFilters[0]);
     }
 }
 
@@ -133,6 +292,7 @@ void BinauralDecoder::release()
 {
     for (auto& channelHistory : history)
         std::fill (channelHistory.begin(), channelHistory.end(), 0.0f);
+    historyWrite = juce::jmax (0, filterLength - 1);
     prepared = false;
 }
 
@@ -155,78 +315,43 @@ void BinauralDecoder::processChunk (const juce::AudioBuffer<float>& ambisonic, j
 {
     const int kept = filterLength - 1;
 
-    for (int c = 0; c < numAmbisonicChannels; ++c)
+    // When the chunk does not fit after the history any more, the newest kept
+    // samples move back to the start.
+    if (historyWrite + count > (int) history[0].size())
     {
-        float* channelHistory = history[(size_t) c].data();
-        if (c < ambisonic.getNumChannels())
-            juce::FloatVectorOperations::copy (channelHistory + kept, ambisonic.getReadPointer (c, start), count);
-        else
-            juce::FloatVectorOperations::clear (channelHistory + kept, count);
+        for (auto& channelHistory : history)
+            std::memmove (channelHistory.data(), channelHistory.data() + historyWrite - kept, (size_t) kept * sizeof (float));
+        historyWrite = kept;
     }
 
-    const float* newest[numAmbisonicChannels];
-    const float* leftFilters[numAmbisonicChannels];
-    const float* rightFilters[numAmbisonicChannels];
     for (int c = 0; c < numAmbisonicChannels; ++c)
     {
-        newest[c] = history[(size_t) c].data() + kept;
-        leftFilters[c] = filters[(size_t) c][0].data();
-        rightFilters[c] = filters[(size_t) c][1].data();
+        float* newest = history[(size_t) c].data() + historyWrite;
+        if (c < ambisonic.getNumChannels())
+            juce::FloatVectorOperations::copy (newest, ambisonic.getReadPointer (c, start), count);
+        else
+            juce::FloatVectorOperations::clear (newest, count);
     }
+
+    const auto newestOf = [this] (int c) { return history[(size_t) c].data() + historyWrite; };
+    const auto tapsOf = [this] (int c) { return filters[(size_t) c].data(); };
+    constexpr int w = 0, y = 1, z = 2, x = 3;
+
+    const FilterBank sumBank{ { newestOf (w), newestOf (z), newestOf (x) },
+                              { tapsOf (w), tapsOf (z), tapsOf (x) },
+                              3,
+                              filterLength };
+    const FilterBank differenceBank{ { newestOf (y) }, { tapsOf (y) }, 1, filterLength };
+    convolve (sumBank, sumSignal.data(), count, useWideVectors);
+    convolve (differenceBank, differenceSignal.data(), count, useWideVectors);
 
     float* left = output.getWritePointer (0, start);
     float* right = output.getWritePointer (1, start);
-
-    // Each ear's sample i is the sum over channels c, then taps t, of
-    // filter[c][t] x input[c][i - t]. Every output sample sums in that same
-    // order, whichever path computes it, so the result does not depend on how
-    // the input is split into blocks, and mirrored inputs give mirrored ears.
-    int i = 0;
-#if defined(__SSE2__)
-    for (; i + 8 <= count; i += 8)
+    for (int i = 0; i < count; ++i)
     {
-        __m128 left0 = _mm_setzero_ps(), left1 = _mm_setzero_ps();
-        __m128 right0 = _mm_setzero_ps(), right1 = _mm_setzero_ps();
-        for (int c = 0; c < numAmbisonicChannels; ++c)
-        {
-            const float* x = newest[c] + i;
-            const float* hLeft = leftFilters[c];
-            const float* hRight = rightFilters[c];
-            for (int t = 0; t < filterLength; ++t)
-            {
-                const __m128 x0 = _mm_loadu_ps (x - t);
-                const __m128 x1 = _mm_loadu_ps (x - t + 4);
-                const __m128 gainLeft = _mm_set1_ps (hLeft[t]);
-                const __m128 gainRight = _mm_set1_ps (hRight[t]);
-                left0 = _mm_add_ps (left0, _mm_mul_ps (x0, gainLeft));
-                left1 = _mm_add_ps (left1, _mm_mul_ps (x1, gainLeft));
-                right0 = _mm_add_ps (right0, _mm_mul_ps (x0, gainRight));
-                right1 = _mm_add_ps (right1, _mm_mul_ps (x1, gainRight));
-            }
-        }
-        _mm_storeu_ps (left + i, _mm_add_ps (_mm_loadu_ps (left + i), left0));
-        _mm_storeu_ps (left + i + 4, _mm_add_ps (_mm_loadu_ps (left + i + 4), left1));
-        _mm_storeu_ps (right + i, _mm_add_ps (_mm_loadu_ps (right + i), right0));
-        _mm_storeu_ps (right + i + 4, _mm_add_ps (_mm_loadu_ps (right + i + 4), right1));
-    }
-#endif
-    for (; i < count; ++i)
-    {
-        float sumLeft = 0.0f, sumRight = 0.0f;
-        for (int c = 0; c < numAmbisonicChannels; ++c)
-        {
-            const float* x = newest[c] + i;
-            for (int t = 0; t < filterLength; ++t)
-            {
-                sumLeft += x[-t] * leftFilters[c][t];
-                sumRight += x[-t] * rightFilters[c][t];
-            }
-        }
-        left[i] += sumLeft;
-        right[i] += sumRight;
+        left[i] += sumSignal[(size_t) i] + differenceSignal[(size_t) i];
+        right[i] += sumSignal[(size_t) i] - differenceSignal[(size_t) i];
     }
 
-    // Keep the newest filterLength - 1 input samples for the next chunk.
-    for (auto& channelHistory : history)
-        std::memmove (channelHistory.data(), channelHistory.data() + count, (size_t) kept * sizeof (float));
+    historyWrite += count;
 }

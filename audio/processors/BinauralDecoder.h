@@ -13,6 +13,13 @@
 // eight filters (one per ambisonic channel and ear) and the audio thread runs
 // only those, as a time-domain convolution whose history spans blocks.
 //
+// The speakers and their responses are left-right mirror images, so the W, Z
+// and X filters are the same for both ears and the Y filter of the right ear
+// is the left one negated: the decoder convolves once per ambisonic channel,
+// giving a sum S of W, Z and X and a difference D of Y, and the ears are
+// S + D and S - D. Each output sample is summed in one fixed order whatever
+// the block split, and a mirrored input (Y negated) swaps the ears exactly.
+//
 // Threads: prepare and release run while the engine lock is held (device start
 // and stop); process runs on the audio thread inside the block, which holds the
 // same lock, so the filters never change under it. process never allocates.
@@ -51,6 +58,9 @@ private:
     // Input is convolved in chunks of at most this many samples, so any block
     // length works without allocating.
     static constexpr int chunkSize = 256;
+    // The history holds this many chunks after the kept samples before it is
+    // moved back to its start.
+    static constexpr int chunksPerHistory = 8;
 
     void buildFilters (double sampleRate);
     void processChunk (const juce::AudioBuffer<float>& ambisonic, juce::AudioBuffer<float>& output, int start,
@@ -58,11 +68,15 @@ private:
 
     DecodingMatrix matrix{};
     int filterLength = 0;
-    // [ambisonic channel][ear] taps, in the order W left, W right, Y left, ...
-    std::array<std::array<std::vector<float>, numEars>, numAmbisonicChannels> filters;
-    // Per ambisonic channel: the last filterLength - 1 input samples followed by
-    // room for one chunk of new input.
+    // Per ambisonic channel, the left ear's taps (see above for the right ear).
+    std::array<std::vector<float>, numAmbisonicChannels> filters;
+    // Per ambisonic channel: the last filterLength - 1 input samples before
+    // historyWrite, where the next chunk goes.
     std::array<std::vector<float>, numAmbisonicChannels> history;
+    int historyWrite = 0;
+    // The sum and the difference signal of one chunk.
+    std::array<float, chunkSize> sumSignal{}, differenceSignal{};
+    bool useWideVectors = false;
     bool prepared = false;
 
     JUCE_DECLARE_NON_COPYABLE (BinauralDecoder)

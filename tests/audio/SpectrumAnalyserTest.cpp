@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cmath>
+#include <complex>
 #include <limits>
 
 namespace
@@ -138,4 +139,75 @@ TEST (SpectrumAnalyser, UpdatingAllocatesNothing)
         analyser.update (engineDecay);
     }
     EXPECT_EQ (counter.getCount(), 0);
+}
+
+TEST (SpectrumAnalyser, BandsShowTheLoudestBinOfTheWindowedSpectrum)
+{
+    // Reference: a direct transform, in double, of the last 512 samples under
+    // the same normalised Hann window; each band shows 0.15 x the largest bin
+    // magnitude among its bins (decay 0 shows the level itself).
+    const auto signal = [] (int numSamples)
+    {
+        auto s = TestSignals::noise (1, numSamples, 0.02f, 9);
+        const auto a = TestSignals::sine (1, numSamples, 1234.5, rate, 0.1f);
+        const auto b = TestSignals::sine (1, numSamples, 15000.0, rate, 0.05f);
+        s.addFrom (0, 0, a, 0, 0, numSamples);
+        s.addFrom (0, 0, b, 0, 0, numSamples);
+        return s;
+    }(1500);
+
+    SpectrumAnalyser analyser;
+    pushChannel (analyser, signal);
+    analyser.update (0.0f);
+    const auto bands = bandsOf (analyser);
+
+    constexpr int n = SpectrumAnalyser::fftSize;
+    juce::dsp::WindowingFunction<float> window ((size_t) n, juce::dsp::WindowingFunction<float>::hann, true, 0.0f);
+    std::array<float, n> windowed{};
+    std::copy (signal.getReadPointer (0) + signal.getNumSamples() - n, signal.getReadPointer (0) + signal.getNumSamples(),
+               windowed.begin());
+    window.multiplyWithWindowingTable (windowed.data(), (size_t) n);
+
+    std::array<double, n / 2> magnitude{};
+    for (int k = 1; k < n / 2; ++k)
+    {
+        std::complex<double> sum;
+        for (int i = 0; i < n; ++i)
+            sum += (double) windowed[(size_t) i] * std::polar (1.0, -2.0 * juce::MathConstants<double>::pi * k * i / n);
+        magnitude[(size_t) k] = std::abs (sum);
+    }
+
+    const auto edge = [] (int band) { return (int) std::pow (256.0f, (float) band / (float) SpectrumAnalyser::numBands); };
+    for (int b = 0; b < SpectrumAnalyser::numBands; ++b)
+    {
+        const int lo = juce::jlimit (1, n / 2 - 1, edge (b));
+        const int hi = juce::jmax (lo + 1, juce::jmin (edge (b + 1), n / 2));
+        double loudest = 0.0;
+        for (int k = lo; k < hi; ++k)
+            loudest = std::max (loudest, magnitude[(size_t) k]);
+        EXPECT_NEAR (bands[(size_t) b], std::min (1.0, 0.15 * loudest), 1.0e-5) << "band " << b;
+    }
+    // The tones stand well above the noise floor that every band shows.
+    EXPECT_GT (*std::max_element (bands.begin(), bands.end()), 0.5f);
+    EXPECT_GT (*std::min_element (bands.begin(), bands.end()), 0.0f);
+}
+
+TEST (SpectrumAnalyser, PushingARunEqualsPushingItsSamplesOneByOne)
+{
+    auto signal = TestSignals::noise (1, 4000, 0.7f, 3);
+    signal.setSample (0, 3990, std::numeric_limits<float>::quiet_NaN());
+    SpectrumAnalyser oneByOne, inRuns;
+
+    int start = 0;
+    for (const int run : { 1, 7, 300, 511, 512, 513, 1200, 0, 956 })
+    {
+        for (int i = 0; i < run; ++i)
+            oneByOne.pushSample (signal.getSample (0, start + i));
+        inRuns.pushSamples (signal.getReadPointer (0, start), run);
+        start += run;
+
+        oneByOne.update (engineDecay);
+        inRuns.update (engineDecay);
+        EXPECT_EQ (bandsOf (oneByOne), bandsOf (inRuns)) << "after a run of " << run;
+    }
 }

@@ -1,0 +1,412 @@
+#include "audio/effects/RoomReverb.h"
+
+#include <algorithm>
+#include <cstring>
+
+#if JUCE_INTEL && defined(__SSE2__)
+#include <emmintrin.h>
+#define OSKRA_ROOM_REVERB_SSE 1
+#else
+#define OSKRA_ROOM_REVERB_SSE 0
+#endif
+
+namespace
+{
+// Line lengths at 44.1 kHz; the right channel's are longer by the spread.
+constexpr int combTunings[RoomReverb::numCombs] = { 1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617 };
+constexpr int allPassTunings[RoomReverb::numAllPasses] = { 556, 441, 341, 225 };
+constexpr int stereoSpread = 23;
+constexpr double smoothingSeconds = 0.01;
+
+int lineLength (int rate, int tuning) { return (int) ((juce::int64) rate * tuning / 44100); }
+
+bool isFrozen (float freezeMode) noexcept { return freezeMode >= 0.5f; }
+
+// One comb step: the delayed value passes a one-pole low-pass whose state is
+// memory, and the input plus the fed-back low-passed value is written in its
+// place. JUCE_UNDENORMALISE is the reverb's own rounding of tiny values.
+inline float combStep (float delayed, float& memory, float input, float damp, float feedback) noexcept
+{
+    memory = (delayed * (1.0f - damp)) + (memory * damp);
+    JUCE_UNDENORMALISE (memory);
+    float written = input + (memory * feedback);
+    JUCE_UNDENORMALISE (written);
+    return written;
+}
+
+#if OSKRA_ROOM_REVERB_SSE
+// Four combs at once, one per lane; the same operations as combStep.
+inline __m128 combStep4 (__m128 delayed, __m128& memory, __m128 input, __m128 oneMinusDamp, __m128 damp, __m128 feedback) noexcept
+{
+    const __m128 pointOne = _mm_set1_ps (0.1f);
+    memory = _mm_add_ps (_mm_mul_ps (delayed, oneMinusDamp), _mm_mul_ps (memory, damp));
+    memory = _mm_sub_ps (_mm_add_ps (memory, pointOne), pointOne);
+    const __m128 written = _mm_add_ps (input, _mm_mul_ps (memory, feedback));
+    return _mm_sub_ps (_mm_add_ps (written, pointOne), pointOne);
+}
+
+// Steps every comb through samples [0, count), all combs of a sample side by
+// side in bySample (numGroups groups of four). The groups' feedback chains
+// are independent, so running them in one loop lets them overlap.
+template <int numGroups>
+void runCombLanes (float* bySample, float* memory, const float* input, const float* damping, const float* feedback,
+                   int count) noexcept
+{
+    __m128 state[numGroups];
+    for (int g = 0; g < numGroups; ++g)
+        state[g] = _mm_loadu_ps (memory + 4 * g);
+
+    for (int i = 0; i < count; ++i)
+    {
+        const __m128 in = _mm_set1_ps (input[i]);
+        const __m128 damp = _mm_set1_ps (damping[i]);
+        const __m128 oneMinusDamp = _mm_set1_ps (1.0f - damping[i]);
+        const __m128 fb = _mm_set1_ps (feedback[i]);
+        float* lanes = bySample + i * 4 * numGroups;
+
+        for (int g = 0; g < numGroups; ++g)
+            _mm_store_ps (lanes + 4 * g, combStep4 (_mm_load_ps (lanes + 4 * g), state[g], in, oneMinusDamp, damp, fb));
+    }
+
+    for (int g = 0; g < numGroups; ++g)
+        _mm_storeu_ps (memory + 4 * g, state[g]);
+}
+#endif
+} // namespace
+
+//==============================================================================
+void RoomReverb::Line::setSize (int size)
+{
+    size = juce::jmax (1, size);
+    if (size != this->size())
+    {
+        index = 0;
+        buffer.assign ((size_t) size, 0.0f);
+    }
+    clear();
+}
+
+void RoomReverb::Line::clear() noexcept { std::fill (buffer.begin(), buffer.end(), 0.0f); }
+
+float* RoomReverb::Line::next (int count, float* staging) noexcept
+{
+    const int first = size() - index;
+    if (count <= first)
+        return buffer.data() + index;
+
+    std::memcpy (staging, buffer.data() + index, (size_t) first * sizeof (float));
+    std::memcpy (staging + first, buffer.data(), (size_t) (count - first) * sizeof (float));
+    return staging;
+}
+
+void RoomReverb::Line::commit (const float* values, int count) noexcept
+{
+    if (values != buffer.data() + index)
+    {
+        const int first = size() - index;
+        std::memcpy (buffer.data() + index, values, (size_t) first * sizeof (float));
+        std::memcpy (buffer.data(), values + first, (size_t) (count - first) * sizeof (float));
+    }
+
+    index += count;
+    if (index >= size())
+        index -= size();
+}
+
+//==============================================================================
+RoomReverb::RoomReverb()
+{
+    setParameters (Parameters());
+    setSampleRate (44100.0);
+}
+
+void RoomReverb::setParameters (const Parameters& newParameters) noexcept
+{
+    const float wetScaleFactor = 3.0f;
+    const float dryScaleFactor = 2.0f;
+
+    const float wet = newParameters.wetLevel * wetScaleFactor;
+    dryGain.setTargetValue (newParameters.dryLevel * dryScaleFactor);
+    wetGain1.setTargetValue (0.5f * wet * (1.0f + newParameters.width));
+    wetGain2.setTargetValue (0.5f * wet * (1.0f - newParameters.width));
+
+    gain = isFrozen (newParameters.freezeMode) ? 0.0f : 0.015f;
+    parameters = newParameters;
+    updateDamping();
+}
+
+void RoomReverb::updateDamping() noexcept
+{
+    const float roomScaleFactor = 0.28f;
+    const float roomOffset = 0.7f;
+    const float dampScaleFactor = 0.4f;
+
+    if (isFrozen (parameters.freezeMode))
+    {
+        damping.setTargetValue (0.0f);
+        feedback.setTargetValue (1.0f);
+    }
+    else
+    {
+        damping.setTargetValue (parameters.damping * dampScaleFactor);
+        feedback.setTargetValue (parameters.roomSize * roomScaleFactor + roomOffset);
+    }
+}
+
+void RoomReverb::setSampleRate (double sampleRate)
+{
+    const int rate = (int) sampleRate;
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        const int spread = c == 0 ? 0 : stereoSpread;
+        for (int j = 0; j < numCombs; ++j)
+            combs[(size_t) c][(size_t) j].setSize (lineLength (rate, combTunings[j] + spread));
+        for (int j = 0; j < numAllPasses; ++j)
+            allPasses[(size_t) c][(size_t) j].setSize (lineLength (rate, allPassTunings[j] + spread));
+    }
+
+    for (auto& memories : combMemory)
+        memories.fill (0.0f);
+
+    for (auto* smoother : { &damping, &feedback, &dryGain, &wetGain1, &wetGain2 })
+        smoother->reset (sampleRate, smoothingSeconds);
+
+    updateChunkLength();
+}
+
+void RoomReverb::updateChunkLength() noexcept
+{
+    chunkLength = maximumChunk;
+    for (int c = 0; c < numChannels; ++c)
+    {
+        for (const auto& line : combs[(size_t) c])
+            chunkLength = juce::jmin (chunkLength, line.size());
+        for (const auto& line : allPasses[(size_t) c])
+            chunkLength = juce::jmin (chunkLength, line.size());
+    }
+}
+
+void RoomReverb::reset() noexcept
+{
+    for (int c = 0; c < numChannels; ++c)
+    {
+        for (auto& line : combs[(size_t) c])
+            line.clear();
+        for (auto& line : allPasses[(size_t) c])
+            line.clear();
+        combMemory[(size_t) c].fill (0.0f);
+    }
+}
+
+//==============================================================================
+void RoomReverb::fillRuns (int count) noexcept
+{
+    // A value that is not ramping is its target at every sample.
+    if (damping.isSmoothing())
+        for (int i = 0; i < count; ++i)
+            dampingRun[(size_t) i] = damping.getNextValue();
+    else
+        std::fill (dampingRun.begin(), dampingRun.begin() + count, damping.getTargetValue());
+
+    if (feedback.isSmoothing())
+        for (int i = 0; i < count; ++i)
+            feedbackRun[(size_t) i] = feedback.getNextValue();
+    else
+        std::fill (feedbackRun.begin(), feedbackRun.begin() + count, feedback.getTargetValue());
+}
+
+void RoomReverb::processStereo (float* left, float* right, int numSamples) noexcept
+{
+    for (int start = 0; start < numSamples; start += chunkLength)
+    {
+        const int count = juce::jmin (chunkLength, numSamples - start);
+        float* l = left + start;
+        float* r = right + start;
+
+        for (int i = 0; i < count; ++i)
+            input[(size_t) i] = (l[i] + r[i]) * gain;
+        fillRuns (count);
+
+        runCombs (2, count);
+        runAllPasses (0, combSum[0].data(), count);
+        runAllPasses (1, combSum[1].data(), count);
+
+        const float* outL = combSum[0].data();
+        const float* outR = combSum[1].data();
+
+        if (!dryGain.isSmoothing() && !wetGain1.isSmoothing() && !wetGain2.isSmoothing())
+        {
+            const float dry = dryGain.getTargetValue();
+            const float wet1 = wetGain1.getTargetValue();
+            const float wet2 = wetGain2.getTargetValue();
+
+            for (int i = 0; i < count; ++i)
+            {
+                const float mixedL = outL[i] * wet1 + outR[i] * wet2 + l[i] * dry;
+                const float mixedR = outR[i] * wet1 + outL[i] * wet2 + r[i] * dry;
+                l[i] = mixedL;
+                r[i] = mixedR;
+            }
+        }
+        else
+        {
+            for (int i = 0; i < count; ++i)
+            {
+                const float dry = dryGain.getNextValue();
+                const float wet1 = wetGain1.getNextValue();
+                const float wet2 = wetGain2.getNextValue();
+
+                l[i] = outL[i] * wet1 + outR[i] * wet2 + l[i] * dry;
+                r[i] = outR[i] * wet1 + outL[i] * wet2 + r[i] * dry;
+            }
+        }
+    }
+}
+
+void RoomReverb::processMono (float* samples, int numSamples) noexcept
+{
+    for (int start = 0; start < numSamples; start += chunkLength)
+    {
+        const int count = juce::jmin (chunkLength, numSamples - start);
+        float* s = samples + start;
+
+        for (int i = 0; i < count; ++i)
+            input[(size_t) i] = s[i] * gain;
+        fillRuns (count);
+
+        runCombs (1, count);
+        runAllPasses (0, combSum[0].data(), count);
+
+        // Mono output uses the first wet gain only; the second does not move.
+        for (int i = 0; i < count; ++i)
+        {
+            const float dry = dryGain.getNextValue();
+            const float wet1 = wetGain1.getNextValue();
+            s[i] = combSum[0][(size_t) i] * wet1 + s[i] * dry;
+        }
+    }
+}
+
+void RoomReverb::runCombs (int numChannelsToRun, int count) noexcept
+{
+    const int numRows = numChannelsToRun * numCombs;
+    float* rows[numChannels * numCombs];
+
+    for (int c = 0; c < numChannelsToRun; ++c)
+        for (int j = 0; j < numCombs; ++j)
+            rows[c * numCombs + j] = combs[(size_t) c][(size_t) j].next (count, combStaging[(size_t) c][(size_t) j].data());
+
+    int done = 0;
+#if OSKRA_ROOM_REVERB_SSE
+    done = count - count % 4;
+    float* lanes = bySample.data();
+
+    // Each channel's output is the sum of its combs' delayed values, in comb
+    // order; meanwhile the values are turned into one row per sample.
+    for (int c = 0; c < numChannelsToRun; ++c)
+    {
+        float* sum = combSum[(size_t) c].data();
+        for (int i = 0; i < done; i += 4)
+        {
+            __m128 total = _mm_setzero_ps();
+            for (int h = 0; h < numCombs; h += 4)
+            {
+                float* const* group = rows + c * numCombs + h;
+                __m128 v0 = _mm_loadu_ps (group[0] + i), v1 = _mm_loadu_ps (group[1] + i);
+                __m128 v2 = _mm_loadu_ps (group[2] + i), v3 = _mm_loadu_ps (group[3] + i);
+                total = _mm_add_ps (_mm_add_ps (_mm_add_ps (_mm_add_ps (total, v0), v1), v2), v3);
+                _MM_TRANSPOSE4_PS (v0, v1, v2, v3);
+                float* row = lanes + i * numRows + c * numCombs + h;
+                _mm_store_ps (row, v0);
+                _mm_store_ps (row + numRows, v1);
+                _mm_store_ps (row + 2 * numRows, v2);
+                _mm_store_ps (row + 3 * numRows, v3);
+            }
+            _mm_store_ps (sum + i, total);
+        }
+    }
+
+    float memories[numChannels * numCombs];
+    for (int c = 0; c < numChannelsToRun; ++c)
+        std::copy (combMemory[(size_t) c].begin(), combMemory[(size_t) c].end(), memories + c * numCombs);
+
+    if (numChannelsToRun == 2)
+        runCombLanes<4> (lanes, memories, input.data(), dampingRun.data(), feedbackRun.data(), done);
+    else
+        runCombLanes<2> (lanes, memories, input.data(), dampingRun.data(), feedbackRun.data(), done);
+
+    for (int c = 0; c < numChannelsToRun; ++c)
+        std::copy (memories + c * numCombs, memories + (c + 1) * numCombs, combMemory[(size_t) c].begin());
+
+    for (int g = 0; g < numRows; g += 4)
+    {
+        for (int i = 0; i < done; i += 4)
+        {
+            const float* row = lanes + i * numRows + g;
+            __m128 v0 = _mm_load_ps (row), v1 = _mm_load_ps (row + numRows);
+            __m128 v2 = _mm_load_ps (row + 2 * numRows), v3 = _mm_load_ps (row + 3 * numRows);
+            _MM_TRANSPOSE4_PS (v0, v1, v2, v3);
+            _mm_storeu_ps (rows[g] + i, v0);
+            _mm_storeu_ps (rows[g + 1] + i, v1);
+            _mm_storeu_ps (rows[g + 2] + i, v2);
+            _mm_storeu_ps (rows[g + 3] + i, v3);
+        }
+    }
+#endif
+
+    for (int c = 0; c < numChannelsToRun; ++c)
+    {
+        for (int i = done; i < count; ++i)
+        {
+            float total = 0.0f;
+            for (int j = 0; j < numCombs; ++j)
+                total += rows[c * numCombs + j][i];
+            combSum[(size_t) c][(size_t) i] = total;
+        }
+
+        for (int j = 0; j < numCombs; ++j)
+        {
+            float* values = rows[c * numCombs + j];
+            float& memory = combMemory[(size_t) c][(size_t) j];
+            for (int i = done; i < count; ++i)
+                values[i] = combStep (values[i], memory, input[(size_t) i], dampingRun[(size_t) i], feedbackRun[(size_t) i]);
+        }
+    }
+
+    for (int c = 0; c < numChannelsToRun; ++c)
+        for (int j = 0; j < numCombs; ++j)
+            combs[(size_t) c][(size_t) j].commit (rows[c * numCombs + j], count);
+}
+
+void RoomReverb::runAllPasses (int channel, float* values, int count) noexcept
+{
+    for (auto& line : allPasses[(size_t) channel])
+    {
+        float* delayed = line.next (count, allPassStaging.data());
+
+        int i = 0;
+#if OSKRA_ROOM_REVERB_SSE
+        const __m128 half = _mm_set1_ps (0.5f);
+        const __m128 pointOne = _mm_set1_ps (0.1f);
+        for (; i + 4 <= count; i += 4)
+        {
+            const __m128 x = _mm_loadu_ps (values + i);
+            const __m128 d = _mm_loadu_ps (delayed + i);
+            const __m128 written = _mm_add_ps (x, _mm_mul_ps (d, half));
+            _mm_storeu_ps (delayed + i, _mm_sub_ps (_mm_add_ps (written, pointOne), pointOne));
+            _mm_storeu_ps (values + i, _mm_sub_ps (d, x));
+        }
+#endif
+        for (; i < count; ++i)
+        {
+            const float d = delayed[i];
+            float written = values[i] + (d * 0.5f);
+            JUCE_UNDENORMALISE (written);
+            delayed[i] = written;
+            values[i] = d - values[i];
+        }
+
+        line.commit (delayed, count);
+    }
+}
