@@ -42,12 +42,20 @@ protected:
         return prefix + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64());
     }
 
-    // Closes the window as a user would and waits for the program to end.
+    // Closes the window as a user would and waits for the program to end. A
+    // window that has only just appeared may not be managed yet, and the window
+    // manager then drops the request: ask again until the program ends.
     static int closeAndWait (ApplicationProcess& program)
     {
-        if (!DesktopSession::closeWindow (windowTitle))
-            return -1;
-        return program.waitForExit (exitTimeoutMs);
+        constexpr int retryMs = 2000;
+        for (int waited = 0; waited < exitTimeoutMs; waited += retryMs)
+        {
+            DesktopSession::closeWindow (windowTitle);
+            const int exitCode = program.waitForExit (retryMs);
+            if (exitCode >= 0)
+                return exitCode;
+        }
+        return -1;
     }
 
     static int countLines (const juce::String& text, const juce::String& start)
