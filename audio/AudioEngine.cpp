@@ -6,9 +6,7 @@
 #include "model/ModelTypes.h"
 #include "model/TreeKeys.h"
 
-#include <climits>
 #include <cmath>
-#include <new>
 
 namespace
 {

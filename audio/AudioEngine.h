@@ -174,7 +174,7 @@ public:
     void setCrossfadeTime (float seconds);
     float getCrossfadeTime() const noexcept { return crossfadeSeconds.load(); }
 
-    static juce::Identifier effectParameterKeyForIndex (int index) { return EffectParameters::keyForIndex (index); }
+    static juce::Identifier effectParameterKeyForIndex (int index) { return EffectParameters::builtInKey (index); }
     static std::pair<float, float> effectParameterRange (const juce::String& parameterId, const juce::ValueTree& effectNode = {});
 
     //==============================================================================

@@ -13,7 +13,6 @@ ChainLayout::ChainLayout (const juce::ValueTree& fxChainNode)
         Entry entry;
         entry.isEffect = child.hasType (TreeKeys::effect);
         entry.slotId = child[TreeKeys::fxSlotUuid].toString();
-        entry.type = (int) child[TreeKeys::effectType];
         entries.push_back (entry);
     }
 }

@@ -5,7 +5,7 @@
 #include <vector>
 
 // The shape of an `fxChain` node as the audio block sees it: per child, in
-// child order, whether it is an effect, its slot id and its type. Immutable
+// child order, whether it is an effect and its slot id. Immutable
 // once built; the engine swaps in a new one when the chain's children, slot
 // ids or types change.
 class ChainLayout
@@ -15,13 +15,12 @@ public:
     {
         bool isEffect = false;
         juce::String slotId;
-        int type = 0;
     };
 
     ChainLayout() = default;
     explicit ChainLayout (const juce::ValueTree& fxChainNode);
 
-    // The first child (up to maxChildren) whose slot id matches, or -1.
+    // The first child whose slot id matches, or -1.
     int findChild (const juce::String& slotId) const noexcept;
 
     std::vector<Entry> entries;

@@ -45,7 +45,6 @@ public:
     // Swapped under the engine lock; the previous layout is returned so it can
     // be destroyed outside the lock.
     std::unique_ptr<ChainLayout> swapLayout (std::unique_ptr<ChainLayout> newLayout) noexcept;
-    const ChainLayout& getLayout() const noexcept { return *layout; }
 
 private:
     void pushChanges (const ChainValues& latest) noexcept;

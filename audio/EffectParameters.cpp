@@ -30,8 +30,6 @@ const juce::Identifier& EffectParameters::receiveKey (int index) noexcept
     return juce::isPositiveAndBelow (index, numBuiltIn) ? *keys[index] : noKey();
 }
 
-juce::Identifier EffectParameters::keyForIndex (int index) { return builtInKey (index); }
-
 int EffectParameters::pluginIndexFor (const juce::String& parameterId)
 {
     if (!parameterId.startsWith (pluginPrefix))

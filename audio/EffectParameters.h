@@ -23,11 +23,9 @@ public:
         float max = 1.0f;
     };
 
-    // The built-in parameter of index 0..7; an empty Identifier otherwise.
-    static juce::Identifier keyForIndex (int index);
-
-    // The built-in key of index 0..7 as a reference to the document's own key
-    // (for the audio thread, which must not make Identifiers).
+    // The built-in key of index 0..7 (an empty Identifier otherwise), as a
+    // reference to the document's own key: the audio thread must not make
+    // Identifiers.
     static const juce::Identifier& builtInKey (int index) noexcept;
 
     // The gravity-receive key of built-in parameter 0..7.

@@ -48,8 +48,6 @@ public:
     // Any thread: the waveform value of the last block, before depth and offset.
     float getShownValue() const noexcept { return shownValue.load (std::memory_order_relaxed); }
 
-    LFO& getLfo() noexcept { return lfo; }
-
 private:
     void apply (const LfoSettings& settings) noexcept;
 

@@ -103,7 +103,6 @@ public:
     bool previousEncoderGainsValid = false;
     const ObjectParameterValues* parameters = nullptr; // this block's copy
     const PathPointList* points = nullptr;             // this block's copy (Paths)
-    bool wroteStem = false;
 
     //==============================================================================
     // Read-outs, written by the audio thread once per block.

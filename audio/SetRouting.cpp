@@ -90,8 +90,6 @@ std::unique_ptr<SetRouting> SetRouting::build (const juce::ValueTree& objectNode
         if (parameterText.isNotEmpty())
             binding.parameterId = juce::Identifier (parameterText);
 
-        const int index = EffectParameters::indexForKey (parameterText);
-        binding.builtInIndex = index >= 0 && index < EffectParameters::numBuiltIn ? index : -1;
         binding.pluginIndex = EffectParameters::pluginIndexFor (parameterText);
         binding.range = EffectParameters::rangeFor (parameterText);
         binding.effectChild = routing->layout.findChild (binding.slotId);

@@ -28,7 +28,6 @@ public:
         int effectChild = -1;
         juce::String slotId;
         juce::Identifier parameterId;
-        int builtInIndex = -1;
         int pluginIndex = -1;
         EffectParameters::Range range;
     };
