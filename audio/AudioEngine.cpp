@@ -2217,11 +2217,12 @@ void AudioEngine::modulateEffects (ObjectProcessors& set, const ChainValues& cha
             continue;
 
         const auto& node = chain.children[route.effectChild];
+        const auto& effect = osc.effect;
         const float o = osc.getOutput();
 
-        if (osc.pluginIndex >= 0)
+        if (effect.pluginIndex >= 0)
         {
-            const auto* p = node.findExposed (osc.pluginIndex);
+            const auto* p = node.findExposed (effect.pluginIndex);
 
             if (p == nullptr)
                 continue;
@@ -2234,13 +2235,13 @@ void AudioEngine::modulateEffects (ObjectProcessors& set, const ChainValues& cha
                 u = (float) ((v - p->min) / (p->max - p->min));
             }
 
-            fx.setPluginParameter (osc.slotId, osc.pluginIndex, juce::jlimit (0.0f, 1.0f, u));
+            fx.setPluginParameter (effect.slotId, effect.pluginIndex, juce::jlimit (0.0f, 1.0f, u));
         }
-        else if (!osc.parameterId.isNull())
+        else if (!effect.parameterId.isNull())
         {
-            const double base = osc.builtInIndex >= 0 ? node.valueOrZero (osc.builtInIndex) : 0.0;
-            const auto& range = osc.range;
-            fx.setEffectParameter (osc.slotId, osc.parameterId,
+            const double base = effect.builtInIndex >= 0 ? node.valueOrZero (effect.builtInIndex) : 0.0;
+            const auto& range = effect.range;
+            fx.setEffectParameter (effect.slotId, effect.parameterId,
                                    clampFloat (base + (range.max - range.min) * 0.5 * o, range.min, range.max));
         }
     }
@@ -2248,18 +2249,19 @@ void AudioEngine::modulateEffects (ObjectProcessors& set, const ChainValues& cha
     // Axis bindings of effect parameters, which stay after the block.
     for (const auto& binding : routing.effectAxisBindings)
     {
+        const auto& parameter = binding.parameter;
         const float a = set.position[binding.axis];
 
-        if (binding.pluginIndex >= 0)
+        if (parameter.pluginIndex >= 0)
         {
             if (binding.effectChild >= 0 && binding.effectChild < chain.numChildren
                 && chain.children[binding.effectChild].isEffect)
-                fx.setPluginParameter (binding.slotId, binding.pluginIndex, juce::jmin (1.0f, a));
+                fx.setPluginParameter (parameter.slotId, parameter.pluginIndex, juce::jmin (1.0f, a));
         }
-        else if (!binding.parameterId.isNull())
+        else if (!parameter.parameterId.isNull())
         {
-            const auto& range = binding.range;
-            fx.setEffectParameter (binding.slotId, binding.parameterId,
+            const auto& range = parameter.range;
+            fx.setEffectParameter (parameter.slotId, parameter.parameterId,
                                    clampFloat (range.min + (range.max - range.min) * a, range.min, range.max));
         }
     }
@@ -2325,14 +2327,15 @@ void AudioEngine::restoreEffects (ObjectProcessors& set, const ChainValues& chai
     for (const auto& route : routing.oscillators)
     {
         const auto& osc = *route.oscillator;
+        const auto& effect = osc.effect;
 
         if (osc.kind != ModulationOscillator::TargetKind::effect || route.effectChild < 0
-            || route.effectChild >= chain.numChildren || osc.pluginIndex >= 0 || osc.parameterId.isNull())
+            || route.effectChild >= chain.numChildren || effect.pluginIndex >= 0 || effect.parameterId.isNull())
             continue;
 
         const auto& node = chain.children[route.effectChild];
-        fx.setEffectParameter (osc.slotId, osc.parameterId,
-                               osc.builtInIndex >= 0 ? (float) node.valueOrZero (osc.builtInIndex) : 0.0f);
+        fx.setEffectParameter (effect.slotId, effect.parameterId,
+                               effect.builtInIndex >= 0 ? (float) node.valueOrZero (effect.builtInIndex) : 0.0f);
     }
 
     const int children = juce::jmin (chain.numChildren, EffectParameters::modulatedSlots, (int) routing.layout.entries.size());

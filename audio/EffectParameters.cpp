@@ -88,6 +88,24 @@ EffectParameters::Range EffectParameters::rangeFor (const juce::String& paramete
     return {};
 }
 
+bool EffectParameters::parseSlotParameter (const juce::String& text, SlotParameter& result)
+{
+    const int colon = text.indexOfChar (':');
+
+    if (colon < 0 || text.indexOfChar (colon + 1, ':') >= 0)
+        return false;
+
+    const auto parameterText = text.substring (colon + 1);
+    result.slotId = text.substring (0, colon);
+    result.parameterId = parameterText.isNotEmpty() ? juce::Identifier (parameterText) : juce::Identifier();
+
+    const int index = indexForKey (parameterText);
+    result.builtInIndex = index >= 0 && index < numBuiltIn ? index : -1;
+    result.pluginIndex = pluginIndexFor (parameterText);
+    result.range = rangeFor (parameterText);
+    return true;
+}
+
 float EffectParameters::normalise (double value, double min, double max) noexcept
 {
     if (!(min < max) || !std::isfinite (value))

@@ -23,6 +23,17 @@ public:
         float max = 1.0f;
     };
 
+    // An effect slot's parameter, as LFO targets and axis bindings name it:
+    // "slot:parameter".
+    struct SlotParameter
+    {
+        juce::String slotId;
+        juce::Identifier parameterId; // null when nothing follows the colon
+        int builtInIndex = -1;        // 0..7, or -1
+        int pluginIndex = -1;         // n of "pluginParam_" n, or -1
+        Range range;
+    };
+
     // The built-in key of index 0..7 (an empty Identifier otherwise), as a
     // reference to the document's own key: the audio thread must not make
     // Identifiers.
@@ -41,6 +52,11 @@ public:
     // first `exposedParam` of the effect node with that index (0..1 without one).
     static Range rangeFor (const juce::String& parameterId, const juce::ValueTree& effectNode = {});
     static Range builtInRange (int index) noexcept;
+
+    // Reads "slot:parameter". Only text with exactly one colon names a slot
+    // parameter ("a:b:c" names nothing); for any other text it returns false
+    // and leaves the result alone.
+    static bool parseSlotParameter (const juce::String& text, SlotParameter& result);
 
     // (value - min) / (max - min) kept within 0..1; 0 when the range is empty.
     static float normalise (double value, double min, double max) noexcept;

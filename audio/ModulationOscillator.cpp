@@ -29,23 +29,8 @@ ModulationOscillator::ModulationOscillator (const juce::String& targetText)
         }
     }
 
-    const int colon = target.indexOfChar (':');
-
-    // Exactly two parts: one colon, so "a:b:c" names nothing.
-    if (colon < 0 || target.indexOfChar (colon + 1, ':') >= 0)
-        return;
-
-    const auto parameterText = target.substring (colon + 1);
-    kind = TargetKind::effect;
-    slotId = target.substring (0, colon);
-
-    if (parameterText.isNotEmpty())
-        parameterId = juce::Identifier (parameterText);
-
-    const int index = EffectParameters::indexForKey (parameterText);
-    builtInIndex = index >= 0 && index < EffectParameters::numBuiltIn ? index : -1;
-    pluginIndex = EffectParameters::pluginIndexFor (parameterText);
-    range = EffectParameters::rangeFor (parameterText);
+    if (EffectParameters::parseSlotParameter (target, effect))
+        kind = TargetKind::effect;
 }
 
 void ModulationOscillator::publishSettings (LfoSettings newSettings) noexcept

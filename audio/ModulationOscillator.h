@@ -28,11 +28,7 @@ public:
     TargetKind kind = TargetKind::none;
     int axis = -1;      // position: 0 X, 1 Y, 2 Z
     int parameter = -1; // parameter: a SnapshotParameter index
-    juce::String slotId;
-    juce::Identifier parameterId;
-    int builtInIndex = -1; // effect: 0..7, or -1
-    int pluginIndex = -1;  // effect: n of "pluginParam_" n, or -1
-    EffectParameters::Range range;
+    EffectParameters::SlotParameter effect;
 
     // Message thread.
     void publishSettings (LfoSettings settings) noexcept;

@@ -45,7 +45,7 @@ std::unique_ptr<SetRouting> SetRouting::build (const juce::ValueTree& objectNode
         route.oscillator = oscillator;
 
         if (oscillator->kind == ModulationOscillator::TargetKind::effect)
-            route.effectChild = routing->layout.findChild (oscillator->slotId);
+            route.effectChild = routing->layout.findChild (oscillator->effect.slotId);
 
         routing->oscillators.push_back (std::move (route));
     }
@@ -61,10 +61,10 @@ std::unique_ptr<SetRouting> SetRouting::build (const juce::ValueTree& objectNode
         if (!juce::isPositiveAndBelow (route.effectChild, EffectParameters::modulatedSlots))
             continue;
 
-        int q = oscillator.builtInIndex;
+        int q = oscillator.effect.builtInIndex;
 
-        if (q < 0 && oscillator.pluginIndex >= 0)
-            q = EffectParameters::pluginIndexOffset + oscillator.pluginIndex;
+        if (q < 0 && oscillator.effect.pluginIndex >= 0)
+            q = EffectParameters::pluginIndexOffset + oscillator.effect.pluginIndex;
 
         if (juce::isPositiveAndBelow (q, EffectParameters::indicesPerSlot))
             routing->oscillatorFor[(size_t) route.effectChild][(size_t) q] = (int) r;
@@ -75,24 +75,14 @@ std::unique_ptr<SetRouting> SetRouting::build (const juce::ValueTree& objectNode
         if (!child.hasType (TreeKeys::axisBinding))
             continue;
 
-        const auto bindParam = child[TreeKeys::bindParam].toString();
-        const int axis = (int) child[TreeKeys::bindAxis];
-        const int colon = bindParam.indexOfChar (':');
+        EffectAxisBinding binding;
+        binding.axis = (int) child[TreeKeys::bindAxis];
 
-        if (colon < 0 || bindParam.indexOfChar (colon + 1, ':') >= 0 || !juce::isPositiveAndBelow (axis, 3))
+        if (!juce::isPositiveAndBelow (binding.axis, 3)
+            || !EffectParameters::parseSlotParameter (child[TreeKeys::bindParam].toString(), binding.parameter))
             continue;
 
-        EffectAxisBinding binding;
-        binding.axis = axis;
-        binding.slotId = bindParam.substring (0, colon);
-        const auto parameterText = bindParam.substring (colon + 1);
-
-        if (parameterText.isNotEmpty())
-            binding.parameterId = juce::Identifier (parameterText);
-
-        binding.pluginIndex = EffectParameters::pluginIndexFor (parameterText);
-        binding.range = EffectParameters::rangeFor (parameterText);
-        binding.effectChild = routing->layout.findChild (binding.slotId);
+        binding.effectChild = routing->layout.findChild (binding.parameter.slotId);
         routing->effectAxisBindings.push_back (std::move (binding));
     }
 

@@ -26,10 +26,7 @@ public:
     {
         int axis = 0;
         int effectChild = -1;
-        juce::String slotId;
-        juce::Identifier parameterId;
-        int pluginIndex = -1;
-        EffectParameters::Range range;
+        EffectParameters::SlotParameter parameter;
     };
 
     // previous may be null. Oscillators new to this routing are set up from

@@ -351,6 +351,43 @@ TEST (AudioEngineModulation, OscillatorsOnEffectParametersStayInsideTheirRange)
         0.0f);
 }
 
+// An effect parameter bound to an axis follows the object along it across
+// the parameter's range; a binding naming no single "slot:parameter" moves
+// nothing.
+TEST (AudioEngineModulation, AxisBindingsOfEffectParametersFollowThePosition)
+{
+    EngineHarness h;
+    auto looper = h.makeDcLooper (0.05f, 0.25f, 0.5f);
+    auto delay = EngineHarness::addEffect (looper, (int) EffectType::Delay);
+    const auto slotId = delay[TreeKeys::fxSlotUuid].toString();
+    delay.setProperty (TreeKeys::delayTime, 100.0, nullptr);
+    delay.setProperty (TreeKeys::feedback, 0.5, nullptr);
+
+    const auto bind = [&looper] (const juce::String& parameter, Axis axis)
+    {
+        juce::ValueTree binding (TreeKeys::axisBinding);
+        binding.setProperty (TreeKeys::bindParam, parameter, nullptr);
+        binding.setProperty (TreeKeys::bindAxis, (int) axis, nullptr);
+        looper.appendChild (binding, nullptr);
+    };
+
+    bind (slotId + ":delayTime", Axis::X);
+    bind (slotId + ":feedback:" + slotId, Axis::Y);
+    h.add (looper);
+    h.start();
+    h.play();
+    h.render (2);
+
+    auto* effect = dynamic_cast<DelayEffect*> (h.engine->getObjectChain (uuidOf (looper))->getEffectProcessor (slotId));
+    ASSERT_NE (effect, nullptr);
+    EXPECT_NEAR (effect->getDelayTime(), 1.0f + 1999.0f * 0.25f, 0.01f);
+    EXPECT_FLOAT_EQ (effect->getFeedback(), 0.5f);
+
+    looper.setProperty (TreeKeys::posX, 1.0, nullptr);
+    h.render (2);
+    EXPECT_NEAR (effect->getDelayTime(), 2000.0f, 0.01f);
+}
+
 TEST (AudioEngineModulation, BinauralOutputEncodesFromTheStoredDirection)
 {
     struct Case
