@@ -2227,15 +2227,8 @@ void AudioEngine::modulateEffects (ObjectProcessors& set, const ChainValues& cha
             if (p == nullptr)
                 continue;
 
-            float u = 0.0f;
-
-            if (p->max > p->min)
-            {
-                const double v = juce::jlimit (p->min, p->max, p->value + (p->max - p->min) * 0.5 * o);
-                u = (float) ((v - p->min) / (p->max - p->min));
-            }
-
-            fx.setPluginParameter (effect.slotId, effect.pluginIndex, juce::jlimit (0.0f, 1.0f, u));
+            fx.setPluginParameter (effect.slotId, effect.pluginIndex,
+                                   EffectParameters::normalise (p->value + (p->max - p->min) * 0.5 * o, p->min, p->max));
         }
         else if (!effect.parameterId.isNull())
         {
@@ -2306,15 +2299,9 @@ void AudioEngine::modulateEffects (ObjectProcessors& set, const ChainValues& cha
 
             const int r = routing.oscillatorFor[(size_t) j][(size_t) q];
             const float o = r >= 0 ? routing.oscillators[(size_t) r].oscillator->getOutput() : 0.0f;
-            float u = 0.0f;
-
-            if (p.min < p.max)
-            {
-                const double v = juce::jlimit (p.min, p.max, p.value + (o + set.effectGravity[j][q]) * (p.max - p.min) * 0.5);
-                u = (float) ((v - p.min) / (p.max - p.min));
-            }
-
-            fx.setPluginParameter (slotId, p.paramIndex, juce::jlimit (0.0f, 1.0f, u));
+            fx.setPluginParameter (
+                slotId, p.paramIndex,
+                EffectParameters::normalise (p.value + (o + set.effectGravity[j][q]) * (p.max - p.min) * 0.5, p.min, p.max));
         }
     }
 }
