@@ -234,6 +234,23 @@ void AudioEngine::pushStoredValues (SoundSource& sound, const juce::ValueTree& t
     }
 }
 
+bool AudioEngine::loadStoredSound (ObjectProcessors& set, AudioFileDecoder& decoder)
+{
+    if (!set.hasSource())
+        return false;
+
+    const auto path = set.object->getAudioFile();
+    juce::AudioBuffer<float> buffer;
+    double fileRate = 0.0;
+    const bool decoded = path.isNotEmpty() && decoder.decode (juce::File (path), buffer, fileRate);
+
+    if (decoded)
+        set.sound.giveAudio (std::move (buffer), fileRate);
+
+    pushStoredValues (set.sound, set.object->getTree());
+    return decoded;
+}
+
 // The transport started: the source plays from its start, oscillators restart
 // when the composition asks for it, and stored path following resumes.
 void AudioEngine::startObjectSet (ObjectProcessors& set)
@@ -356,18 +373,7 @@ void AudioEngine::setCurrentSpace (const juce::ValueTree& space)
             continue;
 
         auto set = createObjectProcessors (std::make_unique<SpaceObject> (child));
-
-        if (set->hasSource())
-        {
-            const auto path = set->object->getAudioFile();
-            juce::AudioBuffer<float> buffer;
-            double fileRate = 0.0;
-
-            if (path.isNotEmpty() && decoder.decode (juce::File (path), buffer, fileRate))
-                set->sound.giveAudio (std::move (buffer), fileRate);
-
-            pushStoredValues (set->sound, set->object->getTree());
-        }
+        loadStoredSound (*set, decoder);
 
         // A later object with the same uuid replaces the earlier one, wrapper
         // and all.
@@ -834,24 +840,11 @@ void AudioEngine::objectAdded (const juce::ValueTree& child)
     // Everything happens before the set goes live: the file is decoded, the
     // stored values are pushed, and only then does the source start, so it
     // starts where the document says (a looper at its loop start).
-    bool decoded = false;
-
     if (set->hasSource())
     {
-        const auto path = set->object->getAudioFile();
         AudioFileDecoder decoder;
-        juce::AudioBuffer<float> buffer;
-        double fileRate = 0.0;
 
-        if (path.isNotEmpty() && decoder.decode (juce::File (path), buffer, fileRate))
-        {
-            set->sound.giveAudio (std::move (buffer), fileRate);
-            decoded = true;
-        }
-
-        pushStoredValues (set->sound, set->object->getTree());
-
-        if (decoded && transport.isRunning())
+        if (loadStoredSound (*set, decoder) && transport.isRunning())
             set->sound.start();
     }
 

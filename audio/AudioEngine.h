@@ -15,6 +15,8 @@
 #include <map>
 #include <memory>
 
+class AudioFileDecoder;
+
 // Renders the current Space of the composition as the audio device's
 // callback. For every object of the Space it keeps one processor set (sound
 // engine, spatialiser, effects chain, oscillators, modulation state), follows
@@ -210,6 +212,9 @@ private:
     std::unique_ptr<juce::AudioPluginInstance> createPluginInstance (const juce::ValueTree& effectNode);
     static void applyEffectParameters (FXChainProcessor& chain, const juce::ValueTree& effectNode);
     void pushStoredValues (SoundSource& sound, const juce::ValueTree& objectNode);
+    // A new set's sound engine gets its file and stored values, before the
+    // set goes live. True when the file was decoded.
+    bool loadStoredSound (ObjectProcessors& set, AudioFileDecoder& decoder);
     void startObjectSet (ObjectProcessors& set);
 
     //==============================================================================
