@@ -669,13 +669,7 @@ void AudioEngine::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree&
         return;
     }
 
-    if (child.hasType (TreeKeys::fxChain) && (parent == spaceTree || parent.getParent() == objectsTree))
-    {
-        rebuildWholeChain (parent);
-        return;
-    }
-
-    nestedChildAddedOrRemoved (parent, child);
+    otherChildAddedOrRemoved (parent, child);
 }
 
 void AudioEngine::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int)
@@ -692,20 +686,21 @@ void AudioEngine::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTre
         return;
     }
 
+    otherChildAddedOrRemoved (parent, child);
+}
+
+// A whole chain node came or went, and its owner's chain is built anew. Or a
+// child deeper in an object or in the Space chain came or went: the audio
+// thread's copies of the document follow, and modulation routing is rebuilt
+// when what it points at changed.
+void AudioEngine::otherChildAddedOrRemoved (const juce::ValueTree& parent, const juce::ValueTree& child)
+{
     if (child.hasType (TreeKeys::fxChain) && (parent == spaceTree || parent.getParent() == objectsTree))
     {
         rebuildWholeChain (parent);
         return;
     }
 
-    nestedChildAddedOrRemoved (parent, child);
-}
-
-// A child deeper in an object or in the Space chain came or went: the audio
-// thread's copies of the document follow, and modulation routing is rebuilt
-// when what it points at changed.
-void AudioEngine::nestedChildAddedOrRemoved (const juce::ValueTree& parent, const juce::ValueTree& child)
-{
     const auto object = owningObject (parent);
 
     if (auto* set = object.isValid() ? findSetOfNode (object) : nullptr)

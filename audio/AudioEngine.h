@@ -238,7 +238,7 @@ private:
     ObjectProcessors* findSetOfNode (const juce::ValueTree& objectNode) const;
     // The object that a descendant node belongs to (or an invalid tree).
     juce::ValueTree owningObject (const juce::ValueTree& node) const;
-    void nestedChildAddedOrRemoved (const juce::ValueTree& parent, const juce::ValueTree& child);
+    void otherChildAddedOrRemoved (const juce::ValueTree& parent, const juce::ValueTree& child);
     void routeObjectProperty (ObjectProcessors& set, const juce::Identifier& key);
     void applyParameter (ObjectProcessors& set, const juce::Identifier& key, const juce::var& value);
     // live: the engine is in the map, so list edits take the lock.
