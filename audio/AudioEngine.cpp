@@ -954,6 +954,27 @@ void AudioEngine::applyChainValuesWhileStopped (EffectChainState& state)
         state.beginBlock();
 }
 
+// The chain's values are published first; the edit itself holds the lock. A
+// Space chain takes its new layout in the same hold; an object's chain gets
+// it afterwards, together with the routing that points into it.
+template <typename Edit>
+void AudioEngine::editChain (EffectChainState& state, ObjectProcessors* ownerSet, const juce::ValueTree& fxChain, Edit&& edit)
+{
+    state.publish (fxChain);
+    auto layout = ownerSet == nullptr ? std::make_unique<ChainLayout> (fxChain) : nullptr;
+
+    {
+        const juce::ScopedLock sl (lock);
+        edit();
+
+        if (layout != nullptr)
+            layout = state.swapLayout (std::move (layout));
+    }
+
+    if (ownerSet != nullptr)
+        rebuildRouting (*ownerSet);
+}
+
 void AudioEngine::chainChildAdded (const juce::ValueTree& fxChain, const juce::ValueTree& effect)
 {
     ObjectProcessors* ownerSet = nullptr;
@@ -992,26 +1013,17 @@ void AudioEngine::chainChildAdded (const juce::ValueTree& fxChain, const juce::V
             ++index;
     }
 
-    state->publish (fxChain);
-    auto layout = std::make_unique<ChainLayout> (fxChain);
-
+    const bool enabled = effect.hasProperty (TreeKeys::enabled) ? (bool) effect[TreeKeys::enabled] : true;
+    const auto insert = [&]
     {
-        const juce::ScopedLock sl (lock);
-
         if (pending != nullptr && chain.insertEffect (std::move (pending), index))
         {
-            chain.setEffectEnabled (slotId, effect.hasProperty (TreeKeys::enabled) ? (bool) effect[TreeKeys::enabled] : true);
+            chain.setEffectEnabled (slotId, enabled);
             applyEffectParameters (chain, effect);
         }
+    };
 
-        if (ownerSet == nullptr)
-            layout = state->swapLayout (std::move (layout));
-    }
-
-    pending.reset();
-
-    if (ownerSet != nullptr)
-        rebuildRouting (*ownerSet);
+    editChain (*state, ownerSet, fxChain, insert);
 }
 
 void AudioEngine::chainChildRemoved (const juce::ValueTree& fxChain, const juce::ValueTree& effect)
@@ -1024,23 +1036,10 @@ void AudioEngine::chainChildRemoved (const juce::ValueTree& fxChain, const juce:
 
     const auto slotId = effect[TreeKeys::fxSlotUuid].toString();
     notifyProcessorClosing (state->getChain()->getEffectProcessor (slotId));
-    state->publish (fxChain);
-    auto layout = std::make_unique<ChainLayout> (fxChain);
 
+    // Destroyed here, after the lock is let go.
     std::unique_ptr<juce::AudioProcessor> removed;
-
-    {
-        const juce::ScopedLock sl (lock);
-        removed = state->getChain()->takeEffect (slotId);
-
-        if (ownerSet == nullptr)
-            layout = state->swapLayout (std::move (layout));
-    }
-
-    removed.reset();
-
-    if (ownerSet != nullptr)
-        rebuildRouting (*ownerSet);
+    editChain (*state, ownerSet, fxChain, [&] { removed = state->getChain()->takeEffect (slotId); });
 }
 
 void AudioEngine::reorderChain (FXChainProcessor& chain, const juce::ValueTree& fxChain)
@@ -1075,19 +1074,7 @@ void AudioEngine::chainOrderChanged (const juce::ValueTree& fxChain)
         return;
 
     // The running slots move; every effect keeps its state, tail and editor.
-    state->publish (fxChain);
-    auto layout = std::make_unique<ChainLayout> (fxChain);
-
-    {
-        const juce::ScopedLock sl (lock);
-        reorderChain (*state->getChain(), fxChain);
-
-        if (ownerSet == nullptr)
-            layout = state->swapLayout (std::move (layout));
-    }
-
-    if (ownerSet != nullptr)
-        rebuildRouting (*ownerSet);
+    editChain (*state, ownerSet, fxChain, [&] { reorderChain (*state->getChain(), fxChain); });
 }
 
 void AudioEngine::rebuildWholeChain (const juce::ValueTree& owner)

@@ -247,6 +247,9 @@ private:
     ObjectProcessors* findSet (const juce::String& uuid) const;
     // An object's lfo, axisBinding or fxChain structure changed.
     void rebuildRouting (ObjectProcessors& set);
+    // A structural edit of a chain (ownerSet null for the Space's), made under the lock.
+    template <typename Edit>
+    void editChain (EffectChainState& state, ObjectProcessors* ownerSet, const juce::ValueTree& fxChain, Edit&& edit);
     void chainChildAdded (const juce::ValueTree& fxChain, const juce::ValueTree& effect);
     void chainChildRemoved (const juce::ValueTree& fxChain, const juce::ValueTree& effect);
     void chainOrderChanged (const juce::ValueTree& fxChain);
