@@ -1913,25 +1913,11 @@ void AudioEngine::renderCurrentSet (ObjectProcessors& set, int numSamples, bool 
     bool changed[ObjectSnapshot::numParameters] = {};
     setModulatedParameters (set, sums, changed);
 
-    // Render.
-    objectBuffer.setSize (2, numSamples, false, false, true);
-    objectBuffer.clear();
-    set.sound.processor->processBlock (objectBuffer, emptyMidi);
-    set.spatial->processBlock (objectBuffer, emptyMidi);
-    set.effects.getChain()->processBlock (objectBuffer, emptyMidi);
+    renderSound (set, numSamples);
 
     // Spectrum.
-    {
-        const float* left = objectBuffer.getReadPointer (0);
-        const float* right = objectBuffer.getReadPointer (1);
-        float* mono = monoBuffer.getWritePointer (0);
-
-        for (int i = 0; i < numSamples; ++i)
-            mono[i] = (left[i] + right[i]) * 0.5f;
-
-        set.analyser->pushSamples (mono, numSamples);
-        set.analyser->update (0.85f);
-    }
+    set.analyser->pushSamples (objectBufferInMono (numSamples), numSamples);
+    set.analyser->update (0.85f);
 
     // Modulation acts inside the block only.
     restoreParameters (set, changed);
@@ -2005,11 +1991,7 @@ void AudioEngine::renderOutgoingSet (ObjectProcessors& set, int numSamples, bool
         return;
     }
 
-    objectBuffer.setSize (2, numSamples, false, false, true);
-    objectBuffer.clear();
-    set.sound.processor->processBlock (objectBuffer, emptyMidi);
-    set.spatial->processBlock (objectBuffer, emptyMidi);
-    set.effects.getChain()->processBlock (objectBuffer, emptyMidi);
+    renderSound (set, numSamples);
 
     const float gainTarget = juce::jlimit (0.0f, 2.0f, values.gain);
 
@@ -2031,6 +2013,27 @@ void AudioEngine::renderOutgoingSet (ObjectProcessors& set, int numSamples, bool
 
     mixBuffer.addFrom (0, 0, objectBuffer, 0, 0, numSamples);
     mixBuffer.addFrom (1, 0, objectBuffer, 1, 0, numSamples);
+}
+
+void AudioEngine::renderSound (ObjectProcessors& set, int numSamples) noexcept
+{
+    objectBuffer.setSize (2, numSamples, false, false, true);
+    objectBuffer.clear();
+    set.sound.processor->processBlock (objectBuffer, emptyMidi);
+    set.spatial->processBlock (objectBuffer, emptyMidi);
+    set.effects.getChain()->processBlock (objectBuffer, emptyMidi);
+}
+
+const float* AudioEngine::objectBufferInMono (int numSamples) noexcept
+{
+    const float* left = objectBuffer.getReadPointer (0);
+    const float* right = objectBuffer.getReadPointer (1);
+    float* mono = monoBuffer.getWritePointer (0);
+
+    for (int i = 0; i < numSamples; ++i)
+        mono[i] = (left[i] + right[i]) * 0.5f;
+
+    return mono;
 }
 
 void AudioEngine::pushAxisValues (ObjectProcessors& set) noexcept
@@ -2332,13 +2335,7 @@ void AudioEngine::encode (ObjectProcessors& set, const float* sums, int numSampl
         set.previousEncoderGainsValid = true;
     }
 
-    float* mono = monoBuffer.getWritePointer (0);
-    const float* left = objectBuffer.getReadPointer (0);
-    const float* right = objectBuffer.getReadPointer (1);
-
-    for (int i = 0; i < numSamples; ++i)
-        mono[i] = (left[i] + right[i]) * 0.5f;
-
+    const float* mono = objectBufferInMono (numSamples);
     const float step = 1.0f / (float) numSamples;
 
     for (int c = 0; c < 4; ++c)

@@ -274,6 +274,10 @@ private:
     void renderCurrentSet (ObjectProcessors& set, int numSamples, bool anySolo, bool fading, float fadeIn,
                            bool binaural) noexcept;
     void renderOutgoingSet (ObjectProcessors& set, int numSamples, bool anySolo, float fadeOut) noexcept;
+    // The set's sound engine, spatialiser and effects, into the object buffer.
+    void renderSound (ObjectProcessors& set, int numSamples) noexcept;
+    // The object buffer's two channels averaged into the mono buffer.
+    const float* objectBufferInMono (int numSamples) noexcept;
     void pushAxisValues (ObjectProcessors& set) noexcept;
     void modulateEffects (ObjectProcessors& set, const ChainValues& chain) noexcept;
     void restoreEffects (ObjectProcessors& set, const ChainValues& chain) noexcept;
