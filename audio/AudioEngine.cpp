@@ -1098,11 +1098,7 @@ void AudioEngine::rebuildWholeChain (const juce::ValueTree& owner)
     auto newChain = createChain (fxChain);
     auto layout = std::make_unique<ChainLayout> (fxChain);
     std::unique_ptr<FXChainProcessor> oldChain;
-
-    if (fxChain.isValid())
-        state->publish (fxChain);
-    else
-        state->publish (juce::ValueTree (TreeKeys::fxChain));
+    state->publish (fxChain);
 
     {
         const juce::ScopedLock sl (lock);
@@ -1128,7 +1124,7 @@ void AudioEngine::applyParameter (ObjectProcessors& set, const juce::Identifier&
     {
         const auto path = value.toString();
 
-        if (path.isNotEmpty() && sets.count (set.uuid) != 0)
+        if (path.isNotEmpty())
             loadAudioFileForObject (set.uuid, juce::File (path));
 
         return;
