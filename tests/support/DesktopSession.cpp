@@ -11,6 +11,21 @@ bool run (const juce::StringArray& command, int timeoutMs, juce::String& output)
     output = process.readAllProcessOutput();
     return process.waitForProcessToFinish (timeoutMs) && process.getExitCode() == 0;
 }
+
+// The display's window tree. A window that closes while xwininfo walks the tree
+// makes it stop with an error, and other tests open and close windows on the
+// same display, so the walk is repeated until one completes.
+juce::String windowTree()
+{
+    juce::String tree;
+    for (int attempt = 0; attempt < 20; ++attempt)
+    {
+        if (run ({ "xwininfo", "-root", "-tree" }, 10000, tree))
+            break;
+        juce::Thread::sleep (20);
+    }
+    return tree;
+}
 } // namespace
 
 namespace DesktopSession
@@ -27,7 +42,7 @@ juce::String runAndRead (const juce::StringArray& command, int timeoutMs)
 int countWindows (const juce::String& title)
 {
     int count = 0;
-    for (const auto& line : juce::StringArray::fromLines (runAndRead ({ "xwininfo", "-root", "-tree" })))
+    for (const auto& line : juce::StringArray::fromLines (windowTree()))
         if (line.contains ("\"" + title + "\":"))
             ++count;
     return count;
