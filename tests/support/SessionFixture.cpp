@@ -2,6 +2,7 @@
 
 #include "model/DefaultNodes.h"
 #include "model/ModelTypes.h"
+#include "model/SettingsKeys.h"
 #include "model/TreeKeys.h"
 #include "model/ValueTreeJson.h"
 #include "support/TestSignals.h"
@@ -88,5 +89,5 @@ juce::Array<juce::File> SessionFixture::filesIn (const juce::File& folder) const
 
 juce::File SessionFixture::settingsLastSessionDirectory() const
 {
-    return juce::File (settings->getValue (SessionManager::lastSessionDirectoryKey));
+    return juce::File (settings->getValue (SettingsKeys::lastSessionDirectory));
 }
