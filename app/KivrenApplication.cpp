@@ -75,18 +75,7 @@ void KivrenApplication::openAudioDevice()
         juce::Logger::writeToLog (audioDeviceErrorPrefix + error);
 }
 
-void KivrenApplication::createMainWindow()
-{
-    mainWindow.reset();
-    mainWindow = std::make_unique<MainWindow> (getApplicationName(), &deviceManager);
-    startUpdateCheck();
-}
-
-void KivrenApplication::startUpdateCheck()
-{
-    // The daily update check (with the user settings file) starts here, once the
-    // main window is open. It is the only thread start-up starts.
-}
+void KivrenApplication::createMainWindow() { mainWindow = std::make_unique<MainWindow> (getApplicationName(), &deviceManager); }
 
 void KivrenApplication::shutdown()
 {

@@ -55,7 +55,6 @@ private:
     void startPluginScanMode (const juce::StringArray& parameters);
     void openAudioDevice();
     void createMainWindow();
-    void startUpdateCheck();
 
     bool scanMode = false;
     std::unique_ptr<juce::AudioPluginFormatManager> scanFormatManager;
