@@ -35,17 +35,6 @@ juce::ValueTree firstObject (const juce::ValueTree& document)
     return document.getChildWithName (TreeKeys::kivren).getChild (0).getChildWithName (TreeKeys::objects).getChild (0);
 }
 
-juce::StringArray namesIn (const juce::File& folder)
-{
-    juce::StringArray names;
-
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
-        names.add (entry.getFile().getFileName());
-
-    names.sort (false);
-    return names;
-}
-
 juce::String relative (const char* path) { return juce::String (path).replaceCharacter ('/', juce::File::getSeparatorChar()); }
 } // namespace
 

@@ -189,12 +189,7 @@ TEST_F (SessionRoundTrip, everyKindOfNodeSurvivesSaveLoadAndSaveAgain)
     EXPECT_EQ (elsewhere.getChildFile ("session.json").loadFileAsString(), firstText);
 
     for (const auto& sessionFolder : { folder, elsewhere })
-    {
-        juce::StringArray names;
-        for (const auto& file : filesIn (sessionFolder.getChildFile ("audio")))
-            names.add (file.getFileName());
-        EXPECT_EQ (names, copies) << sessionFolder.getFullPathName();
-    }
+        EXPECT_EQ (namesIn (sessionFolder.getChildFile ("audio")), copies) << sessionFolder.getFullPathName();
 
     std::cout << firstText.substring (0, 3000) << std::endl;
     EXPECT_TRUE (firstText.contains (state));

@@ -76,15 +76,17 @@ juce::File SessionFixture::writeAudio (const juce::File& file, int seed, int num
     return file;
 }
 
-juce::String SessionFixture::readText (const juce::File& file) { return file.loadFileAsString(); }
-
 juce::String SessionFixture::documentText() { return ValueTreeJson::toJsonString (composition.getTree()); }
 
-juce::Array<juce::File> SessionFixture::filesIn (const juce::File& folder) const
+juce::StringArray SessionFixture::namesIn (const juce::File& folder)
 {
-    auto files = folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*");
-    files.sort();
-    return files;
+    juce::StringArray names;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+        names.add (entry.getFile().getFileName());
+
+    names.sort (false);
+    return names;
 }
 
 juce::File SessionFixture::settingsLastSessionDirectory() const
