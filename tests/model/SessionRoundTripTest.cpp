@@ -3,7 +3,6 @@
 #include "model/TreeKeys.h"
 #include "support/SessionFixture.h"
 #include "support/TreeDescription.h"
-#include <iostream>
 
 namespace
 {
@@ -191,7 +190,6 @@ TEST_F (SessionRoundTrip, everyKindOfNodeSurvivesSaveLoadAndSaveAgain)
     for (const auto& sessionFolder : { folder, elsewhere })
         EXPECT_EQ (namesIn (sessionFolder.getChildFile ("audio")), copies) << sessionFolder.getFullPathName();
 
-    std::cout << firstText.substring (0, 3000) << std::endl;
     EXPECT_TRUE (firstText.contains (state));
     EXPECT_TRUE (firstText.contains (R"("lfoRate": 0.3,)"));
 }
