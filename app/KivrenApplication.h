@@ -43,7 +43,6 @@ public:
     PluginManager* getPluginManager() noexcept { return pluginManager.get(); }
     juce::AudioDeviceManager& getDeviceManager() noexcept { return deviceManager; }
     juce::PropertiesFile* getUserSettings() { return appProperties.getUserSettings(); }
-    juce::AudioPluginFormatManager* getScanFormatManager() noexcept { return scanFormatManager.get(); }
     bool isScanChild() const noexcept { return scanMode; }
 
     static constexpr const char* applicationName = "Oskra";
