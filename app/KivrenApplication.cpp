@@ -1,7 +1,6 @@
 #include "app/KivrenApplication.h"
 
 #include "app/MainWindow.h"
-#include "app/ScanPluginMessage.h"
 #include "audio/plugins/PluginManager.h"
 #include "audio/plugins/PluginScanProtocol.h"
 
@@ -57,9 +56,16 @@ void KivrenApplication::startPluginScanMode (const juce::StringArray& parameters
     scanFormatManager = std::make_unique<juce::AudioPluginFormatManager>();
     scanFormatManager->addDefaultFormats();
 
-    // The scan runs once the message loop is going, after start-up has finished.
-    const auto output = juce::File::getCurrentWorkingDirectory().getChildFile (request.outputPath);
-    (new ScanPluginMessage (*this, request.formatName, request.identifier, output))->post();
+    auto scan = request;
+    scan.outputPath = juce::File::getCurrentWorkingDirectory().getChildFile (request.outputPath).getFullPathName();
+
+    // The plug-in is loaded once the message loop is going, after start-up has finished.
+    juce::MessageManager::callAsync (
+        [this, scan]
+        {
+            setApplicationReturnValue (PluginScanProtocol::scanAndWriteResult (*scanFormatManager, scan));
+            quit();
+        });
 }
 
 void KivrenApplication::openAudioDevice()
@@ -75,18 +81,7 @@ void KivrenApplication::openAudioDevice()
         juce::Logger::writeToLog (audioDeviceErrorPrefix + error);
 }
 
-void KivrenApplication::createMainWindow()
-{
-    mainWindow.reset();
-    mainWindow = std::make_unique<MainWindow> (getApplicationName(), &deviceManager);
-    startUpdateCheck();
-}
-
-void KivrenApplication::startUpdateCheck()
-{
-    // The daily update check (with the user settings file) starts here, once the
-    // main window is open. It is the only thread start-up starts.
-}
+void KivrenApplication::createMainWindow() { mainWindow = std::make_unique<MainWindow> (getApplicationName(), &deviceManager); }
 
 void KivrenApplication::shutdown()
 {

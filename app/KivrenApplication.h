@@ -43,7 +43,6 @@ public:
     PluginManager* getPluginManager() noexcept { return pluginManager.get(); }
     juce::AudioDeviceManager& getDeviceManager() noexcept { return deviceManager; }
     juce::PropertiesFile* getUserSettings() { return appProperties.getUserSettings(); }
-    juce::AudioPluginFormatManager* getScanFormatManager() noexcept { return scanFormatManager.get(); }
     bool isScanChild() const noexcept { return scanMode; }
 
     static constexpr const char* applicationName = "Oskra";
@@ -55,7 +54,6 @@ private:
     void startPluginScanMode (const juce::StringArray& parameters);
     void openAudioDevice();
     void createMainWindow();
-    void startUpdateCheck();
 
     bool scanMode = false;
     std::unique_ptr<juce::AudioPluginFormatManager> scanFormatManager;

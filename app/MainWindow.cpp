@@ -1,5 +1,7 @@
 #include "app/MainWindow.h"
 
+#include "model/SessionManager.h"
+
 namespace
 {
 const juce::Colour windowBackground{ 0xff1a1a2e };
@@ -10,7 +12,8 @@ constexpr int initialHeight = 720;
 } // namespace
 
 MainWindow::MainWindow (const juce::String& applicationName, juce::AudioDeviceManager* devices)
-    : juce::DocumentWindow (makeTitle ("Untitled", applicationName), windowBackground, juce::DocumentWindow::allButtons)
+    : juce::DocumentWindow (makeTitle (SessionManager::untitledSessionName, applicationName), windowBackground,
+                            juce::DocumentWindow::allButtons)
     , deviceManager (devices)
 {
     setUsingNativeTitleBar (true);

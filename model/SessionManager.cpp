@@ -5,6 +5,7 @@
 #include "model/DefaultNodes.h"
 #include "model/FileKind.h"
 #include "model/SessionAudioEngine.h"
+#include "model/SettingsKeys.h"
 #include "model/TreeKeys.h"
 #include "model/ValueTreeJson.h"
 
@@ -186,7 +187,7 @@ juce::File SessionManager::getLastSessionDirectory() const
 {
     if (settings != nullptr)
     {
-        const auto stored = settings->getValue (lastSessionDirectoryKey);
+        const auto stored = settings->getValue (SettingsKeys::lastSessionDirectory);
 
         if (juce::File::isAbsolutePath (stored) && juce::File (stored).isDirectory())
             return juce::File (stored);
@@ -200,7 +201,7 @@ void SessionManager::setLastSessionDirectory (const juce::File& folder)
     if (settings == nullptr || folder == juce::File())
         return;
 
-    settings->setValue (lastSessionDirectoryKey, folder.getParentDirectory().getFullPathName());
+    settings->setValue (SettingsKeys::lastSessionDirectory, folder.getParentDirectory().getFullPathName());
     settings->saveIfNeeded();
 }
 

@@ -122,7 +122,6 @@ public:
     static constexpr const char* audioFolderName = "audio";
     static constexpr const char* sessionExtension = ".kivren";
     static constexpr const char* untitledSessionName = "Untitled";
-    static constexpr const char* lastSessionDirectoryKey = "lastSessionDirectory";
 
 private:
     // What an earlier save of this manager found about an outside file and its

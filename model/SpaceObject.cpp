@@ -138,14 +138,14 @@ void SpaceObject::readAudioState (ObjectSnapshot& snapshotOut, ObjectBlockValues
     blockValuesOut = latest.blockValues;
 }
 
-void SpaceObject::publish() noexcept { audioState.publish ({ snapshot, blockValues }); }
+void SpaceObject::publish() noexcept { audioState.publish (current); }
 
 //==============================================================================
 void SpaceObject::refreshCache()
 {
     // A value that is not finite never reaches the audio thread: the field
     // keeps what it held before.
-    auto& s = snapshot;
+    auto& s = current.snapshot;
     s.posZ = finiteOr ((float) tree[TreeKeys::posZ], s.posZ);
     s.posY = finiteOr ((float) tree[TreeKeys::posY], s.posY);
     s.posX = finiteOr ((float) tree[TreeKeys::posX], s.posX);
@@ -194,7 +194,7 @@ void SpaceObject::refreshCache()
 
 void SpaceObject::refreshBlockValues()
 {
-    auto& b = blockValues;
+    auto& b = current.blockValues;
     b.gain = finiteOr (getGain(), b.gain);
     b.muted = isMuted();
     b.soloed = isSoloed();
@@ -237,31 +237,19 @@ void SpaceObject::valueTreePropertyChanged (juce::ValueTree& changedTree, const 
     }
 
     if (isOwnAxisBinding (changedTree.getParent(), changedTree))
-    {
-        refreshCache();
-        publish();
-        listeners.call ([this] (Listener& l) { l.objectChanged (*this); });
-    }
+        axisBindingsChanged();
 }
 
 void SpaceObject::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
 {
     if (isOwnAxisBinding (parent, child))
-    {
-        refreshCache();
-        publish();
-        listeners.call ([this] (Listener& l) { l.objectChanged (*this); });
-    }
+        axisBindingsChanged();
 }
 
 void SpaceObject::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int)
 {
     if (isOwnAxisBinding (parent, child))
-    {
-        refreshCache();
-        publish();
-        listeners.call ([this] (Listener& l) { l.objectChanged (*this); });
-    }
+        axisBindingsChanged();
 }
 
 void SpaceObject::valueTreeChildOrderChanged (juce::ValueTree& parent, int, int)
@@ -273,6 +261,13 @@ void SpaceObject::valueTreeChildOrderChanged (juce::ValueTree& parent, int, int)
         refreshCache();
         publish();
     }
+}
+
+void SpaceObject::axisBindingsChanged()
+{
+    refreshCache();
+    publish();
+    listeners.call ([this] (Listener& l) { l.objectChanged (*this); });
 }
 
 //==============================================================================

@@ -47,8 +47,8 @@ public:
     void readAudioState (ObjectSnapshot& snapshot, ObjectBlockValues& blockValues) noexcept;
 
     // Message thread: the values as last refreshed from the tree.
-    const ObjectSnapshot& getSnapshot() const noexcept { return snapshot; }
-    const ObjectBlockValues& getBlockValues() const noexcept { return blockValues; }
+    const ObjectSnapshot& getSnapshot() const noexcept { return current.snapshot; }
+    const ObjectBlockValues& getBlockValues() const noexcept { return current.blockValues; }
 
     //==============================================================================
     // Accessors. Getters read the tree at the time of the call; setters write
@@ -220,12 +220,13 @@ private:
     void refreshCache();
     void refreshBlockValues();
     void publish() noexcept;
+    // An axis binding of this object was added, removed or edited.
+    void axisBindingsChanged();
     bool isOwnAxisBinding (const juce::ValueTree& parent, const juce::ValueTree& child) const;
     int findLastAxisBinding (const juce::Identifier& parameterKey) const;
 
     juce::ValueTree tree;
-    ObjectSnapshot snapshot;
-    ObjectBlockValues blockValues;
+    AudioState current;
     LatestValue<AudioState> audioState;
     OrderedListenerList<Listener> listeners;
 

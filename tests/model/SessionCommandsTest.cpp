@@ -1,4 +1,5 @@
 #include "model/DefaultNodes.h"
+#include "model/SettingsKeys.h"
 #include "model/TreeKeys.h"
 #include "support/SessionFixture.h"
 
@@ -153,7 +154,7 @@ TEST_F (SessionCommands, openAsksWhereStartingInTheLastFolderAndRemembersTheOpen
     const auto stored = library.getChildFile ("Stored.kivren");
     saveTo (stored);
     sessions->resetToNewSession();
-    settings->setValue (SessionManager::lastSessionDirectoryKey, temp.getFile().getFullPathName());
+    settings->setValue (SettingsKeys::lastSessionDirectory, temp.getFile().getFullPathName());
 
     Completion done;
     sessions->openSession (done.callback());
@@ -241,7 +242,7 @@ TEST_F (SessionCommands, saveUsesTheSessionFolderOrAsksWhenItIsGone)
 
     folder.deleteRecursively();
     edit ("again");
-    settings->setValue (SessionManager::lastSessionDirectoryKey, temp.getFile().getFullPathName());
+    settings->setValue (SettingsKeys::lastSessionDirectory, temp.getFile().getFullPathName());
 
     Completion asked;
     sessions->saveSession (asked.callback());

@@ -1,5 +1,6 @@
 #include "model/DefaultNodes.h"
 #include "model/ModelTypes.h"
+#include "model/SettingsKeys.h"
 #include "model/TreeKeys.h"
 #include "model/ValueTreeJson.h"
 #include "support/ScopedFileSizeLimit.h"
@@ -32,17 +33,6 @@ juce::ValueTree savedDocument (const juce::File& folder)
 juce::ValueTree firstObject (const juce::ValueTree& document)
 {
     return document.getChildWithName (TreeKeys::kivren).getChild (0).getChildWithName (TreeKeys::objects).getChild (0);
-}
-
-juce::StringArray namesIn (const juce::File& folder)
-{
-    juce::StringArray names;
-
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
-        names.add (entry.getFile().getFileName());
-
-    names.sort (false);
-    return names;
 }
 
 juce::String relative (const char* path) { return juce::String (path).replaceCharacter ('/', juce::File::getSeparatorChar()); }
@@ -538,11 +528,11 @@ TEST_F (SessionFolder, theLastSessionDirectoryFallsBackToTheDocumentsFolder)
 
     for (const char* stored : { "relative/folder", "" })
     {
-        settings->setValue (SessionManager::lastSessionDirectoryKey, stored);
+        settings->setValue (SettingsKeys::lastSessionDirectory, stored);
         EXPECT_EQ (sessions->getLastSessionDirectory(), documents) << stored;
     }
 
-    settings->setValue (SessionManager::lastSessionDirectoryKey, (temp / "deleted").getFullPathName());
+    settings->setValue (SettingsKeys::lastSessionDirectory, (temp / "deleted").getFullPathName());
     EXPECT_EQ (sessions->getLastSessionDirectory(), documents);
 
     sessions->setLastSessionDirectory (temp / "Song.kivren");
@@ -551,7 +541,7 @@ TEST_F (SessionFolder, theLastSessionDirectoryFallsBackToTheDocumentsFolder)
     // It is written to the settings file at once, not only when the program quits.
     juce::PropertiesFile::Options options;
     juce::PropertiesFile reread (temp / "settings/Oskra.settings", options);
-    EXPECT_EQ (reread.getValue (SessionManager::lastSessionDirectoryKey), temp.getFile().getFullPathName());
+    EXPECT_EQ (reread.getValue (SettingsKeys::lastSessionDirectory), temp.getFile().getFullPathName());
 
     sessions->setSettingsFile (nullptr);
     EXPECT_EQ (sessions->getLastSessionDirectory(), documents);

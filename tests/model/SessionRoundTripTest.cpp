@@ -3,7 +3,6 @@
 #include "model/TreeKeys.h"
 #include "support/SessionFixture.h"
 #include "support/TreeDescription.h"
-#include <iostream>
 
 namespace
 {
@@ -189,14 +188,8 @@ TEST_F (SessionRoundTrip, everyKindOfNodeSurvivesSaveLoadAndSaveAgain)
     EXPECT_EQ (elsewhere.getChildFile ("session.json").loadFileAsString(), firstText);
 
     for (const auto& sessionFolder : { folder, elsewhere })
-    {
-        juce::StringArray names;
-        for (const auto& file : filesIn (sessionFolder.getChildFile ("audio")))
-            names.add (file.getFileName());
-        EXPECT_EQ (names, copies) << sessionFolder.getFullPathName();
-    }
+        EXPECT_EQ (namesIn (sessionFolder.getChildFile ("audio")), copies) << sessionFolder.getFullPathName();
 
-    std::cout << firstText.substring (0, 3000) << std::endl;
     EXPECT_TRUE (firstText.contains (state));
     EXPECT_TRUE (firstText.contains (R"("lfoRate": 0.3,)"));
 }

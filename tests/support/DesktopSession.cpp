@@ -1,23 +1,48 @@
 #include "support/DesktopSession.h"
 
+namespace
+{
+// Runs the command and keeps what it printed; true when it ended in time with exit code 0.
+bool run (const juce::StringArray& command, int timeoutMs, juce::String& output)
+{
+    juce::ChildProcess process;
+    if (!process.start (command))
+        return false;
+    output = process.readAllProcessOutput();
+    return process.waitForProcessToFinish (timeoutMs) && process.getExitCode() == 0;
+}
+
+// The display's window tree. A window that closes while xwininfo walks the tree
+// makes it stop with an error, and other tests open and close windows on the
+// same display, so the walk is repeated until one completes.
+juce::String windowTree()
+{
+    juce::String tree;
+    for (int attempt = 0; attempt < 20; ++attempt)
+    {
+        if (run ({ "xwininfo", "-root", "-tree" }, 10000, tree))
+            break;
+        juce::Thread::sleep (20);
+    }
+    return tree;
+}
+} // namespace
+
 namespace DesktopSession
 {
 juce::File applicationExecutable() { return juce::File (OSKRA_BINARY_DIR).getChildFile ("Oskra"); }
 
 juce::String runAndRead (const juce::StringArray& command, int timeoutMs)
 {
-    juce::ChildProcess process;
-    if (! process.start (command))
-        return {};
-    auto output = process.readAllProcessOutput();
-    process.waitForProcessToFinish (timeoutMs);
+    juce::String output;
+    run (command, timeoutMs, output);
     return output;
 }
 
 int countWindows (const juce::String& title)
 {
     int count = 0;
-    for (const auto& line : juce::StringArray::fromLines (runAndRead ({ "xwininfo", "-root", "-tree" })))
+    for (const auto& line : juce::StringArray::fromLines (windowTree()))
         if (line.contains ("\"" + title + "\":"))
             ++count;
     return count;
@@ -41,15 +66,7 @@ bool closeWindow (const juce::String& title)
     if (ids.isEmpty() || ids[0].isEmpty())
         return false;
 
-    juce::ChildProcess close;
-    return close.start (juce::StringArray { "wmctrl", "-i", "-c", ids[0] }) && close.waitForProcessToFinish (10000)
-           && close.getExitCode() == 0;
-}
-
-int waitForExit (juce::ChildProcess& process, int timeoutMs)
-{
-    if (! process.waitForProcessToFinish (timeoutMs))
-        return -1;
-    return (int) process.getExitCode();
+    juce::String ignored;
+    return run ({ "wmctrl", "-i", "-c", ids[0] }, 10000, ignored);
 }
 } // namespace DesktopSession

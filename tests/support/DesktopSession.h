@@ -2,8 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
-// Drives the real program on the test display (the test script provides an X
-// server and a window manager): starts it, finds its windows, closes them.
+// Finds and closes the real program's windows on the test display (the test
+// script provides an X server and a window manager); ApplicationProcess starts it.
 namespace DesktopSession
 {
 juce::File applicationExecutable();
@@ -18,7 +18,4 @@ int countWindows (const juce::String& title);
 // Asks the window manager to close the window, as its close button does. Keys
 // would go wherever the focus is, and other tests share the display.
 bool closeWindow (const juce::String& title);
-
-// Waits for the process to end; returns its exit code, or -1 when it did not end in time.
-int waitForExit (juce::ChildProcess& process, int timeoutMs);
 } // namespace DesktopSession

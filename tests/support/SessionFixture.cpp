@@ -2,6 +2,7 @@
 
 #include "model/DefaultNodes.h"
 #include "model/ModelTypes.h"
+#include "model/SettingsKeys.h"
 #include "model/TreeKeys.h"
 #include "model/ValueTreeJson.h"
 #include "support/TestSignals.h"
@@ -75,18 +76,20 @@ juce::File SessionFixture::writeAudio (const juce::File& file, int seed, int num
     return file;
 }
 
-juce::String SessionFixture::readText (const juce::File& file) { return file.loadFileAsString(); }
-
 juce::String SessionFixture::documentText() { return ValueTreeJson::toJsonString (composition.getTree()); }
 
-juce::Array<juce::File> SessionFixture::filesIn (const juce::File& folder) const
+juce::StringArray SessionFixture::namesIn (const juce::File& folder)
 {
-    auto files = folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*");
-    files.sort();
-    return files;
+    juce::StringArray names;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+        names.add (entry.getFile().getFileName());
+
+    names.sort (false);
+    return names;
 }
 
 juce::File SessionFixture::settingsLastSessionDirectory() const
 {
-    return juce::File (settings->getValue (SessionManager::lastSessionDirectoryKey));
+    return juce::File (settings->getValue (SettingsKeys::lastSessionDirectory));
 }

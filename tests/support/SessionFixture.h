@@ -47,9 +47,9 @@ public:
     void saveTo (const juce::File& folder);
     // A small WAV file with content that depends on the seed.
     static juce::File writeAudio (const juce::File& file, int seed = 1, int numSamples = 2000);
-    static juce::String readText (const juce::File& file);
     juce::String documentText();
-    juce::Array<juce::File> filesIn (const juce::File& folder) const;
+    // The names of every entry of the folder, sorted.
+    static juce::StringArray namesIn (const juce::File& folder);
     juce::File settingsLastSessionDirectory() const;
 
     void sessionLoaded() override { log.add ("loaded"); }
