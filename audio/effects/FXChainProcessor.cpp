@@ -345,7 +345,7 @@ const juce::String FXChainProcessor::getName() const { return "FXChain"; }
 
 void FXChainProcessor::prepareToPlay (double newSampleRate, int maximumBlockSize)
 {
-    if (!std::isfinite (newSampleRate) || newSampleRate <= 0.0 || maximumBlockSize <= 0)
+    if (!isUsableDeviceSetting (newSampleRate, maximumBlockSize))
     {
         prepared = false;
         return;

@@ -87,7 +87,7 @@ float SpatialProcessor::highestCutoff() const noexcept
 
 void SpatialProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
 {
-    prepared = std::isfinite (sampleRate) && sampleRate > 0.0 && maximumBlockSize > 0;
+    prepared = isUsableDeviceSetting (sampleRate, maximumBlockSize);
     if (!prepared)
         return;
 
