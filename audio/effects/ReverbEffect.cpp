@@ -4,6 +4,7 @@
 
 ReverbEffect::ReverbEffect()
 {
+    RoomReverb::Parameters parameters;
     parameters.roomSize = 0.6f;
     parameters.damping = 0.5f;
     parameters.wetLevel = 0.3f;
@@ -36,6 +37,7 @@ void ReverbEffect::setRoomSize (float value)
 {
     if (!std::isfinite (value))
         return;
+    auto parameters = reverb.getParameters();
     parameters.roomSize = juce::jlimit (0.0f, 1.0f, value);
     reverb.setParameters (parameters);
 }
@@ -44,6 +46,7 @@ void ReverbEffect::setDamping (float value)
 {
     if (!std::isfinite (value))
         return;
+    auto parameters = reverb.getParameters();
     parameters.damping = juce::jlimit (0.0f, 1.0f, value);
     reverb.setParameters (parameters);
 }
@@ -53,6 +56,7 @@ void ReverbEffect::setMix (float value)
     if (!std::isfinite (value))
         return;
     const float mix = juce::jlimit (0.0f, 1.0f, value);
+    auto parameters = reverb.getParameters();
     parameters.wetLevel = mix;
     parameters.dryLevel = 1.0f - mix;
     reverb.setParameters (parameters);

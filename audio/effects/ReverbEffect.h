@@ -25,11 +25,10 @@ public:
     void setDamping (float value);
     void setMix (float value);
 
-    const juce::Reverb::Parameters& getParameters() const noexcept { return parameters; }
+    const juce::Reverb::Parameters& getParameters() const noexcept { return reverb.getParameters(); }
 
 private:
     RoomReverb reverb;
-    juce::Reverb::Parameters parameters;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ReverbEffect)
 };
