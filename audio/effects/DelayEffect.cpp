@@ -67,7 +67,7 @@ void DelayEffect::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuff
         return;
     }
 
-    const float delay = juce::jlimit (0.0f, (float) maximumDelaySamples, delayInSamples());
+    const float delay = delayInSamples();
     const int wholeDelay = (int) std::floor (delay);
     const float fraction = delay - (float) wholeDelay;
 
