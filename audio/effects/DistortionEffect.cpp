@@ -10,13 +10,12 @@ const juce::String DistortionEffect::getName() const { return "Distortion"; }
 
 double DistortionEffect::getTailLengthSeconds() const { return 0.0; }
 
-void DistortionEffect::prepareToPlay (double newSampleRate, int maximumBlockSize)
+void DistortionEffect::prepareToPlay (double sampleRate, int maximumBlockSize)
 {
     prepared = false;
-    if (!isUsableDeviceSetting (newSampleRate, maximumBlockSize))
+    if (!isUsableDeviceSetting (sampleRate, maximumBlockSize))
         return;
 
-    sampleRate = newSampleRate;
     drive.reset (sampleRate, rampSeconds);
     mix.reset (sampleRate, rampSeconds);
     prepared = true;

@@ -28,7 +28,6 @@ public:
 private:
     juce::LinearSmoothedValue<float> drive{ 0.5f };
     juce::LinearSmoothedValue<float> mix{ 0.5f };
-    double sampleRate = 44100.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DistortionEffect)
 };
