@@ -20,15 +20,10 @@ const juce::String ReverbEffect::getName() const { return "Reverb"; }
 
 double ReverbEffect::getTailLengthSeconds() const { return 3.0; }
 
-void ReverbEffect::prepareToPlay (double sampleRate, int maximumBlockSize)
+void ReverbEffect::prepareEffect (double sampleRate, int)
 {
-    prepared = false;
-    if (!isUsableDeviceSetting (sampleRate, maximumBlockSize))
-        return;
-
     reverb.setSampleRate (sampleRate);
     reverb.reset();
-    prepared = true;
 }
 
 void ReverbEffect::releaseResources() { reverb.reset(); }
@@ -62,14 +57,8 @@ void ReverbEffect::setMix (float value)
     reverb.setParameters (parameters);
 }
 
-void ReverbEffect::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void ReverbEffect::processEffect (juce::AudioBuffer<float>& buffer)
 {
-    if (!prepared)
-    {
-        buffer.clear();
-        return;
-    }
-
     const int numSamples = buffer.getNumSamples();
     if (buffer.getNumChannels() >= 2)
         reverb.processStereo (buffer.getWritePointer (0), buffer.getWritePointer (1), numSamples);
