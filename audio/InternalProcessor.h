@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cmath>
+
 // Base of the processors that the engine builds and owns itself: the sound
 // engines, the spatialiser, the built-in effects, the effects chain and the
 // master. None takes or makes MIDI, has an editor or keeps a state of its own;

@@ -6,8 +6,6 @@
 
 namespace
 {
-constexpr float twoPi = 6.2831855f;
-
 // Sample-and-hold steps shorter than this are not smoothed.
 constexpr float minimumSlewSeconds = 0.0001f;
 } // namespace
@@ -78,7 +76,7 @@ float LFO::evaluateShape (float p)
     switch (shape)
     {
         case (int) LfoShape::Sine:
-            return std::sin (p * twoPi);
+            return std::sin (p * juce::MathConstants<float>::twoPi);
         case (int) LfoShape::Triangle:
             if (p < 0.25f)
                 return 4.0f * p;

@@ -1,7 +1,5 @@
 #include "audio/effects/BuiltInEffect.h"
 
-#include <cmath>
-
 BuiltInEffect::BuiltInEffect()
     : InternalProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
@@ -11,3 +9,23 @@ BuiltInEffect::BuiltInEffect()
 
 BuiltInEffect::~BuiltInEffect() = default;
 
+void BuiltInEffect::prepareToPlay (double sampleRate, int maximumBlockSize)
+{
+    prepared = false;
+    if (!isUsableDeviceSetting (sampleRate, maximumBlockSize))
+        return;
+
+    prepareEffect (sampleRate, maximumBlockSize);
+    prepared = true;
+}
+
+void BuiltInEffect::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    if (!prepared)
+    {
+        buffer.clear();
+        return;
+    }
+
+    processEffect (buffer);
+}

@@ -8,7 +8,8 @@
 // The common base of the effects a chain slot can hold without a plug-in
 // (delay, reverb, chorus, distortion). Each processes a stereo buffer in
 // place and gives the answers every built-in effect shares: no MIDI, no
-// editor, one program, no stored state.
+// editor, one program, no stored state. An effect given a device setting it
+// cannot use stays unprepared and outputs silence.
 //
 // Parameter setters are called under the engine lock, from the message thread
 // or from inside the audio block (modulation), never while a block runs on
@@ -20,14 +21,21 @@ public:
     BuiltInEffect();
     ~BuiltInEffect() override;
 
-    bool isPrepared() const noexcept { return prepared; }
-
     // The length of every parameter ramp.
     static constexpr double rampSeconds = 0.02;
 
+    void prepareToPlay (double sampleRate, int maximumBlockSize) final;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) final;
+    using InternalProcessor::processBlock;
+
 protected:
-    bool prepared = false;
+    // Called with a usable device setting only.
+    virtual void prepareEffect (double sampleRate, int maximumBlockSize) = 0;
+    // Called once prepared only.
+    virtual void processEffect (juce::AudioBuffer<float>& buffer) = 0;
 
 private:
+    bool prepared = false;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BuiltInEffect)
 };

@@ -15,18 +15,11 @@ ChorusEffect::~ChorusEffect() = default;
 
 const juce::String ChorusEffect::getName() const { return "Chorus"; }
 
-double ChorusEffect::getTailLengthSeconds() const { return 0.0; }
-
-void ChorusEffect::prepareToPlay (double sampleRate, int maximumBlockSize)
+void ChorusEffect::prepareEffect (double sampleRate, int maximumBlockSize)
 {
-    prepared = false;
-    if (!isUsableDeviceSetting (sampleRate, maximumBlockSize))
-        return;
-
     chorus.prepare ({ sampleRate, (juce::uint32) maximumBlockSize, (juce::uint32) numChannels });
     monoScratch.setSize (numChannels, maximumBlockSize);
     preparedBlockSize = maximumBlockSize;
-    prepared = true;
 }
 
 void ChorusEffect::releaseResources() { chorus.reset(); }
@@ -55,14 +48,8 @@ void ChorusEffect::setMix (float value)
     chorus.setMix (mix);
 }
 
-void ChorusEffect::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void ChorusEffect::processEffect (juce::AudioBuffer<float>& buffer)
 {
-    if (!prepared)
-    {
-        buffer.clear();
-        return;
-    }
-
     const int channels = buffer.getNumChannels();
     if (channels == 0)
         return;

@@ -11,12 +11,8 @@ public:
     ~ChorusEffect() override;
 
     const juce::String getName() const override;
-    double getTailLengthSeconds() const override;
 
-    void prepareToPlay (double sampleRate, int maximumBlockSize) override;
     void releaseResources() override;
-    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
-    using juce::AudioProcessor::processBlock;
 
     // The chorus core accepts rates below 100 Hz and depths and mixes of 0..1;
     // values outside are clamped.
@@ -29,6 +25,9 @@ public:
     float getMix() const noexcept { return mix; }
 
 private:
+    void prepareEffect (double sampleRate, int maximumBlockSize) override;
+    void processEffect (juce::AudioBuffer<float>& buffer) override;
+
     static constexpr int numChannels = 2;
 
     juce::dsp::Chorus<float> chorus;

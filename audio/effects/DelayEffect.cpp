@@ -11,19 +11,14 @@ const juce::String DelayEffect::getName() const { return "Delay"; }
 
 double DelayEffect::getTailLengthSeconds() const { return 2.0; }
 
-void DelayEffect::prepareToPlay (double newSampleRate, int maximumBlockSize)
+void DelayEffect::prepareEffect (double newSampleRate, int)
 {
-    prepared = false;
-    if (!isUsableDeviceSetting (newSampleRate, maximumBlockSize))
-        return;
-
     sampleRate = newSampleRate;
     for (auto& line : lines)
         line.assign ((size_t) lineLength, 0.0f);
     writeIndex.fill (0);
     feedback.reset (sampleRate, rampSeconds);
     mix.reset (sampleRate, rampSeconds);
-    prepared = true;
 }
 
 void DelayEffect::releaseResources()
@@ -59,15 +54,9 @@ void DelayEffect::setMix (float value)
         mix.setTargetValue (juce::jlimit (0.0f, 1.0f, value));
 }
 
-void DelayEffect::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void DelayEffect::processEffect (juce::AudioBuffer<float>& buffer)
 {
-    if (!prepared)
-    {
-        buffer.clear();
-        return;
-    }
-
-    const float delay = juce::jlimit (0.0f, (float) maximumDelaySamples, delayInSamples());
+    const float delay = delayInSamples();
     const int wholeDelay = (int) std::floor (delay);
     const float fraction = delay - (float) wholeDelay;
 

@@ -21,10 +21,7 @@ public:
     const juce::String getName() const override;
     double getTailLengthSeconds() const override;
 
-    void prepareToPlay (double sampleRate, int maximumBlockSize) override;
     void releaseResources() override;
-    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
-    using juce::AudioProcessor::processBlock;
 
     // Milliseconds, stored as given. When rendering, the delay is kept between
     // one sample and the line's length.
@@ -37,6 +34,9 @@ public:
     float getMix() const noexcept { return mix.getTargetValue(); }
 
 private:
+    void prepareEffect (double sampleRate, int maximumBlockSize) override;
+    void processEffect (juce::AudioBuffer<float>& buffer) override;
+
     static constexpr int numChannels = 2;
     // Slots per channel: the longest delay plus the slot being written.
     static constexpr int lineLength = maximumDelaySamples + 1;

@@ -8,18 +8,10 @@ DistortionEffect::~DistortionEffect() = default;
 
 const juce::String DistortionEffect::getName() const { return "Distortion"; }
 
-double DistortionEffect::getTailLengthSeconds() const { return 0.0; }
-
-void DistortionEffect::prepareToPlay (double newSampleRate, int maximumBlockSize)
+void DistortionEffect::prepareEffect (double sampleRate, int)
 {
-    prepared = false;
-    if (!isUsableDeviceSetting (newSampleRate, maximumBlockSize))
-        return;
-
-    sampleRate = newSampleRate;
     drive.reset (sampleRate, rampSeconds);
     mix.reset (sampleRate, rampSeconds);
-    prepared = true;
 }
 
 void DistortionEffect::releaseResources() {}
@@ -36,14 +28,8 @@ void DistortionEffect::setMix (float value)
         mix.setTargetValue (juce::jlimit (0.0f, 1.0f, value));
 }
 
-void DistortionEffect::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void DistortionEffect::processEffect (juce::AudioBuffer<float>& buffer)
 {
-    if (!prepared)
-    {
-        buffer.clear();
-        return;
-    }
-
     const int channels = buffer.getNumChannels();
     auto* const* data = buffer.getArrayOfWritePointers();
 

@@ -12,12 +12,8 @@ public:
     ~DistortionEffect() override;
 
     const juce::String getName() const override;
-    double getTailLengthSeconds() const override;
 
-    void prepareToPlay (double sampleRate, int maximumBlockSize) override;
     void releaseResources() override;
-    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
-    using juce::AudioProcessor::processBlock;
 
     void setDrive (float value); // clamped to 0..1
     void setMix (float value);   // clamped to 0..1
@@ -26,9 +22,11 @@ public:
     float getMix() const noexcept { return mix.getTargetValue(); }
 
 private:
+    void prepareEffect (double sampleRate, int maximumBlockSize) override;
+    void processEffect (juce::AudioBuffer<float>& buffer) override;
+
     juce::LinearSmoothedValue<float> drive{ 0.5f };
     juce::LinearSmoothedValue<float> mix{ 0.5f };
-    double sampleRate = 44100.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DistortionEffect)
 };

@@ -71,45 +71,12 @@ int FXChainProcessor::findSlotIndex (const juce::String& slotId) const
 
 bool FXChainProcessor::addEffect (int type, const juce::String& slotId)
 {
-    if (findSlotIndex (slotId) >= 0)
-        return false;
-
-    auto effect = createBuiltInEffect (type);
-    if (effect == nullptr)
-        return false;
-
-    appendSlot (std::move (effect), type, slotId);
-    return true;
+    return insertEffect (makeEffect (type, slotId), getNumEffects());
 }
 
 bool FXChainProcessor::addPluginEffect (std::unique_ptr<juce::AudioPluginInstance> instance, const juce::String& slotId)
 {
-    if (instance == nullptr || findSlotIndex (slotId) >= 0)
-        return false;
-
-    juce::AudioProcessor::BusesLayout stereo;
-    stereo.inputBuses.add (juce::AudioChannelSet::stereo());
-    stereo.outputBuses.add (juce::AudioChannelSet::stereo());
-    if (instance->checkBusesLayoutSupported (stereo))
-        instance->setBusesLayout (stereo);
-
-    // A plug-in that produces nothing would silence everything after it.
-    if (instance->getTotalNumOutputChannels() <= 0)
-        return false;
-
-    appendSlot (std::move (instance), pluginType, slotId);
-    return true;
-}
-
-void FXChainProcessor::appendSlot (std::unique_ptr<juce::AudioProcessor> processor, int type, const juce::String& slotId)
-{
-    Slot slot;
-    slot.processor = std::move (processor);
-    slot.type = type;
-    slot.id = slotId;
-    slot.enabled = true;
-    prepareSlot (slot);
-    slots.push_back (std::move (slot));
+    return insertEffect (makePluginEffect (std::move (instance), slotId), getNumEffects());
 }
 
 void FXChainProcessor::prepareSlot (Slot& slot) const
@@ -147,9 +114,12 @@ std::unique_ptr<FXChainProcessor::PendingEffect> FXChainProcessor::makePending (
 
 std::unique_ptr<FXChainProcessor::PendingEffect> FXChainProcessor::makeEffect (int type, const juce::String& slotId) const
 {
+    if (findSlotIndex (slotId) >= 0)
+        return nullptr;
+
     auto effect = createBuiltInEffect (type);
 
-    if (effect == nullptr || findSlotIndex (slotId) >= 0)
+    if (effect == nullptr)
         return nullptr;
 
     return makePending (std::move (effect), type, slotId);
@@ -167,6 +137,7 @@ std::unique_ptr<FXChainProcessor::PendingEffect>
     if (instance->checkBusesLayoutSupported (stereo))
         instance->setBusesLayout (stereo);
 
+    // A plug-in that produces nothing would silence everything after it.
     if (instance->getTotalNumOutputChannels() <= 0)
         return nullptr;
 
@@ -374,7 +345,7 @@ const juce::String FXChainProcessor::getName() const { return "FXChain"; }
 
 void FXChainProcessor::prepareToPlay (double newSampleRate, int maximumBlockSize)
 {
-    if (!std::isfinite (newSampleRate) || newSampleRate <= 0.0 || maximumBlockSize <= 0)
+    if (!isUsableDeviceSetting (newSampleRate, maximumBlockSize))
     {
         prepared = false;
         return;

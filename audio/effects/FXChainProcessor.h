@@ -112,7 +112,6 @@ private:
     void prepareSlot (Slot& slot) const;
     std::unique_ptr<PendingEffect> makePending (std::unique_ptr<juce::AudioProcessor> processor, int type,
                                                 const juce::String& slotId) const;
-    void appendSlot (std::unique_ptr<juce::AudioProcessor> processor, int type, const juce::String& slotId);
     void processPiece (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
     void runSlot (Slot& slot, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
     void runPlugin (Slot& slot, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);

@@ -4,6 +4,7 @@
 
 ReverbEffect::ReverbEffect()
 {
+    RoomReverb::Parameters parameters;
     parameters.roomSize = 0.6f;
     parameters.damping = 0.5f;
     parameters.wetLevel = 0.3f;
@@ -19,15 +20,10 @@ const juce::String ReverbEffect::getName() const { return "Reverb"; }
 
 double ReverbEffect::getTailLengthSeconds() const { return 3.0; }
 
-void ReverbEffect::prepareToPlay (double sampleRate, int maximumBlockSize)
+void ReverbEffect::prepareEffect (double sampleRate, int)
 {
-    prepared = false;
-    if (!isUsableDeviceSetting (sampleRate, maximumBlockSize))
-        return;
-
     reverb.setSampleRate (sampleRate);
     reverb.reset();
-    prepared = true;
 }
 
 void ReverbEffect::releaseResources() { reverb.reset(); }
@@ -36,6 +32,7 @@ void ReverbEffect::setRoomSize (float value)
 {
     if (!std::isfinite (value))
         return;
+    auto parameters = reverb.getParameters();
     parameters.roomSize = juce::jlimit (0.0f, 1.0f, value);
     reverb.setParameters (parameters);
 }
@@ -44,6 +41,7 @@ void ReverbEffect::setDamping (float value)
 {
     if (!std::isfinite (value))
         return;
+    auto parameters = reverb.getParameters();
     parameters.damping = juce::jlimit (0.0f, 1.0f, value);
     reverb.setParameters (parameters);
 }
@@ -53,19 +51,14 @@ void ReverbEffect::setMix (float value)
     if (!std::isfinite (value))
         return;
     const float mix = juce::jlimit (0.0f, 1.0f, value);
+    auto parameters = reverb.getParameters();
     parameters.wetLevel = mix;
     parameters.dryLevel = 1.0f - mix;
     reverb.setParameters (parameters);
 }
 
-void ReverbEffect::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void ReverbEffect::processEffect (juce::AudioBuffer<float>& buffer)
 {
-    if (!prepared)
-    {
-        buffer.clear();
-        return;
-    }
-
     const int numSamples = buffer.getNumSamples();
     if (buffer.getNumChannels() >= 2)
         reverb.processStereo (buffer.getWritePointer (0), buffer.getWritePointer (1), numSamples);

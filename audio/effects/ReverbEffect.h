@@ -15,21 +15,20 @@ public:
     const juce::String getName() const override;
     double getTailLengthSeconds() const override;
 
-    void prepareToPlay (double sampleRate, int maximumBlockSize) override;
     void releaseResources() override;
-    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
-    using juce::AudioProcessor::processBlock;
 
     // Each clamped to 0..1 and applied at once.
     void setRoomSize (float value);
     void setDamping (float value);
     void setMix (float value);
 
-    const juce::Reverb::Parameters& getParameters() const noexcept { return parameters; }
+    const juce::Reverb::Parameters& getParameters() const noexcept { return reverb.getParameters(); }
 
 private:
+    void prepareEffect (double sampleRate, int maximumBlockSize) override;
+    void processEffect (juce::AudioBuffer<float>& buffer) override;
+
     RoomReverb reverb;
-    juce::Reverb::Parameters parameters;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ReverbEffect)
 };

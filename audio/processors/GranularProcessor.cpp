@@ -4,7 +4,6 @@
 #include "model/ModelTypes.h"
 
 #include <cmath>
-#include <limits>
 #include <thread>
 
 namespace
@@ -90,16 +89,13 @@ float grainEnvelopeGain (float progress, int envelope) noexcept
     switch (envelope)
     {
         case (int) GrainEnvelope::Triangle:
-            return progress < 0.5f ? 2.0f * progress : 2.0f * (1.0f - progress);
+            return Triangle::gain (progress);
         case (int) GrainEnvelope::Gaussian:
-        {
-            const float e = 2.0f * (progress - 0.5f);
-            return std::exp (-4.5f * e * e);
-        }
+            return Gaussian::gain (progress);
         case (int) GrainEnvelope::Rectangular:
-            return 1.0f;
+            return Rectangular::gain (progress);
         default:
-            return (1.0f - std::cos (juce::MathConstants<float>::twoPi * progress)) * 0.5f;
+            return Hann::gain (progress);
     }
 }
 

@@ -2,8 +2,6 @@
 
 #include "audio/processors/SpaceObjectProcessor.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
-
 #include <array>
 #include <atomic>
 #include <vector>
@@ -18,8 +16,8 @@ struct ActiveGrain
     bool active = true;
 };
 
-// The gain of a grain envelope at a progress of 0..1: Hann (0, and any unknown
-// value), Triangle (1), Gaussian (2) or Rectangular (3).
+// The gain of a grain envelope at a progress of 0..1, as grains are rendered:
+// Hann (0, and any unknown value), Triangle (1), Gaussian (2) or Rectangular (3).
 float grainEnvelopeGain (float progress, int envelope) noexcept;
 
 // The sound engine of a grain cloud: short enveloped grains taken from a mono

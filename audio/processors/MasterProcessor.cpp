@@ -20,7 +20,7 @@ const juce::String MasterProcessor::getName() const { return "MasterProcessor"; 
 
 void MasterProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
 {
-    prepared = std::isfinite (sampleRate) && sampleRate > 0.0 && maximumBlockSize > 0;
+    prepared = isUsableDeviceSetting (sampleRate, maximumBlockSize);
     if (!prepared)
         return;
 

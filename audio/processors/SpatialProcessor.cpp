@@ -17,6 +17,11 @@ void setTargetIfFinite (juce::LinearSmoothedValue<float>& smoother, float value)
     if (std::isfinite (value))
         smoother.setTargetValue (value);
 }
+
+// Stored files may hold values outside 0..1; each is clamped to what it can mean.
+float panFor (float source) noexcept { return juce::jlimit (-1.0f, 1.0f, 2.0f * source - 1.0f); }
+
+float depthGainFor (float source) noexcept { return 1.0f - depthAttenuation * juce::jlimit (0.0f, 1.0f, source); }
 } // namespace
 
 SpatialProcessor::SpatialProcessor (const float* positionSource, const SpatialAxisRecord* axisRecord)
@@ -55,12 +60,12 @@ void SpatialProcessor::jumpToPosition (float x, float y, float z) noexcept
 
     if (std::isfinite (panSource))
     {
-        panner.setPan (juce::jlimit (-1.0f, 1.0f, 2.0f * panSource - 1.0f));
+        panner.setPan (panFor (panSource));
         panner.reset();
     }
 
     if (std::isfinite (volumeSource))
-        depthGain.setCurrentAndTargetValue (1.0f - depthAttenuation * juce::jlimit (0.0f, 1.0f, volumeSource));
+        depthGain.setCurrentAndTargetValue (depthGainFor (volumeSource));
 }
 
 float SpatialProcessor::chooseAxisSource (int axis, float fixedValue, float x, float y, float z) noexcept
@@ -87,7 +92,7 @@ float SpatialProcessor::highestCutoff() const noexcept
 
 void SpatialProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
 {
-    prepared = std::isfinite (sampleRate) && sampleRate > 0.0 && maximumBlockSize > 0;
+    prepared = isUsableDeviceSetting (sampleRate, maximumBlockSize);
     if (!prepared)
         return;
 
@@ -118,15 +123,14 @@ void SpatialProcessor::updateFromPosition (int numSamples) noexcept
     const float y = ySmoother.skip (numSamples);
     const float z = zSmoother.skip (numSamples);
 
-    // 2. Each value from its axis or its fixed value. Stored files may hold
-    //    values outside 0..1; each is clamped to what it can mean. A value that
-    //    is not a number keeps the previous setting.
+    // 2. Each value from its axis or its fixed value, clamped to what it can
+    //    mean. A value that is not a number keeps the previous setting.
     const float panSource = chooseAxisSource (axes->panAxis, axes->pan, x, y, z);
     const float filterSource = chooseAxisSource (axes->filterAxis, axes->filter, x, y, z);
     const float volumeSource = chooseAxisSource (axes->volumeAxis, axes->volume, x, y, z);
 
     if (std::isfinite (panSource))
-        panner.setPan (juce::jlimit (-1.0f, 1.0f, 2.0f * panSource - 1.0f));
+        panner.setPan (panFor (panSource));
 
     if (std::isfinite (filterSource))
     {
@@ -141,7 +145,7 @@ void SpatialProcessor::updateFromPosition (int numSamples) noexcept
     }
 
     if (std::isfinite (volumeSource))
-        depthGain.setTargetValue (1.0f - depthAttenuation * juce::jlimit (0.0f, 1.0f, volumeSource));
+        depthGain.setTargetValue (depthGainFor (volumeSource));
 }
 
 void SpatialProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)

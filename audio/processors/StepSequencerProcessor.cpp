@@ -4,7 +4,6 @@
 #include "model/ModelTypes.h"
 
 #include <cmath>
-#include <limits>
 
 namespace
 {

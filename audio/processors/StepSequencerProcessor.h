@@ -2,8 +2,6 @@
 
 #include "audio/processors/SpaceObjectProcessor.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
-
 #include <array>
 #include <atomic>
 #include <vector>

@@ -1,7 +1,8 @@
 #include "audio/processors/WaveLooperProcessor.h"
 
+#include "audio/processors/WaveformOverview.h"
+
 #include <cmath>
-#include <limits>
 
 WaveLooperProcessor::WaveLooperProcessor (const ObjectSnapshot* objectSnapshot)
     : SpaceObjectProcessor (objectSnapshot)

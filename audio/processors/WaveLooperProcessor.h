@@ -1,9 +1,6 @@
 #pragma once
 
 #include "audio/processors/SpaceObjectProcessor.h"
-#include "audio/processors/WaveformOverview.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <atomic>
 #include <vector>
@@ -22,7 +19,6 @@
 class WaveLooperProcessor : public SpaceObjectProcessor
 {
 public:
-    static constexpr int waveformResolution = WaveformOverview::resolution;
     static constexpr double minimumRate = -2.0;
     static constexpr double maximumRate = 2.0;
     // Rates closer to 0 than this are silent and hold the position.
