@@ -63,6 +63,7 @@ public:
     // below minimumReserve (the inspector hidden) keeps minimumReserve, so
     // those controls stay on screen.
     void setRightReserve (int pixels);
+    int getRightReserve() const noexcept { return rightReserve; }
 
     // Edits, as the buttons and the tab menu make them.
     void addSpace();
