@@ -1,6 +1,6 @@
 #include "app/SpaceSwitcher.h"
 
-#include "audio/AudioEngine.h"
+#include "audio/engine/AudioEngine.h"
 #include "model/DefaultNodes.h"
 #include "model/TreeKeys.h"
 
