@@ -1,6 +1,6 @@
 #include "app/SettingsPanel.h"
 
-#include "audio/AudioRecorder.h"
+#include "audio/recording/AudioRecorder.h"
 #include "audio/plugins/PluginManager.h"
 #include "model/SettingsKeys.h"
 
