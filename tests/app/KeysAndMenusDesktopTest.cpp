@@ -130,6 +130,6 @@ TEST (KeysAndMenusDesktop, RealKeysCopyPasteUndoRedoSaveAsAndQuit)
     // Nothing unsaved: Quit ends the program at once.
     xdotool ({ "windowactivate", "--sync", windowId ("Keys - Oskra") });
     typeKeys ("ctrl+q");
-    EXPECT_EQ (program.waitForExit (stepTimeoutMs), 0) << program.getOutput();
+    EXPECT_EQ (program.waitForExit (startTimeoutMs), 0) << program.getOutput();
 }
 } // namespace
