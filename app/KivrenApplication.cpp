@@ -47,6 +47,7 @@ void KivrenApplication::initialise (const juce::String&)
 
     openAudioDevice();
     createMainWindow();
+    openSessionFrom (parameters);
 }
 
 bool KivrenApplication::becomeTheOnlyInstance()
@@ -139,7 +140,7 @@ void KivrenApplication::shutdown()
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }
 
-void KivrenApplication::anotherInstanceStarted (const juce::String&)
+void KivrenApplication::anotherInstanceStarted (const juce::String& commandLine)
 {
     if (mainWindow == nullptr)
         return;
@@ -147,6 +148,26 @@ void KivrenApplication::anotherInstanceStarted (const juce::String&)
     if (mainWindow->isMinimised())
         mainWindow->setMinimised (false);
     mainWindow->toFront (true);
+
+    openSessionFrom (juce::StringArray::fromTokens (commandLine, true));
+}
+
+juce::File KivrenApplication::sessionFolderIn (const juce::StringArray& parameters)
+{
+    for (auto parameter : parameters)
+    {
+        parameter = parameter.unquoted();
+        if (juce::File::isAbsolutePath (parameter) && juce::File (parameter).isDirectory())
+            return juce::File (parameter);
+    }
+    return {};
+}
+
+void KivrenApplication::openSessionFrom (const juce::StringArray& parameters)
+{
+    const auto folder = sessionFolderIn (parameters);
+    if (mainWindow != nullptr && folder != juce::File())
+        mainWindow->getMainComponent().getSessionManager().openSessionFolder (folder, {});
 }
 
 void KivrenApplication::systemRequestedQuit()

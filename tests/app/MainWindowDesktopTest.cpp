@@ -2,7 +2,7 @@
 #include "support/DesktopSession.h"
 #include "support/TempFolder.h"
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "WindowProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -13,52 +13,6 @@ namespace
 const juce::String windowTitle = "Untitled - Oskra";
 constexpr int startTimeoutMs = 30000;
 constexpr int exitTimeoutMs = 30000;
-
-juce::String windowId()
-{
-    return juce::StringArray::fromLines (
-        DesktopSession::runAndRead ({ "xdotool", "search", "--name", "^" + windowTitle + "$" }).trim())[0];
-}
-
-juce::Rectangle<int> windowSize (const juce::String& id)
-{
-    // "WIDTH=1280" and "HEIGHT=720" among the shell-style lines.
-    juce::StringPairArray values;
-    for (const auto& line :
-         juce::StringArray::fromLines (DesktopSession::runAndRead ({ "xdotool", "getwindowgeometry", "--shell", id })))
-        values.set (line.upToFirstOccurrenceOf ("=", false, false), line.fromFirstOccurrenceOf ("=", false, false));
-    return { values["WIDTH"].getIntValue(), values["HEIGHT"].getIntValue() };
-}
-
-// The window manager's frame around the window: "_NET_FRAME_EXTENTS(CARDINAL) = left, right, top, bottom".
-juce::BorderSize<int> frameExtents (const juce::String& id)
-{
-    const auto line = DesktopSession::runAndRead ({ "xprop", "-id", id, "_NET_FRAME_EXTENTS" });
-    auto values = juce::StringArray::fromTokens (line.fromFirstOccurrenceOf ("=", false, false), ",", {});
-    values.trim();
-    if (values.size() != 4)
-        return {};
-    return { values[2].getIntValue(), values[0].getIntValue(), values[3].getIntValue(), values[1].getIntValue() };
-}
-
-template <typename Condition>
-bool waitFor (Condition condition, int timeoutMs = 10000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (!condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        juce::Thread::sleep (100);
-    }
-    return true;
-}
-
-juce::Image capture (const juce::String& id, const juce::File& file)
-{
-    DesktopSession::runAndRead ({ "import", "-window", id, "png:" + file.getFullPathName() }, 20000);
-    return juce::ImageFileFormat::loadFrom (file);
-}
 
 juce::String hex (juce::Colour colour) { return colour.toDisplayString (false); }
 
@@ -83,18 +37,19 @@ TEST_F (MainWindowDesktop, OpensTitledWithItsStripsKeepsItsMinimumSizeAndComesBa
     ApplicationProcess program;
     ASSERT_TRUE (program.start ({}, environment()));
     ASSERT_TRUE (DesktopSession::waitForWindow (windowTitle, startTimeoutMs)) << program.getOutput();
-    const auto id = windowId();
+    const auto id = WindowProbe::idOf (windowTitle);
     ASSERT_TRUE (id.isNotEmpty());
 
     // At 1280 wide (the test screen's width, less what the window manager's
     // frame takes), each strip is where the layout puts it.
     DesktopSession::runAndRead ({ "xdotool", "windowsize", id, "1280", "720" });
-    ASSERT_TRUE (waitFor ([&] { return windowSize (id).getWidth() >= 1270; })) << windowSize (id).toString();
+    ASSERT_TRUE (WindowProbe::waitFor ([&] { return WindowProbe::sizeOf (id).getWidth() >= 1270; }))
+        << WindowProbe::sizeOf (id).toString();
     juce::Thread::sleep (500);
-    const auto image = capture (id, temp / "window.png");
+    const auto image = WindowProbe::capture (id, temp / "window.png");
     ASSERT_TRUE (image.isValid());
     // The capture may lose a column the frame pushes off the screen; the layout follows the window's own size.
-    const int w = windowSize (id).getWidth(), h = windowSize (id).getHeight();
+    const int w = WindowProbe::sizeOf (id).getWidth(), h = WindowProbe::sizeOf (id).getHeight();
     ASSERT_GE (image.getWidth(), w - 2);
     ASSERT_GE (image.getHeight(), h - 2);
 
@@ -117,8 +72,8 @@ TEST_F (MainWindowDesktop, OpensTitledWithItsStripsKeepsItsMinimumSizeAndComesBa
     // The window, with its frame and title bar, cannot be made smaller than 640 x 360.
     DesktopSession::runAndRead ({ "xdotool", "windowsize", id, "300", "200" });
     juce::Thread::sleep (1000);
-    const auto small = windowSize (id);
-    const auto frame = frameExtents (id);
+    const auto small = WindowProbe::sizeOf (id);
+    const auto frame = WindowProbe::frameOf (id);
     EXPECT_GE (small.getWidth() + frame.getLeftAndRight(), 640) << small.toString();
     EXPECT_GE (small.getHeight() + frame.getTopAndBottom(), 360) << small.toString();
     EXPECT_LT (small.getWidth(), 1000) << "the window did not take the smaller size at all";
@@ -128,7 +83,7 @@ TEST_F (MainWindowDesktop, OpensTitledWithItsStripsKeepsItsMinimumSizeAndComesBa
     ApplicationProcess second;
     ASSERT_TRUE (second.start ({}, environment()));
     EXPECT_EQ (second.waitForExit (exitTimeoutMs), 0) << second.getOutput();
-    EXPECT_TRUE (waitFor (
+    EXPECT_TRUE (WindowProbe::waitFor (
         [&] {
             return DesktopSession::runAndRead ({ "xdotool", "getactivewindow" }).trim() == id;
         }))
