@@ -1,4 +1,4 @@
-#include "audio/AudioRecorder.h"
+#include "audio/recording/AudioRecorder.h"
 #include "support/ApplicationProcess.h"
 #include "support/DesktopSession.h"
 #include "support/JackServer.h"
