@@ -34,7 +34,7 @@ MainComponent::MainComponent (juce::AudioDeviceManager* devices, Services servic
         audioEngine.setPluginSources (&services.pluginManager->getFormatManager(), &services.pluginManager->getKnownPluginList());
 
     // The canvas comes first: the toolbar and the inspector work on its selection.
-    canvas = std::make_unique<CanvasPlaceholder>();
+    canvas = std::make_unique<SpatialCanvas> (composition, &audioEngine, &sessionManager);
     toolbar = std::make_unique<MainToolbar> (&composition, deviceManager, &selectionManager(), userSettings);
     transportBar = std::make_unique<TransportBar> (&audioEngine.getTransport(), &composition);
     inspector = std::make_unique<InspectorPlaceholder>();

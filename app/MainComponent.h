@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/CanvasPlaceholder.h"
 #include "app/InspectorPlaceholder.h"
 #include "app/MainToolbar.h"
 #include "app/RecordingPresenter.h"
@@ -10,6 +9,7 @@
 #include "audio/AudioRecorder.h"
 #include "audio/MidiDeviceAccess.h"
 #include "audio/MidiEngine.h"
+#include "canvas/SpatialCanvas.h"
 #include "model/Composition.h"
 #include "model/SelectionManager.h"
 #include "model/SessionDialogs.h"
@@ -93,7 +93,7 @@ public:
 
     MainToolbar& getToolbar() noexcept { return *toolbar; }
     TransportBar& getTransportBar() noexcept { return *transportBar; }
-    CanvasPlaceholder& getCanvas() noexcept { return *canvas; }
+    SpatialCanvas& getCanvas() noexcept { return *canvas; }
     InspectorPlaceholder& getInspector() noexcept { return *inspector; }
     SpaceSwitcherPlaceholder& getSwitcher() noexcept { return *switcher; }
 
@@ -116,9 +116,8 @@ private:
     void sessionLoaded() override;
     void dirtyChanged (bool isNowDirty) override;
 
-    // The one place that decides who holds the selection: this component
-    // until the canvas does (then: return canvas->selectionManager).
-    SelectionManager& selectionManager() noexcept { return selection; }
+    // The program's one selection belongs to the canvas.
+    SelectionManager& selectionManager() noexcept { return canvas->selectionManager; }
 
     juce::AudioDeviceManager* const deviceManager;
     juce::PropertiesFile* const userSettings;
@@ -130,11 +129,10 @@ private:
     SessionManager sessionManager;
     std::unique_ptr<RecordingPresenter> recordingPresenter;
     juce::ApplicationCommandManager commandManager;
-    SelectionManager selection;
 
     std::unique_ptr<MainToolbar> toolbar;
     std::unique_ptr<TransportBar> transportBar;
-    std::unique_ptr<CanvasPlaceholder> canvas;
+    std::unique_ptr<SpatialCanvas> canvas;
     std::unique_ptr<InspectorPlaceholder> inspector;
     std::unique_ptr<SpaceSwitcherPlaceholder> switcher;
     juce::TooltipWindow tooltipWindow{ this, tooltipDelayMs };
