@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio/AudioEngine.h"
+#include "audio/engine/AudioEngine.h"
 #include "canvas/CanvasCamera.h"
 
 #include <juce_graphics/juce_graphics.h>

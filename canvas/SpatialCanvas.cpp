@@ -1,6 +1,6 @@
 #include "canvas/SpatialCanvas.h"
 
-#include "audio/AudioEngine.h"
+#include "audio/engine/AudioEngine.h"
 #include "canvas/CanvasBackground.h"
 #include "canvas/CanvasOverlay.h"
 #include "canvas/CanvasProjection.h"
