@@ -38,7 +38,7 @@ MainComponent::MainComponent (juce::AudioDeviceManager* devices, Services servic
         audioEngine.setPluginSources (&services.pluginManager->getFormatManager(), &services.pluginManager->getKnownPluginList());
 
     // The canvas comes first: the toolbar and the inspector work on its selection.
-    canvas = std::make_unique<CanvasPlaceholder>();
+    canvas = std::make_unique<SpatialCanvas> (composition, &audioEngine, &sessionManager);
     toolbar = std::make_unique<MainToolbar> (&composition, deviceManager, &selectionManager(), userSettings);
     transportBar = std::make_unique<TransportBar> (&audioEngine.getTransport(), &composition);
     inspector = std::make_unique<InspectorPlaceholder>();
@@ -63,7 +63,7 @@ MainComponent::MainComponent (juce::AudioDeviceManager* devices, Services servic
     composition.addListener (this);
     sessionManager.addListener (this);
 
-    commands = std::make_unique<MainCommands> (composition, sessionManager, selectionManager(), canvasCommands, userSettings,
+    commands = std::make_unique<MainCommands> (composition, sessionManager, selectionManager(), *canvas, userSettings,
                                                makeCommandActions());
     commandManager.registerAllCommandsForTarget (this);
     commandManager.setFirstCommandTarget (this);

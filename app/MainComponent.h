@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/CanvasPlaceholder.h"
 #include "app/InspectorPlaceholder.h"
 #include "app/LinkOpener.h"
 #include "app/MainCommands.h"
@@ -8,11 +7,11 @@
 #include "app/RecordingPresenter.h"
 #include "app/SpaceSwitcher.h"
 #include "app/TransportBar.h"
-#include "app/UnwiredCanvasCommands.h"
 #include "audio/engine/AudioEngine.h"
 #include "audio/midi/MidiDeviceAccess.h"
 #include "audio/midi/MidiEngine.h"
 #include "audio/recording/AudioRecorder.h"
+#include "canvas/SpatialCanvas.h"
 #include "model/Composition.h"
 #include "model/SelectionManager.h"
 #include "model/SessionDialogs.h"
@@ -110,7 +109,7 @@ public:
 
     MainToolbar& getToolbar() noexcept { return *toolbar; }
     TransportBar& getTransportBar() noexcept { return *transportBar; }
-    CanvasPlaceholder& getCanvas() noexcept { return *canvas; }
+    SpatialCanvas& getCanvas() noexcept { return *canvas; }
     InspectorPlaceholder& getInspector() noexcept { return *inspector; }
     SpaceSwitcher& getSwitcher() noexcept { return *switcher; }
 
@@ -134,9 +133,8 @@ private:
     void sessionLoaded() override;
     void dirtyChanged (bool isNowDirty) override;
 
-    // The one place that decides who holds the selection: this component
-    // until the canvas does (then: return canvas->selectionManager).
-    SelectionManager& selectionManager() noexcept { return selection; }
+    // The program's one selection belongs to the canvas.
+    SelectionManager& selectionManager() noexcept { return canvas->selectionManager; }
 
     juce::AudioDeviceManager* const deviceManager;
     juce::PropertiesFile* const userSettings;
@@ -149,16 +147,13 @@ private:
     SessionManager sessionManager;
     std::unique_ptr<RecordingPresenter> recordingPresenter;
     juce::ApplicationCommandManager commandManager;
-    SelectionManager selection;
 
     std::unique_ptr<MainToolbar> toolbar;
     std::unique_ptr<TransportBar> transportBar;
-    std::unique_ptr<CanvasPlaceholder> canvas;
+    std::unique_ptr<SpatialCanvas> canvas;
     std::unique_ptr<InspectorPlaceholder> inspector;
     std::unique_ptr<SpaceSwitcher> switcher;
     juce::TooltipWindow tooltipWindow{ this, tooltipDelayMs };
-    // Until the canvas takes the canvas commands, they do nothing.
-    UnwiredCanvasCommands canvasCommands;
     LinkOpener linkOpener;
     std::unique_ptr<MainCommands> commands;
 

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "audio/engine/AudioEngine.h"
+#include "canvas/CanvasCamera.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+class SelectionManager;
+
+// Drawing and hit-testing of the objects and paths of a Space, done afresh on
+// every frame from the document, the selection and the engine's read-outs.
+// Nothing is kept between frames. The engine may be absent: then positions
+// come from the document and only bodies, halos and paths are drawn.
+class CanvasRenderer
+{
+public:
+    // What a press on a path found: the Path's uuid (empty for nothing) and
+    // the point's place in drawing order, -1 for a line or an unselected
+    // Path's point.
+    // A place in the cube: X, Y (height) and Z, each 0..1.
+    struct Position
+    {
+        float x = 0.0f, y = 0.0f, z = 0.0f;
+    };
+
+    struct PathHit
+    {
+        juce::String uuid;
+        int point = -1;
+    };
+
+    static juce::Colour defaultColourForType (int type);
+    // The object's `colour`, else the default of its type.
+    static juce::Colour colourOf (const juce::ValueTree& object);
+
+    static void drawObjects (juce::Graphics& g, juce::Rectangle<int> bounds, const CanvasCamera& camera,
+                             const juce::ValueTree& objects, const SelectionManager& selection, CanvasViewMode view,
+                             const AudioEngine* engine);
+
+    static void drawPath (juce::Graphics& g, const CanvasCamera& camera, const juce::ValueTree& path, juce::Colour colour,
+                          bool selected, CanvasViewMode view, const AudioEngine* engine, int selectedPoint);
+
+    static void drawObjectBody (juce::Graphics& g, float centreX, float centreY, float size, juce::Colour colour,
+                                const juce::String& name, bool selected);
+
+    static void drawWaveLooperView (juce::Graphics& g, juce::Point<float> centre, float radius, juce::Colour colour,
+                                    const std::vector<float>& peaks, float playhead, bool playing, float regionStart,
+                                    float regionEnd);
+
+    static void drawStepSequencerView (juce::Graphics& g, juce::Point<float> centre, float radius, juce::Colour colour,
+                                       int numSteps, const std::vector<bool>* pattern, const std::vector<double>* pitches,
+                                       int currentStep, bool playing);
+
+    static void drawGrainCloudView (juce::Graphics& g, juce::Point<float> centre, float radius, juce::Colour colour,
+                                    const std::vector<AudioEngine::GrainDisplayInfo>& grains, float position, float spread,
+                                    bool playing);
+
+    static void drawGravityHalo (juce::Graphics& g, juce::Point<float> centre, float radius, juce::Colour colour, float gravity);
+    // Draws the ring when the level is high enough to show.
+    static void drawLevelRing (juce::Graphics& g, juce::Point<float> centre, float radius, juce::Colour colour,
+                               const float* bands);
+
+    // The grid on the front face or the floor: tenths above zoom 0.3,
+    // quarters, and the border.
+    static void drawGrid (juce::Graphics& g, const CanvasCamera& camera, CanvasViewMode view);
+
+    // The sound object (never a Path) under a plane point: the one painted on
+    // top among those whose body contains the point.
+    static juce::String hitTestObjects (juce::Point<float> plane, const CanvasCamera& camera, const juce::ValueTree& objects,
+                                        CanvasViewMode view, const AudioEngine* engine);
+
+    // A point of a selected Path first, then any Path's point or line.
+    static PathHit hitTestPaths (juce::Point<float> plane, const CanvasCamera& camera, const juce::ValueTree& objects,
+                                 CanvasViewMode view, const SelectionManager& selection);
+
+    // Where an object is now: its modulated position when the engine has
+    // one, else its document position.
+    static Position positionOf (const juce::ValueTree& object, const AudioEngine* engine);
+    // An object's or point's plane position in the view.
+    static juce::Point<float> project (Position position, CanvasViewMode view);
+
+    CanvasRenderer() = delete;
+};

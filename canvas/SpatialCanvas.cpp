@@ -1,0 +1,700 @@
+#include "canvas/SpatialCanvas.h"
+
+#include "audio/engine/AudioEngine.h"
+#include "canvas/CanvasBackground.h"
+#include "canvas/CanvasOverlay.h"
+#include "canvas/CanvasProjection.h"
+#include "canvas/CanvasRenderer.h"
+#include "model/Composition.h"
+#include "model/DefaultNodes.h"
+#include "model/FileKind.h"
+#include "model/ModelTypes.h"
+#include "model/PathPoints.h"
+#include "model/SessionManager.h"
+#include "model/TreeKeys.h"
+
+namespace
+{
+const juce::Colour backgroundColour{ 0xff1a1a1a };
+const juce::String audioExtensions{ "wav;aif;aiff;mp3;flac;ogg" };
+constexpr float rubberBandThreshold = 3.0f;
+
+bool isAudioFile (const juce::File& file) { return file.hasFileExtension (audioExtensions) && FileKind::isRegularFile (file); }
+
+bool isSessionFolder (const juce::File& file) { return file.hasFileExtension ("kivren") && file.isDirectory(); }
+
+float clamp01 (float value) { return juce::jlimit (0.0f, 1.0f, value); }
+
+bool isPath (const juce::ValueTree& object) { return (int) object[TreeKeys::type] == (int) ObjectType::Path; }
+
+juce::ValueTree findObject (const juce::ValueTree& objects, const juce::String& uuid)
+{
+    if (uuid.isEmpty())
+        return {};
+
+    for (const auto& child : objects)
+        if (child.hasType (TreeKeys::spaceObject) && child[TreeKeys::uuid].toString() == uuid)
+            return child;
+
+    return {};
+}
+} // namespace
+
+SpatialCanvas::SpatialCanvas (Composition& compositionToUse, AudioEngine* engineToUse, SessionManager* sessions)
+    : composition (compositionToUse)
+    , engine (engineToUse)
+    , sessionManager (sessions)
+{
+    setOpaque (true);
+    setWantsKeyboardFocus (true);
+
+    viewToggle.setComponentID ("viewToggle");
+    zoomInButton.setTooltip ("Zoom In");
+    zoomOutButton.setTooltip ("Zoom Out");
+    fitButton.setTooltip ("Fit to Window");
+
+    for (auto* button : std::initializer_list<juce::Button*>{ &viewToggle, &zoomInButton, &zoomOutButton, &fitButton })
+        addAndMakeVisible (button);
+
+    viewToggle.onClick = [this] { toggleViewMode(); };
+    zoomInButton.onClick = [this] { zoomIn(); };
+    zoomOutButton.onClick = [this] { zoomOut(); };
+    fitButton.onClick = [this] { fitToWindow(); };
+
+    menuLauncher = [this] (const juce::PopupMenu& menu, std::function<void (int)> onChosen)
+    {
+        auto shown = menu;
+        shown.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withMousePosition(),
+                             [onChosen = std::move (onChosen)] (int result) { onChosen (result); });
+    };
+
+    startTimerHz (60);
+}
+
+SpatialCanvas::~SpatialCanvas() { stopTimer(); }
+
+//==============================================================================
+void SpatialCanvas::zoomIn()
+{
+    camera.zoomBy (1.25f);
+    repaint();
+}
+
+void SpatialCanvas::zoomOut()
+{
+    camera.zoomBy (0.8f);
+    repaint();
+}
+
+void SpatialCanvas::fitToWindow()
+{
+    camera.fit ((float) getWidth(), (float) getHeight(), viewMode);
+    repaint();
+}
+
+void SpatialCanvas::toggleViewMode()
+{
+    saveViewCamera();
+    viewMode = viewMode == CanvasViewMode::Front ? CanvasViewMode::Isometric : CanvasViewMode::Front;
+    viewToggle.setViewMode (viewMode);
+    restoreViewCamera();
+    repaint();
+}
+
+SpatialCanvas::SavedCamera& SpatialCanvas::savedCameraFor (CanvasViewMode mode)
+{
+    return mode == CanvasViewMode::Front ? savedFront : savedIsometric;
+}
+
+void SpatialCanvas::saveViewCamera()
+{
+    auto& saved = savedCameraFor (viewMode);
+    saved.camera = camera;
+    saved.valid = true;
+}
+
+void SpatialCanvas::restoreViewCamera()
+{
+    const auto& saved = savedCameraFor (viewMode);
+
+    if (saved.valid)
+        camera = saved.camera;
+    else
+        camera.fit ((float) getWidth(), (float) getHeight(), viewMode);
+}
+
+void SpatialCanvas::setGridVisible (bool shouldBeVisible)
+{
+    gridVisible = shouldBeVisible;
+    repaint();
+}
+
+//==============================================================================
+juce::ValueTree SpatialCanvas::getObjects() const { return composition.getCurrentSpace().getChildWithName (TreeKeys::objects); }
+
+juce::Point<float> SpatialCanvas::toPlane (juce::Point<float> screen) const { return camera.screenToPlane (screen); }
+
+juce::Point<float> SpatialCanvas::unproject (juce::Point<float> screen) const
+{
+    const auto plane = toPlane (screen);
+    return viewMode == CanvasViewMode::Front ? unprojectFront (plane) : unprojectIsometricGround (plane);
+}
+
+juce::Point<float> SpatialCanvas::unprojectClamped (juce::Point<float> screen) const
+{
+    const auto world = unproject (screen);
+    return { clamp01 (world.x), clamp01 (world.y) };
+}
+
+const juce::Identifier& SpatialCanvas::secondKey() const
+{
+    return viewMode == CanvasViewMode::Front ? TreeKeys::posY : TreeKeys::posZ;
+}
+
+void SpatialCanvas::setObjectPosition2D (const juce::String& uuid, float a, float b)
+{
+    auto object = findObject (getObjects(), uuid);
+    if (!object.isValid())
+        return;
+
+    object.setProperty (TreeKeys::posX, (double) a, nullptr);
+    object.setProperty (secondKey(), (double) b, nullptr);
+}
+
+juce::StringArray SpatialCanvas::getObjectsInRect (juce::Rectangle<float> area) const
+{
+    juce::StringArray inside;
+
+    for (const auto& child : getObjects())
+    {
+        if (!child.hasType (TreeKeys::spaceObject))
+            continue;
+
+        const auto p = camera.planeToScreen (CanvasRenderer::project (CanvasRenderer::positionOf (child, engine), viewMode));
+
+        if (area.getX() <= p.x && p.x < area.getRight() && area.getY() <= p.y && p.y < area.getBottom())
+            inside.add (child[TreeKeys::uuid].toString());
+    }
+
+    return inside;
+}
+
+//==============================================================================
+void SpatialCanvas::paint (juce::Graphics& g)
+{
+    g.fillAll (backgroundColour);
+
+    const auto space = composition.getCurrentSpace();
+
+    if (space.isValid() && backgroundImage.isValid())
+        CanvasBackground::draw (g, backgroundImage, camera, viewMode, (int) space[TreeKeys::backgroundFitMode],
+                                (float) (double) space.getProperty (TreeKeys::backgroundOpacity, 1.0));
+
+    if (gridVisible)
+        CanvasRenderer::drawGrid (g, camera, viewMode);
+
+    const auto objects = space.getChildWithName (TreeKeys::objects);
+
+    if (objects.isValid())
+    {
+        if (viewMode == CanvasViewMode::Isometric)
+            CanvasOverlay::drawHeightPlane (g, camera, objects, selectionManager);
+
+        CanvasRenderer::drawObjects (g, getLocalBounds(), camera, objects, selectionManager, viewMode, engine);
+    }
+
+    if (selectionManager.isRubberBandActive())
+        CanvasOverlay::drawRubberBand (g, selectionManager.getRubberBandRect());
+}
+
+void SpatialCanvas::resized()
+{
+    const auto w = getWidth();
+    const auto h = getHeight();
+
+    camera.fit ((float) w, (float) h, viewMode);
+    viewToggle.setBounds (w - 40, 8, 32, 32);
+    fitButton.setBounds (w - 38, h - 38, 28, 28);
+    zoomOutButton.setBounds (w - 38, h - 70, 28, 28);
+    zoomInButton.setBounds (w - 38, h - 102, 28, 28);
+}
+
+void SpatialCanvas::timerCallback()
+{
+    const auto space = composition.getCurrentSpace();
+
+    if (space.isValid())
+    {
+        const auto path = space[TreeKeys::backgroundImage].toString();
+
+        if (path != backgroundPath)
+        {
+            backgroundPath = path;
+            backgroundImage = {};
+
+            if (path.isNotEmpty())
+            {
+                juce::Component::SafePointer<SpatialCanvas> safeThis (this);
+                imageLoader.request (path,
+                                     [safeThis] (const juce::String& loadedPath, juce::Image image)
+                                     {
+                                         if (safeThis != nullptr && safeThis->backgroundPath == loadedPath)
+                                         {
+                                             safeThis->backgroundImage = image;
+                                             safeThis->repaint();
+                                         }
+                                     });
+            }
+        }
+    }
+
+    repaint();
+}
+
+//==============================================================================
+void SpatialCanvas::mouseDown (const juce::MouseEvent& e)
+{
+    if (isShowing())
+        grabKeyboardFocus();
+
+    if (e.mods.isPopupMenu())
+    {
+        showAddMenu (e.position);
+        return;
+    }
+
+    auto objects = getObjects();
+    if (!objects.isValid())
+        return;
+
+    const auto shift = e.mods.isShiftDown();
+    const auto plane = toPlane (e.position);
+    const auto world = unproject (e.position);
+    endDrags();
+
+    if (e.getNumberOfClicks() < 2)
+        pathDeselectedByClick = {};
+
+    const auto pathHit = CanvasRenderer::hitTestPaths (plane, camera, objects, viewMode, selectionManager);
+
+    if (pathHit.uuid.isNotEmpty() && pathHit.point >= 0)
+    {
+        if (!selectionManager.isSelected (pathHit.uuid))
+            selectionManager.selectOnly (pathHit.uuid);
+
+        selectionManager.setSelectedPathPoint (pathHit.point);
+
+        const auto point = PathPoints::inOrder (findObject (objects, pathHit.uuid))[pathHit.point];
+        pointDragActive = true;
+        pointDragPath = pathHit.uuid;
+        pointDragNumber = pathHit.point;
+        pointDragGrab = point.isValid() ? juce::Point<float> (world.x - (float) (double) point[TreeKeys::posX],
+                                                              world.y - (float) (double) point[secondKey()])
+                                        : juce::Point<float>();
+        return;
+    }
+
+    if (pathHit.uuid.isNotEmpty())
+    {
+        if (shift)
+            selectionManager.toggle (pathHit.uuid);
+        else
+            selectionManager.selectOnly (pathHit.uuid);
+
+        selectionManager.clearSelectedPathPoint();
+        return;
+    }
+
+    const auto objectHit = CanvasRenderer::hitTestObjects (plane, camera, objects, viewMode, engine);
+
+    if (objectHit.isNotEmpty())
+    {
+        if (shift)
+            selectionManager.toggle (objectHit);
+        else if (!selectionManager.isSelected (objectHit))
+            selectionManager.selectOnly (objectHit);
+
+        beginObjectDrag (objects, objectHit, e.position, shift);
+        return;
+    }
+
+    if (!shift)
+    {
+        const auto primary = findObject (objects, selectionManager.getPrimary());
+        if (primary.isValid() && isPath (primary))
+            pathDeselectedByClick = primary[TreeKeys::uuid].toString();
+
+        selectionManager.clear();
+    }
+
+    selectionManager.beginRubberBand (e.position);
+}
+
+void SpatialCanvas::beginObjectDrag (const juce::ValueTree& objects, const juce::String& uuid, juce::Point<float> mouse,
+                                     bool shift)
+{
+    const auto object = findObject (objects, uuid);
+    const auto world = unproject (mouse);
+
+    dragStartX = (float) (double) object[TreeKeys::posX];
+    dragStartSecond = (float) (double) object[secondKey()];
+    dragGrab = { world.x - dragStartX, world.y - dragStartSecond };
+
+    groupStarts.clear();
+
+    if (selectionManager.isSelected (uuid) && selectionManager.getSelectedUuids().size() > 1)
+        for (const auto& selected : selectionManager.getSelectedUuids())
+        {
+            const auto member = findObject (objects, selected);
+            if (member.isValid())
+                groupStarts.push_back ({ selected, (float) (double) member[TreeKeys::posX],
+                                         (float) (double) member[TreeKeys::posY], (float) (double) member[TreeKeys::posZ] });
+        }
+
+    objectDragActive = true;
+    dragUuid = uuid;
+    holdX = viewMode == CanvasViewMode::Isometric && shift;
+}
+
+void SpatialCanvas::mouseDrag (const juce::MouseEvent& e)
+{
+    const auto world = unproject (e.position);
+
+    if (pointDragActive && pointDragPath.isNotEmpty() && pointDragNumber >= 0)
+    {
+        const auto path = findObject (getObjects(), pointDragPath);
+        auto point = PathPoints::inOrder (path)[pointDragNumber];
+
+        if (point.isValid())
+        {
+            point.setProperty (TreeKeys::posX, (double) clamp01 (world.x - pointDragGrab.x), nullptr);
+            point.setProperty (secondKey(), (double) clamp01 (world.y - pointDragGrab.y), nullptr);
+        }
+        return;
+    }
+
+    if (objectDragActive && dragUuid.isNotEmpty())
+    {
+        if (viewMode == CanvasViewMode::Isometric && e.mods.isShiftDown())
+            holdX = true;
+
+        auto nx = clamp01 (world.x - dragGrab.x);
+        const auto nw = clamp01 (world.y - dragGrab.y);
+
+        if (holdX)
+            nx = dragStartX;
+
+        if (groupStarts.empty())
+        {
+            setObjectPosition2D (dragUuid, nx, nw);
+            return;
+        }
+
+        for (const auto& start : groupStarts)
+        {
+            const auto x = holdX ? start.x : clamp01 (start.x + nx - dragStartX);
+            const auto second = viewMode == CanvasViewMode::Front ? start.y : start.z;
+            setObjectPosition2D (start.uuid, x, clamp01 (second + nw - dragStartSecond));
+        }
+        return;
+    }
+
+    if (selectionManager.isRubberBandActive())
+    {
+        selectionManager.updateRubberBand (e.position);
+        repaint();
+    }
+}
+
+void SpatialCanvas::mouseUp (const juce::MouseEvent& e)
+{
+    endDrags();
+
+    if (!selectionManager.isRubberBandActive())
+        return;
+
+    const auto band = selectionManager.getRubberBandRect();
+    selectionManager.endRubberBand();
+    repaint();
+
+    if (band.getWidth() <= rubberBandThreshold && band.getHeight() <= rubberBandThreshold)
+        return;
+
+    const auto inside = getObjectsInRect (band);
+    if (inside.isEmpty())
+        return;
+
+    if (e.mods.isShiftDown())
+        selectionManager.addAll (inside);
+    else
+        selectionManager.setSelection (inside);
+}
+
+void SpatialCanvas::endDrags()
+{
+    objectDragActive = false;
+    dragUuid = {};
+    groupStarts.clear();
+    holdX = false;
+    pointDragActive = false;
+    pointDragPath = {};
+    pointDragNumber = -1;
+}
+
+void SpatialCanvas::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    auto objects = getObjects();
+    if (!objects.isValid() || e.mods.isPopupMenu())
+        return;
+
+    const auto shift = e.mods.isShiftDown();
+    const auto plane = toPlane (e.position);
+    const auto objectHit = CanvasRenderer::hitTestObjects (plane, camera, objects, viewMode, engine);
+    const auto pathHit = CanvasRenderer::hitTestPaths (plane, camera, objects, viewMode, selectionManager);
+
+    if (pathHit.uuid.isNotEmpty() && pathHit.point >= 0)
+    {
+        if (!selectionManager.isSelected (pathHit.uuid))
+            selectionManager.selectOnly (pathHit.uuid);
+
+        selectionManager.setSelectedPathPoint (pathHit.point);
+        return;
+    }
+
+    const auto selectOrToggle = [&] (const juce::String& uuid)
+    {
+        if (shift)
+            selectionManager.toggle (uuid);
+        else
+            selectionManager.selectOnly (uuid);
+    };
+
+    if (pathHit.uuid.isNotEmpty())
+        return selectOrToggle (pathHit.uuid);
+
+    if (objectHit.isNotEmpty())
+        return selectOrToggle (objectHit);
+
+    auto path = findObject (objects, selectionManager.getPrimary());
+
+    if (!path.isValid() && selectionManager.getSelectedUuids().empty())
+    {
+        path = findObject (objects, pathDeselectedByClick);
+        if (path.isValid() && isPath (path))
+            selectionManager.selectOnly (pathDeselectedByClick);
+    }
+
+    pathDeselectedByClick = {};
+
+    if (path.isValid() && isPath (path))
+        appendPathPoint (path, e.position);
+}
+
+void SpatialCanvas::appendPathPoint (juce::ValueTree path, juce::Point<float> mouse)
+{
+    const auto world = unprojectClamped (mouse);
+    const auto front = viewMode == CanvasViewMode::Front;
+
+    if (auto* undo = composition.getUndoManager())
+        undo->beginNewTransaction ("Add Path Point");
+
+    // A new point is numbered above every other, so it is drawn last.
+    PathPoints::append (path, world.x, front ? world.y : 0.5, front ? 0.5 : world.y, composition.getUndoManager());
+    selectionManager.setSelectedPathPoint (PathPoints::count (path) - 1);
+}
+
+//==============================================================================
+void SpatialCanvas::showAddMenu (juce::Point<float> position)
+{
+    juce::PopupMenu add;
+    add.addItem (addWaveLooper, "Wave Looper");
+    add.addItem (addStepSequencer, "Step Sequencer");
+    add.addItem (addGrainCloud, "Grain Cloud");
+    add.addSeparator();
+    add.addItem (addPath, "Path");
+
+    juce::PopupMenu menu;
+    menu.addSubMenu ("Add", add);
+
+    juce::Component::SafePointer<SpatialCanvas> safeThis (this);
+    menuLauncher (menu,
+                  [safeThis, position] (int result)
+                  {
+                      if (safeThis != nullptr)
+                          safeThis->addObjectFromMenu (result, position);
+                  });
+}
+
+void SpatialCanvas::addObjectFromMenu (int menuId, juce::Point<float> clickPosition)
+{
+    juce::String name;
+    auto type = ObjectType::WaveLooper;
+
+    switch (menuId)
+    {
+        case addWaveLooper:
+            name = "Wave Looper";
+            type = ObjectType::WaveLooper;
+            break;
+        case addStepSequencer:
+            name = "Step Seq";
+            type = ObjectType::StepSequencer;
+            break;
+        case addGrainCloud:
+            name = "Grain Cloud";
+            type = ObjectType::Granular;
+            break;
+        case addPath:
+            name = "Path";
+            type = ObjectType::Path;
+            break;
+        default:
+            return;
+    }
+
+    if (!composition.getCurrentSpace().isValid())
+        return;
+
+    const auto world = unprojectClamped (clickPosition);
+    const auto front = viewMode == CanvasViewMode::Front;
+    auto object = createDefaultSpaceObject (name, (int) type);
+    object.setProperty (TreeKeys::posX, (double) world.x, nullptr);
+    object.setProperty (secondKey(), (double) world.y, nullptr);
+
+    if (type == ObjectType::Path)
+        object.appendChild (PathPoints::create (0, world.x, front ? world.y : 0.5, front ? 0.5 : world.y), nullptr);
+
+    addObject (object, "Add Object");
+}
+
+void SpatialCanvas::addObject (juce::ValueTree object, const juce::String& transactionName)
+{
+    auto objects = getObjects();
+    if (!objects.isValid())
+        return;
+
+    if (auto* undo = composition.getUndoManager())
+        undo->beginNewTransaction (transactionName);
+
+    objects.appendChild (object, composition.getUndoManager());
+    selectionManager.selectOnly (object[TreeKeys::uuid].toString());
+}
+
+void SpatialCanvas::deleteSelectedObjects()
+{
+    const auto uuids = selectionManager.getSelectedUuids();
+    if (uuids.empty())
+        return;
+
+    auto objects = getObjects();
+    if (!objects.isValid())
+        return;
+
+    juce::Array<juce::ValueTree> doomed;
+    for (const auto& child : objects)
+        if (child.hasType (TreeKeys::spaceObject) && uuids.count (child[TreeKeys::uuid].toString()) != 0)
+            doomed.add (child);
+
+    // Listeners hear of the empty selection before anything disappears.
+    selectionManager.clear();
+
+    if (doomed.isEmpty())
+        return;
+
+    if (auto* undo = composition.getUndoManager())
+        undo->beginNewTransaction ("Delete Objects");
+
+    for (auto& object : doomed)
+        objects.removeChild (object, composition.getUndoManager());
+}
+
+bool SpatialCanvas::keyPressed (const juce::KeyPress& key)
+{
+    if (key == juce::KeyPress::deleteKey || key == juce::KeyPress::backspaceKey)
+    {
+        deleteSelectedObjects();
+        return true;
+    }
+
+    return false;
+}
+
+//==============================================================================
+bool SpatialCanvas::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    for (const auto& path : files)
+    {
+        const juce::File file (path);
+        if (isAudioFile (file) || isSessionFolder (file))
+            return true;
+    }
+
+    return false;
+}
+
+void SpatialCanvas::filesDropped (const juce::StringArray& files, int x, int y)
+{
+    for (const auto& path : files)
+    {
+        const juce::File file (path);
+
+        if (isSessionFolder (file))
+        {
+            if (sessionManager != nullptr)
+                sessionManager->openSessionFolder (file, nullptr);
+            return;
+        }
+    }
+
+    if (!composition.getCurrentSpace().isValid())
+        return;
+
+    const auto world = unprojectClamped ({ (float) x, (float) y });
+
+    for (const auto& path : files)
+    {
+        const juce::File file (path);
+        if (!isAudioFile (file))
+            continue;
+
+        auto object = createDefaultSpaceObject (file.getFileNameWithoutExtension(), (int) ObjectType::WaveLooper);
+        object.setProperty (TreeKeys::posX, (double) world.x, nullptr);
+        object.setProperty (secondKey(), (double) world.y, nullptr);
+        object.setProperty (TreeKeys::audioFile, file.getFullPathName(), nullptr);
+        addObject (object, "Drop Audio File");
+    }
+}
+
+//==============================================================================
+SpatialCanvas::ViewToggleButton::ViewToggleButton()
+    : juce::Button ("viewToggle")
+{
+}
+
+void SpatialCanvas::ViewToggleButton::setViewMode (CanvasViewMode newMode)
+{
+    mode = newMode;
+    repaint();
+}
+
+void SpatialCanvas::ViewToggleButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
+{
+    const auto bounds = getLocalBounds().toFloat();
+    CanvasOverlay::drawButtonBackground (g, bounds, highlighted, down);
+    g.setColour (CanvasOverlay::iconColour (highlighted));
+    CanvasOverlay::drawViewToggleIcon (g, bounds, mode);
+}
+
+SpatialCanvas::CanvasIconButton::CanvasIconButton (int iconKind, const juce::String& name)
+    : juce::Button (name)
+    , kind (iconKind)
+{
+}
+
+void SpatialCanvas::CanvasIconButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
+{
+    const auto bounds = getLocalBounds().toFloat();
+    CanvasOverlay::drawButtonBackground (g, bounds, highlighted, down);
+    g.setColour (CanvasOverlay::iconColour (highlighted));
+    CanvasOverlay::drawIconButtonIcon (g, bounds, kind);
+}

@@ -1,0 +1,181 @@
+#pragma once
+
+#include "app/CanvasCommands.h"
+#include "canvas/CanvasCamera.h"
+#include "canvas/CanvasImageLoader.h"
+#include "model/SelectionManager.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+class AudioEngine;
+class Composition;
+class SessionManager;
+
+// The central editing surface: the objects and paths of the current Space in
+// the front or the isometric view. The mouse adds, selects, drags and deletes
+// objects and path points; audio files and session folders can be dropped
+// on it. It keeps no copy of the document: every action reads the current
+// Space afresh. It owns the program's one SelectionManager.
+//
+// Object and path-point drags write positions without the undo manager, so a
+// drag makes no undo step; adding and deleting are named undo transactions.
+// Engine read-outs (modulated positions, levels, playheads) are polled on
+// every repaint, 60 times a second, without the engine's lock.
+class SpatialCanvas
+    : public juce::Component
+    , private juce::Timer
+    , public juce::FileDragAndDropTarget
+    , public CanvasCommands
+{
+public:
+    // Shows the "Add" menu and reports the chosen id (0 when dismissed). Tests
+    // replace it; the program shows a real pop-up menu at the mouse.
+    using MenuLauncher = std::function<void (const juce::PopupMenu& menu, std::function<void (int)> onChosen)>;
+
+    enum AddMenuId
+    {
+        addWaveLooper = 1,
+        addStepSequencer = 2,
+        addGrainCloud = 3,
+        addPath = 4
+    };
+
+    // The engine and the session manager may be absent (then there are no
+    // read-outs, and a dropped session folder is ignored).
+    SpatialCanvas (Composition& composition, AudioEngine* engine, SessionManager* sessionManager);
+    ~SpatialCanvas() override;
+
+    // The program's one selection; the toolbar and the inspector are given it.
+    SelectionManager selectionManager;
+    SelectionManager& getSelectionManager() noexcept { return selectionManager; }
+
+    //==============================================================================
+    void zoomIn() override;
+    void zoomOut() override;
+    void fitToWindow() override;
+    void toggleViewMode();
+    void saveViewCamera();
+    void restoreViewCamera();
+    void setGridVisible (bool shouldBeVisible) override;
+    bool isGridVisible() const noexcept { return gridVisible; }
+    void deleteSelectedObjects() override;
+
+    CanvasViewMode getViewMode() const noexcept { return viewMode; }
+    const CanvasCamera& getCamera() const noexcept { return camera; }
+
+    // Adds the menu's choice at a point in canvas pixels.
+    void addObjectFromMenu (int menuId, juce::Point<float> clickPosition);
+    // Writes a dragged object's two view coordinates without undo.
+    void setObjectPosition2D (const juce::String& uuid, float a, float b);
+    // Objects (Paths included) whose centres lie in a rectangle of canvas pixels.
+    juce::StringArray getObjectsInRect (juce::Rectangle<float> area) const;
+
+    void setMenuLauncher (MenuLauncher launcher) { menuLauncher = std::move (launcher); }
+
+    // The background picture now shown (null when none), for tests.
+    const juce::Image& getBackgroundImage() const noexcept { return backgroundImage; }
+
+    //==============================================================================
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void mouseDoubleClick (const juce::MouseEvent& e) override;
+    bool keyPressed (const juce::KeyPress& key) override;
+
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+
+    // The canvas's corner buttons; they only draw themselves.
+    class ViewToggleButton : public juce::Button
+    {
+    public:
+        ViewToggleButton();
+        void setViewMode (CanvasViewMode mode);
+        CanvasViewMode getViewMode() const noexcept { return mode; }
+        void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
+
+    private:
+        CanvasViewMode mode = CanvasViewMode::Front;
+    };
+
+    class CanvasIconButton : public juce::Button
+    {
+    public:
+        CanvasIconButton (int kind, const juce::String& name);
+        void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
+
+    private:
+        int kind;
+    };
+
+private:
+    struct SavedCamera
+    {
+        CanvasCamera camera;
+        bool valid = false;
+    };
+
+    struct GroupStart
+    {
+        juce::String uuid;
+        float x = 0.0f, y = 0.0f, z = 0.0f;
+    };
+
+    void timerCallback() override;
+
+    juce::ValueTree getObjects() const;
+    juce::Point<float> toPlane (juce::Point<float> screen) const;
+    // The mouse's world pair for the view: (X, Y) in front, (X, Z) in isometric.
+    juce::Point<float> unproject (juce::Point<float> screen) const;
+    juce::Point<float> unprojectClamped (juce::Point<float> screen) const;
+    const juce::Identifier& secondKey() const;
+    SavedCamera& savedCameraFor (CanvasViewMode mode);
+    void showAddMenu (juce::Point<float> position);
+    void beginObjectDrag (const juce::ValueTree& objects, const juce::String& uuid, juce::Point<float> mouse, bool shift);
+    void appendPathPoint (juce::ValueTree path, juce::Point<float> mouse);
+    void addObject (juce::ValueTree object, const juce::String& transactionName);
+    void endDrags();
+
+    Composition& composition;
+    AudioEngine* engine;
+    SessionManager* sessionManager;
+
+    CanvasCamera camera;
+    CanvasViewMode viewMode = CanvasViewMode::Front;
+    SavedCamera savedIsometric, savedFront;
+    bool gridVisible = true;
+
+    // Object drag.
+    bool objectDragActive = false;
+    juce::String dragUuid;
+    juce::Point<float> dragGrab;
+    float dragStartX = 0.0f, dragStartSecond = 0.0f;
+    bool holdX = false;
+    std::vector<GroupStart> groupStarts;
+
+    // Path-point drag.
+    bool pointDragActive = false;
+    juce::String pointDragPath;
+    int pointDragNumber = -1;
+    juce::Point<float> pointDragGrab;
+
+    // The first click of a double click on empty space clears the selection;
+    // the Path it deselected is remembered so the double click can still add
+    // a point to it.
+    juce::String pathDeselectedByClick;
+
+    juce::Image backgroundImage;
+    juce::String backgroundPath;
+    CanvasImageLoader imageLoader;
+
+    ViewToggleButton viewToggle;
+    CanvasIconButton zoomInButton{ 0, "zoomIn" }, zoomOutButton{ 1, "zoomOut" }, fitButton{ 2, "fit" };
+
+    MenuLauncher menuLauncher;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpatialCanvas)
+};

@@ -1,0 +1,141 @@
+#include "support/ApplicationProcess.h"
+#include "support/DesktopSession.h"
+#include "support/TempFolder.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <gtest/gtest.h>
+
+// The canvas of the real program, driven by the real pointer and keyboard on
+// the test display: an object added from the right-click menu, dragged,
+// caught by a rubber band and deleted, each step seen in the window.
+namespace
+{
+const juce::String windowTitle = "Untitled - Oskra";
+const juce::String editedTitle = "Untitled * - Oskra";
+constexpr int startTimeoutMs = 30000;
+
+juce::String run (const juce::StringArray& command) { return DesktopSession::runAndRead (command, 20000); }
+
+juce::String windowId (const juce::String& title)
+{
+    // xdotool takes a regular expression: the "*" of an edited title is escaped.
+    const auto pattern = "^" + title.replace ("*", "\\*") + "$";
+    return juce::StringArray::fromLines (run ({ "xdotool", "search", "--name", pattern }).trim())[0];
+}
+
+template <typename Condition>
+bool waitFor (Condition condition, int timeoutMs = 10000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (!condition())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+        juce::Thread::sleep (100);
+    }
+    return true;
+}
+
+// A sound object's body is drawn in a saturated colour; the canvas, its grid
+// and its background are grey.
+bool looksLikeABody (juce::Colour c)
+{
+    const auto high = juce::jmax (c.getRed(), c.getGreen(), c.getBlue());
+    const auto low = juce::jmin (c.getRed(), c.getGreen(), c.getBlue());
+    return high - low > 60;
+}
+} // namespace
+
+struct SpatialCanvasDesktop : ::testing::Test
+{
+    juce::StringPairArray environment() const
+    {
+        juce::StringPairArray variables;
+        variables.set ("HOME", home.getFullPathName());
+        variables.set ("JACK_DEFAULT_SERVER", "no-server-" + juce::String::toHexString (juce::Random().nextInt64()));
+        return variables;
+    }
+
+    juce::Image capture()
+    {
+        const auto file = temp / ("shot" + juce::String (shots++) + ".png");
+        run ({ "import", "-window", id, "png:" + file.getFullPathName() });
+        return juce::ImageFileFormat::loadFrom (file);
+    }
+
+    bool bodyAt (juce::Point<int> p)
+    {
+        const auto image = capture();
+        return image.isValid() && looksLikeABody (image.getPixelAt (p.x, p.y));
+    }
+
+    void moveTo (juce::Point<int> p) { run ({ "xdotool", "mousemove", "--window", id, juce::String (p.x), juce::String (p.y) }); }
+
+    // A drag in small steps, as a hand makes it.
+    void dragWithButton (juce::Point<int> from, juce::Point<int> to)
+    {
+        moveTo (from);
+        run ({ "xdotool", "mousedown", "1" });
+        for (int i = 1; i <= 12; ++i)
+        {
+            moveTo (from + (to - from) * i / 12);
+            juce::Thread::sleep (16);
+        }
+        run ({ "xdotool", "mouseup", "1" });
+        juce::Thread::sleep (300);
+    }
+
+    TempFolder temp;
+    const juce::File home = temp / "home";
+    juce::String id;
+    int shots = 0;
+};
+
+TEST_F (SpatialCanvasDesktop, AddDragRubberBandAndDeleteWithTheRealPointer)
+{
+    home.createDirectory();
+    ApplicationProcess program;
+    ASSERT_TRUE (program.start ({}, environment()));
+    ASSERT_TRUE (DesktopSession::waitForWindow (windowTitle, startTimeoutMs)) << program.getOutput();
+    id = windowId (windowTitle);
+    ASSERT_TRUE (id.isNotEmpty());
+    run ({ "xdotool", "windowsize", id, "1280", "720" });
+    run ({ "xdotool", "windowactivate", "--sync", id });
+    juce::Thread::sleep (800);
+
+    // The canvas lies below the 40-pixel toolbar, left of the 280-pixel inspector.
+    const juce::Point<int> addAt (300, 250);
+    ASSERT_FALSE (bodyAt (addAt));
+
+    // Right click, then the keyboard walks the "Add" menu to "Step Sequencer".
+    moveTo (addAt);
+    run ({ "xdotool", "click", "3" });
+    juce::Thread::sleep (500);
+    for (const auto* key : { "Down", "Right", "Down", "Return" })
+    {
+        run ({ "xdotool", "key", key });
+        juce::Thread::sleep (200);
+    }
+
+    ASSERT_TRUE (waitFor ([&] { return bodyAt (addAt); })) << "no object appeared at the right click";
+    EXPECT_TRUE (DesktopSession::waitForWindow (editedTitle, 5000)) << "the document is not marked as changed";
+    id = windowId (editedTitle);
+
+    // Drag it; it follows the pointer.
+    const juce::Point<int> dragTo (500, 350);
+    dragWithButton (addAt, dragTo);
+    EXPECT_TRUE (waitFor ([&] { return bodyAt (dragTo); })) << "the object did not follow the drag";
+    EXPECT_FALSE (bodyAt (addAt));
+
+    // A click on empty space deselects; a rubber band around it selects it,
+    // and Delete removes it.
+    moveTo ({ 150, 500 });
+    run ({ "xdotool", "click", "1" });
+    dragWithButton (dragTo - juce::Point<int> (80, 80), dragTo + juce::Point<int> (80, 80));
+    run ({ "xdotool", "key", "Delete" });
+    EXPECT_TRUE (waitFor ([&] { return !bodyAt (dragTo); }))
+        << "the rubber band did not catch the object, or Delete did not remove it";
+
+    program.kill();
+}

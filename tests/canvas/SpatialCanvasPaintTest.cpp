@@ -1,0 +1,279 @@
+#include "CanvasFixture.h"
+
+#include "canvas/CanvasProjection.h"
+#include "canvas/CanvasRenderer.h"
+#include "model/ModelTypes.h"
+#include "support/TempFolder.h"
+
+#include <sys/stat.h>
+
+namespace
+{
+const juce::Colour canvasBackground{ 0xff1a1a1a };
+
+juce::Colour pixelAt (const juce::Image& image, juce::Point<float> p)
+{
+    return image.getPixelAt (juce::roundToInt (p.x), juce::roundToInt (p.y));
+}
+
+// The brightest red channel along a few pixels of a row, for thin lines that
+// anti-aliasing spreads over two pixels.
+int brightestAround (const juce::Image& image, juce::Point<float> p)
+{
+    int brightest = 0;
+    for (int dx = -2; dx <= 2; ++dx)
+        brightest = juce::jmax (brightest, (int) image.getPixelAt (juce::roundToInt (p.x) + dx, juce::roundToInt (p.y)).getRed());
+    return brightest;
+}
+
+juce::Image gridImage (float zoom)
+{
+    juce::Image image (juce::Image::RGB, 1280, 720, true);
+    juce::Graphics g (image);
+    g.fillAll (canvasBackground);
+    CanvasCamera camera;
+    camera.zoom = zoom;
+    camera.offsetX = 640.0f;
+    camera.offsetY = 360.0f;
+    CanvasRenderer::drawGrid (g, camera, CanvasViewMode::Front);
+    return image;
+}
+} // namespace
+
+TEST (CanvasGrid, TenthLinesShowOnlyAboveZoomPointThree)
+{
+    // X = 0.1 is a tenth line, X = 0.25 a quarter line; the row is at Y = 0.35,
+    // away from every horizontal line.
+    const auto at = [] (float zoom, float x)
+    { return juce::Point<float> (640.0f + projectFront (x, 0.35f).x * zoom, 360.0f + projectFront (x, 0.35f).y * zoom); };
+
+    const auto fine = gridImage (0.31f);
+    const auto coarse = gridImage (0.3f);
+    const auto background = (int) canvasBackground.getRed();
+
+    EXPECT_GT (brightestAround (fine, at (0.31f, 0.1f)), background);
+    EXPECT_EQ (brightestAround (coarse, at (0.3f, 0.1f)), background);
+    EXPECT_GT (brightestAround (coarse, at (0.3f, 0.25f)), background) << "quarter lines stay";
+    EXPECT_GT (brightestAround (coarse, at (0.3f, 0.0f)), background) << "the border stays";
+}
+
+TEST_F (CanvasFixture, ObjectsAreDrawnAtTheirProjectedPlaceInTheirColour)
+{
+    auto red = addObject (0, 0.3f, 0.6f, 0.5f, "Red");
+    red.setProperty (TreeKeys::colour, "ffff0000", nullptr);
+    auto sequencer = addObject (1, 0.75f, 0.25f, 0.5f, "Seq");
+    sequencer.setProperty (TreeKeys::colour, juce::String(), nullptr);
+
+    for (const auto view : { CanvasViewMode::Front, CanvasViewMode::Isometric })
+    {
+        if (canvas.getViewMode() != view)
+            canvas.toggleViewMode();
+
+        const auto image = canvas.createComponentSnapshot (canvas.getLocalBounds());
+        // Beside the centre's white highlight, inside the body: 60 plane units
+        // wide in the isometric view, 102 in front at z 0.5.
+        const auto size = canvas.getCamera().zoom * (view == CanvasViewMode::Front ? 102.0f : 60.0f);
+        const juce::Point<float> aside (size * 0.3f, 0.0f);
+        const auto redBody = pixelAt (image, screenOf (0.3f, 0.6f, 0.5f) + aside);
+        EXPECT_GT (redBody.getRed(), 180);
+        EXPECT_LT (redBody.getGreen(), 60);
+        EXPECT_LT (redBody.getBlue(), 60);
+
+        // Empty colour: the step sequencer's magenta.
+        const auto seqBody = pixelAt (image, screenOf (0.75f, 0.25f, 0.5f) + aside);
+        EXPECT_GT (seqBody.getRed(), 180);
+        EXPECT_LT (seqBody.getGreen(), 60);
+        EXPECT_GT (seqBody.getBlue(), 180);
+
+        EXPECT_EQ (image.getPixelAt (4, 4), canvasBackground) << "the corner shows the background fill";
+    }
+}
+
+TEST_F (CanvasFixture, ASelectedObjectWearsTheSelectionRing)
+{
+    auto object = addObject (0, 0.5f, 0.5f, 0.5f);
+    object.setProperty (TreeKeys::colour, "ffff0000", nullptr);
+
+    // Front view, z 0.5: 0.855 x 60 x 1.7 pixels wide; the ring lies 3 pixels outside.
+    const auto size = canvas.getCamera().zoom * 60.0f * 1.7f;
+    const auto onRing = screenOf (0.5f, 0.5f, 0.5f) + juce::Point<float> (size * 0.5f + 3.0f, 0.0f);
+
+    const auto before = pixelAt (canvas.createComponentSnapshot (canvas.getLocalBounds()), onRing);
+    canvas.selectionManager.selectOnly (object[TreeKeys::uuid].toString());
+    const auto after = pixelAt (canvas.createComponentSnapshot (canvas.getLocalBounds()), onRing);
+
+    EXPECT_LT (before.getBlue(), 60);
+    EXPECT_GT (after.getBlue(), 110);
+}
+
+TEST_F (CanvasFixture, HeightPlaneShowsThePrimaryObjectsHeightInIsometricOnly)
+{
+    canvas.setGridVisible (false);
+    auto high = addObject (0, 0.95f, 0.6f, 0.05f);
+    auto floor = addObject (0, 0.05f, 0.0f, 0.95f);
+
+    // The plane's yellow tint at its centre, where no object is drawn.
+    const auto tintAt = [this] (float height)
+    {
+        const auto c = pixelAt (canvas.createComponentSnapshot (canvas.getLocalBounds()), screenOf (0.5f, height, 0.5f));
+        return (int) c.getRed() - (int) c.getBlue();
+    };
+
+    canvas.selectionManager.selectOnly (high[TreeKeys::uuid].toString());
+    EXPECT_EQ (tintAt (0.6f), 0) << "front view";
+
+    canvas.toggleViewMode();
+    EXPECT_GT (tintAt (0.6f), 4);
+
+    canvas.selectionManager.selectOnly (floor[TreeKeys::uuid].toString());
+    EXPECT_EQ (tintAt (0.0f), 0) << "an object on the floor has no plane";
+
+    // A selected point of the primary Path gives the height.
+    auto path = addPath ({ { 0.1f, 0.0f, 0.1f }, { 0.2f, 0.3f, 0.2f } });
+    canvas.selectionManager.selectOnly (path[TreeKeys::uuid].toString());
+    canvas.selectionManager.setSelectedPathPoint (1);
+    EXPECT_GT (tintAt (0.3f), 4);
+}
+
+TEST_F (CanvasFixture, RubberBandIsDrawnWhileDragging)
+{
+    const auto bandPixel = [this] {
+        return pixelAt (canvas.createComponentSnapshot (canvas.getLocalBounds()), { 300.0f, 200.0f }).getBlue();
+    };
+
+    canvas.setGridVisible (false);
+    const auto plain = bandPixel();
+    press ({ 400.0f, 300.0f });
+    dragTo ({ 200.0f, 100.0f });
+    EXPECT_GT (bandPixel(), plain) << "a band dragged up and to the left is filled too";
+    release ({ 200.0f, 100.0f });
+    EXPECT_EQ (bandPixel(), plain);
+}
+
+//==============================================================================
+class CanvasBackgroundTest : public CanvasFixture
+{
+public:
+    juce::File writeImage (const juce::String& name, int width, int height, juce::Colour colour)
+    {
+        juce::Image image (juce::Image::ARGB, width, height, true);
+        image.clear (image.getBounds(), colour);
+        const auto file = temp / name;
+        juce::FileOutputStream out (file);
+        auto* format = juce::ImageFileFormat::findImageFormatForFileExtension (file);
+        EXPECT_NE (format, nullptr);
+        EXPECT_TRUE (format->writeImageToStream (image, out));
+        return file;
+    }
+
+    // Points the Space at the picture and waits until the canvas shows a
+    // picture of that width.
+    bool showBackground (const juce::File& file, int fitMode, int expectedWidth, int waitMs = 5000)
+    {
+        auto space = composition.getCurrentSpace();
+        space.setProperty (TreeKeys::backgroundFitMode, fitMode, nullptr);
+        space.setProperty (TreeKeys::backgroundOpacity, 1.0, nullptr);
+        space.setProperty (TreeKeys::backgroundImage, file.getFullPathName(), nullptr);
+
+        const auto shown = [&] { return canvas.getBackgroundImage().getWidth() == expectedWidth; };
+        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) waitMs;
+        while (!shown() && juce::Time::getMillisecondCounter() < deadline)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+
+        return shown();
+    }
+
+    TempFolder temp;
+};
+
+TEST_F (CanvasBackgroundTest, PicturesAreDecodedFromTheFileAndPlacedByTheFitMode)
+{
+    canvas.setGridVisible (false);
+    const auto square = writeImage ("square.png", 64, 64, juce::Colours::red);
+    const auto wide = writeImage ("wide.jpg", 320, 90, juce::Colours::blue);
+
+    const auto faceEdge = screenOf (0.02f, 0.5f, 0.0f);
+    const auto faceCentre = screenOf (0.5f, 0.5f, 0.0f) + juce::Point<float> (0.0f, 150.0f);
+    const auto snapshot = [this] { return canvas.createComponentSnapshot (canvas.getLocalBounds()); };
+
+    // Stretch covers the face, Fit leaves bars beside a square picture.
+    ASSERT_TRUE (showBackground (square, 0, 64));
+    EXPECT_GT (pixelAt (snapshot(), faceEdge).getRed(), 200);
+    composition.getCurrentSpace().setProperty (TreeKeys::backgroundFitMode, 2, nullptr);
+    EXPECT_EQ (pixelAt (snapshot(), faceEdge), canvasBackground);
+    EXPECT_GT (pixelAt (snapshot(), faceCentre).getRed(), 200);
+    EXPECT_EQ (pixelAt (snapshot(), { 4.0f, 4.0f }), canvasBackground) << "nothing outside the face";
+
+    // An unknown fit mode fits; half opacity shows half the colour.
+    composition.getCurrentSpace().setProperty (TreeKeys::backgroundFitMode, 5, nullptr);
+    EXPECT_EQ (pixelAt (snapshot(), faceEdge), canvasBackground);
+    composition.getCurrentSpace().setProperty (TreeKeys::backgroundOpacity, 0.5, nullptr);
+    EXPECT_NEAR (pixelAt (snapshot(), faceCentre).getRed(), (255 + 26) / 2, 4);
+
+    // A JPEG on the back wall of the isometric view.
+    ASSERT_TRUE (showBackground (wide, 0, 320));
+    canvas.toggleViewMode();
+    const auto wallCentre = canvas.getCamera().planeToScreen (projectIsometric (0.5f, 0.5f, 1.0f));
+    EXPECT_GT (pixelAt (snapshot(), wallCentre).getBlue(), 200);
+    EXPECT_EQ (pixelAt (snapshot(), canvas.getCamera().planeToScreen (projectIsometric (0.5f, 0.5f, 0.0f))), canvasBackground)
+        << "the front wall stays clear";
+}
+
+TEST_F (CanvasBackgroundTest, OutsizedOrUnreadablePicturesLeaveTheBackgroundPlain)
+{
+    // A PNG header announcing 30000 x 30000 pixels followed by junk.
+    const auto huge = temp / "huge.png";
+    {
+        juce::MemoryOutputStream data;
+        const juce::uint8 header[] = { 0x89, 'P', 'N', 'G',  0x0d, 0x0a, 0x1a, 0x0a, 0,    0, 0, 13, 'I', 'H', 'D',
+                                       'R',  0,   0,   0x75, 0x30, 0,    0,    0x75, 0x30, 8, 6, 0,  0,   0 };
+        data.write (header, sizeof (header));
+        for (int i = 0; i < 1000; ++i)
+            data.writeByte ((char) i);
+        huge.replaceWithData (data.getData(), data.getDataSize());
+    }
+
+    juce::MemoryBlock headerOnly;
+    huge.loadFileAsData (headerOnly);
+    int width = 0, height = 0;
+    ASSERT_TRUE (CanvasImageLoader::readDimensions (headerOnly, width, height));
+    EXPECT_EQ (width, 30000);
+    EXPECT_EQ (height, 30000);
+
+    const auto garbage = temp / "garbage.png";
+    garbage.replaceWithText ("not a picture");
+    // A 1 x 1 BMP: a format the canvas does not decode.
+    const auto bmp = temp / "picture.bmp";
+    {
+        const juce::uint8 bytes[] = { 'B', 'M', 58,   0,    0, 0, 0, 0, 0,  0, 54, 0, 0, 0, 40, 0,    0, 0, 1,    0,
+                                      0,   0,   1,    0,    0, 0, 1, 0, 24, 0, 0,  0, 0, 0, 4,  0,    0, 0, 0x13, 0x0b,
+                                      0,   0,   0x13, 0x0b, 0, 0, 0, 0, 0,  0, 0,  0, 0, 0, 0,  0xff, 0, 0 };
+        bmp.replaceWithData (bytes, sizeof (bytes));
+    }
+    auto folder = temp / "folder.png";
+    folder.createDirectory();
+    const auto fifo = temp / "pipe.png";
+    ASSERT_EQ (mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+
+    for (const auto& file : { huge, garbage, bmp, folder, fifo, temp / "missing.png" })
+        EXPECT_FALSE (CanvasImageLoader::loadLimited (file).isValid()) << file.getFileName();
+
+    // Through the canvas: the picture never appears and painting goes on.
+    canvas.setGridVisible (false);
+    EXPECT_FALSE (showBackground (huge, 0, 30000, 1000));
+    EXPECT_FALSE (canvas.getBackgroundImage().isValid());
+    EXPECT_EQ (pixelAt (canvas.createComponentSnapshot (canvas.getLocalBounds()), screenOf (0.1f, 0.5f, 0.0f)).getRed(),
+               canvasBackground.getRed());
+
+    // A real JPEG's size is read from its frame header; a GIF's from its screen.
+    juce::MemoryBlock jpeg;
+    writeImage ("tall.jpg", 17, 33, juce::Colours::white).loadFileAsData (jpeg);
+    ASSERT_TRUE (CanvasImageLoader::readDimensions (jpeg, width, height));
+    EXPECT_EQ (width, 17);
+    EXPECT_EQ (height, 33);
+
+    const char gif[] = "GIF89a\x11\x00\x21\x00";
+    ASSERT_TRUE (CanvasImageLoader::readDimensions (juce::MemoryBlock (gif, 10), width, height));
+    EXPECT_EQ (width, 17);
+    EXPECT_EQ (height, 33);
+}
