@@ -1,15 +1,15 @@
 #pragma once
 
 #include "app/CanvasPlaceholder.h"
-#include "app/InspectorPlaceholder.h"
 #include "app/MainToolbar.h"
 #include "app/RecordingPresenter.h"
 #include "app/SpaceSwitcherPlaceholder.h"
 #include "app/TransportBar.h"
-#include "audio/AudioEngine.h"
-#include "audio/AudioRecorder.h"
-#include "audio/MidiDeviceAccess.h"
-#include "audio/MidiEngine.h"
+#include "audio/engine/AudioEngine.h"
+#include "audio/recording/AudioRecorder.h"
+#include "audio/midi/MidiDeviceAccess.h"
+#include "audio/midi/MidiEngine.h"
+#include "inspector/ObjectInspector.h"
 #include "model/Composition.h"
 #include "model/SelectionManager.h"
 #include "model/SessionDialogs.h"
@@ -94,7 +94,7 @@ public:
     MainToolbar& getToolbar() noexcept { return *toolbar; }
     TransportBar& getTransportBar() noexcept { return *transportBar; }
     CanvasPlaceholder& getCanvas() noexcept { return *canvas; }
-    InspectorPlaceholder& getInspector() noexcept { return *inspector; }
+    ObjectInspector& getInspector() noexcept { return *inspector; }
     SpaceSwitcherPlaceholder& getSwitcher() noexcept { return *switcher; }
 
     // Sizes of the strips.
@@ -135,7 +135,7 @@ private:
     std::unique_ptr<MainToolbar> toolbar;
     std::unique_ptr<TransportBar> transportBar;
     std::unique_ptr<CanvasPlaceholder> canvas;
-    std::unique_ptr<InspectorPlaceholder> inspector;
+    std::unique_ptr<ObjectInspector> inspector;
     std::unique_ptr<SpaceSwitcherPlaceholder> switcher;
     juce::TooltipWindow tooltipWindow{ this, tooltipDelayMs };
 

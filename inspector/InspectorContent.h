@@ -91,8 +91,8 @@ public:
     juce::TextButton addPointButton{ "Add Point" }, removePointButton{ "Remove Point" };
     // PATH
     juce::ComboBox followBox;
-    InspectorIconButton pathLoopButton{ InspectorIconButton::loop }, pathPlayButton{ InspectorIconButton::play },
-        pathStopButton{ InspectorIconButton::stop };
+    InspectorIconButton pathLoopButton{ TransportIconKind::Loop }, pathPlayButton{ TransportIconKind::Play },
+        pathStopButton{ TransportIconKind::Stop };
     InspectorParameterSlider pathSpeedSlider;
     juce::ComboBox directionBox;
     // SPATIAL

@@ -1,14 +1,15 @@
 #pragma once
 
 // The widget classes the inspector is built from, chosen in one place.
-#include "inspector/standins/IconButtonStandIn.h"
-#include "inspector/standins/ParameterSliderStandIn.h"
-#include "inspector/standins/SectionHeaderStandIn.h"
-#include "inspector/standins/StepButtonStandIn.h"
-#include "inspector/standins/TabButtonStandIn.h"
+#include "inspector/widgets/CollapsibleSectionHeader.h"
+#include "inspector/widgets/InspectorTabButton.h"
+#include "inspector/widgets/RightClickableSlider.h"
+#include "inspector/widgets/ScrollForwarder.h"
+#include "inspector/widgets/StepButton.h"
+#include "inspector/widgets/TransportIconButton.h"
 
-using InspectorSectionHeader = SectionHeaderStandIn;
-using InspectorParameterSlider = ParameterSliderStandIn;
-using InspectorTab = TabButtonStandIn;
-using InspectorIconButton = IconButtonStandIn;
-using InspectorStepButton = StepButtonStandIn;
+using InspectorSectionHeader = CollapsibleSectionHeader;
+using InspectorParameterSlider = RightClickableSlider;
+using InspectorTab = InspectorTabButton;
+using InspectorIconButton = TransportIconButton;
+using InspectorStepButton = StepButton;

@@ -1,7 +1,7 @@
 #include "inspector/ObjectInspector.h"
 
-#include "audio/AudioEngine.h"
-#include "audio/MidiEngine.h"
+#include "audio/engine/AudioEngine.h"
+#include "audio/midi/MidiEngine.h"
 #include "inspector/NativeInspectorFilePresenter.h"
 #include "inspector/StepPitches.h"
 #include "model/ModelTypes.h"
@@ -85,6 +85,8 @@ ObjectInspector::ObjectInspector (Composition& compositionToUse, SelectionManage
     viewport.setViewedComponent (&content, false);
     viewport.setScrollBarsShown (true, false);
     addAndMakeVisible (viewport);
+    scrollForwarder = std::make_unique<ScrollForwarder> (&viewport);
+    content.addMouseListener (scrollForwarder.get(), true);
 
     wireControls();
     bindSliders();
@@ -108,6 +110,7 @@ ObjectInspector::ObjectInspector (Composition& compositionToUse, SelectionManage
 
 ObjectInspector::~ObjectInspector()
 {
+    content.removeMouseListener (scrollForwarder.get());
     cancelPendingUpdate();
     stopTimer();
     for (auto* slider : content.parameterSliders())

@@ -217,6 +217,7 @@ private:
     juce::Viewport viewport;
     InspectorContent content;
     std::unique_ptr<EffectsTabPlaceholder> effectsPage;
+    std::unique_ptr<ScrollForwarder> scrollForwarder;
     DocumentWatcher documentWatcher{ *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ObjectInspector)

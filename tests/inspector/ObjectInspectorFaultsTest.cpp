@@ -1,6 +1,6 @@
-#include "../audio/FakeMidiDevices.h"
+#include "../audio/midi/FakeMidiDevices.h"
 #include "InspectorFixture.h"
-#include "audio/MidiEngine.h"
+#include "audio/midi/MidiEngine.h"
 #include "support/InProcessWindows.h"
 
 namespace
