@@ -39,7 +39,7 @@ MainComponent::MainComponent (juce::AudioDeviceManager* devices, Services servic
     transportBar = std::make_unique<TransportBar> (&audioEngine.getTransport(), &composition);
     inspector = std::make_unique<ObjectInspector> (composition, selectionManager(),
                                                    InspectorServices{ &audioEngine, &midiEngine, nullptr });
-    switcher = std::make_unique<SpaceSwitcherPlaceholder>();
+    switcher = std::make_unique<SpaceSwitcher> (composition, audioEngine);
 
     for (auto* strip : std::initializer_list<juce::Component*>{ toolbar.get(), transportBar.get(), canvas.get(), inspector.get(),
                                                                 switcher.get() })
