@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/InspectorPlaceholder.h"
 #include "app/LinkOpener.h"
 #include "app/MainCommands.h"
 #include "app/MainToolbar.h"
@@ -12,6 +11,7 @@
 #include "audio/midi/MidiEngine.h"
 #include "audio/recording/AudioRecorder.h"
 #include "canvas/SpatialCanvas.h"
+#include "inspector/ObjectInspector.h"
 #include "model/Composition.h"
 #include "model/SelectionManager.h"
 #include "model/SessionDialogs.h"
@@ -110,7 +110,7 @@ public:
     MainToolbar& getToolbar() noexcept { return *toolbar; }
     TransportBar& getTransportBar() noexcept { return *transportBar; }
     SpatialCanvas& getCanvas() noexcept { return *canvas; }
-    InspectorPlaceholder& getInspector() noexcept { return *inspector; }
+    ObjectInspector& getInspector() noexcept { return *inspector; }
     SpaceSwitcher& getSwitcher() noexcept { return *switcher; }
 
     // Sizes of the strips.
@@ -151,7 +151,7 @@ private:
     std::unique_ptr<MainToolbar> toolbar;
     std::unique_ptr<TransportBar> transportBar;
     std::unique_ptr<SpatialCanvas> canvas;
-    std::unique_ptr<InspectorPlaceholder> inspector;
+    std::unique_ptr<ObjectInspector> inspector;
     std::unique_ptr<SpaceSwitcher> switcher;
     juce::TooltipWindow tooltipWindow{ this, tooltipDelayMs };
     LinkOpener linkOpener;

@@ -1,0 +1,347 @@
+#include "InspectorFixture.h"
+
+namespace
+{
+using S = InspectorSection;
+
+class ObjectInspectorEdits : public InspectorFixture
+{
+protected:
+    void SetUp() override { undoManager.clearUndoHistory(); }
+};
+
+TEST (ObjectInspectorControls, SlidersHaveTheirRangesStepsAndSuffixes)
+{
+    InspectorContent c;
+    struct Case
+    {
+        const char* label;
+        juce::Slider& slider;
+        double minimum, maximum, step, initial;
+        const char* suffix;
+    };
+    const Case cases[] = {
+        { "X:", c.xSlider, 0, 1, 0.001, 0, "" },
+        { "Gain:", c.gainSlider, 0, 2, 0.01, 1, "" },
+        { "Speed:", c.playbackRateSlider, -2, 2, 0.01, 1, "" },
+        { "Loop End:", c.loopEndSlider, 0, 1, 0.001, 1, "" },
+        { "Tempo:", c.tempoSlider, 20, 999, 1, 120, " BPM" },
+        { "Steps:", c.stepsSlider, 1, 16, 1, 8, "" },
+        { "Attack:", c.attackSlider, 0.001, 2, 0.001, 0.01, " s" },
+        { "Decay:", c.decaySlider, 0.001, 2, 0.001, 0.1, " s" },
+        { "Density:", c.grainDensitySlider, 1, 64, 1, 8, "" },
+        { "Speed:", c.grainSpeedSlider, 0.1, 100, 0.1, 10, " Hz" },
+        { "Grain Size:", c.grainSizeSlider, 1, 500, 1, 50, " ms" },
+        { "Pitch:", c.grainPitchSlider, 0.25, 4, 0.01, 1, "x" },
+        { "Speed:", c.pathSpeedSlider, 0.1, 40, 0.1, 1, "" },
+        { "Gravity:", c.gravitySlider, 0, 1, 0.01, 0, "" },
+        { "Filter:", c.filterSlider, 0, 1, 0.001, 1, "" },
+        { "Opacity:", c.opacitySlider, 0, 100, 1, 50, "%" },
+    };
+    for (auto& k : cases)
+    {
+        SCOPED_TRACE (k.label);
+        EXPECT_EQ (c.labelFor (k.slider)->getText(), k.label);
+        EXPECT_DOUBLE_EQ (k.slider.getMinimum(), k.minimum);
+        EXPECT_DOUBLE_EQ (k.slider.getMaximum(), k.maximum);
+        EXPECT_DOUBLE_EQ (k.slider.getInterval(), k.step);
+        EXPECT_DOUBLE_EQ (k.slider.getValue(), k.initial);
+        EXPECT_EQ (k.slider.getTextValueSuffix(), k.suffix);
+    }
+}
+
+TEST (ObjectInspectorControls, ScaleComboListsMicrotonalChromaticAndTheBuiltInScales)
+{
+    InspectorContent c;
+    auto& box = c.scaleBox;
+    ASSERT_EQ (box.getNumItems(), 21);
+    EXPECT_EQ (box.getItemText (0), "Microtonal");
+    EXPECT_EQ (box.getItemId (0), 1);
+    EXPECT_EQ (box.getItemText (1), "Chromatic");
+    EXPECT_EQ (box.getItemText (2), "Chromatic");
+    EXPECT_EQ (box.getItemId (2), 3);
+    EXPECT_EQ (box.getItemText (3), "Major");
+    EXPECT_EQ (box.getItemText (20), "In Sen");
+    EXPECT_EQ (box.getItemId (20), 21);
+    EXPECT_EQ (box.getSelectedId(), 2);
+
+    EXPECT_EQ (c.octaveBox.getText(), "C4");
+    EXPECT_EQ (c.rootBox.getItemText (9), "A");
+    EXPECT_EQ (c.ccXBox.getNumItems(), 129);
+    EXPECT_EQ (c.ccXBox.getItemText (128), "CC 127");
+    EXPECT_EQ (c.ccXBox.getItemId (128), 129);
+    EXPECT_EQ (c.envelopeBox.getItemText (3), "Rectangular");
+    EXPECT_EQ (c.directionBox.getSelectedId(), 0);
+}
+
+TEST_F (ObjectInspectorEdits, SliderDragsAreOneAdjustParameterStepStoredInTheirOwnKind)
+{
+    auto looper = addObject ("Looper", ObjectType::WaveLooper);
+    auto cloud = addObject ("Cloud", ObjectType::Granular);
+    undoManager.clearUndoHistory();
+
+    struct Case
+    {
+        juce::ValueTree object;
+        juce::Slider& slider;
+        juce::Identifier key;
+        double value;
+        juce::var stored;
+    };
+    auto& c = content();
+    const Case cases[] = {
+        { looper, c.gainSlider, TreeKeys::gain, 0.1, juce::var (0.10000000149011612) },
+        { looper, c.xSlider, TreeKeys::posX, 0.3, juce::var ((double) 0.3f) },
+        { looper, c.panSlider, TreeKeys::spatialPan, 0.2, juce::var ((double) 0.2f) },
+        { looper, c.gravitySlider, TreeKeys::gravity, 0.7, juce::var ((double) 0.7f) },
+        { looper, c.playbackRateSlider, TreeKeys::playbackRate, -0.5, juce::var (-0.5) },
+        { looper, c.pathSpeedSlider, TreeKeys::pathSpeed, 2.5, juce::var (2.5) },
+        { cloud, c.grainDensitySlider, TreeKeys::grainDensity, 17, juce::var (17) },
+        { cloud, c.grainSizeSlider, TreeKeys::grainSize, 120, juce::var (120.0) },
+    };
+    for (auto& k : cases)
+    {
+        SCOPED_TRACE (k.key.toString().toStdString());
+        select (k.object);
+        const auto before = k.object.getProperty (k.key);
+        drag (k.slider, k.value);
+
+        // Exact to well below the float rounding of a stored single-precision value.
+        const auto stored = k.object.getProperty (k.key);
+        EXPECT_NEAR ((double) stored, (double) k.stored, 1e-12);
+        EXPECT_EQ (stored.isInt(), k.stored.isInt());
+        EXPECT_EQ (undoManager.getUndoDescription(), "Adjust Parameter");
+        undoManager.undo();
+        EXPECT_EQ (k.object.getProperty (k.key), before);
+    }
+}
+
+TEST_F (ObjectInspectorEdits, ClicksAreToggleStepsAndCombosJoinTheOpenStep)
+{
+    auto looper = addObject ("Looper", ObjectType::WaveLooper);
+    select (looper);
+    undoManager.clearUndoHistory();
+    const auto before = looper.createCopy();
+
+    click (content().muteButton);
+    EXPECT_EQ (looper.getProperty (TreeKeys::muted), juce::var (true));
+    EXPECT_EQ (undoManager.getUndoDescription(), "Toggle Property");
+
+    // Combos store id - 1 (CC "Off" as -1) and open no step of their own.
+    choose (content().directionBox, 3);
+    choose (content().ccXBox, 7);
+    choose (content().ccZBox, 1);
+    EXPECT_EQ (looper.getProperty (TreeKeys::pathDirection), juce::var ((int) PathDirection::PingPong));
+    EXPECT_EQ (looper.getProperty (TreeKeys::midiOutCCX), juce::var (5));
+    EXPECT_EQ (looper.getProperty (TreeKeys::midiOutCCZ), juce::var (-1));
+    undoManager.undo();
+    EXPECT_TRUE (looper.isEquivalentTo (before));
+}
+
+TEST_F (ObjectInspectorEdits, LoopAndSampleRangesStayOrderedWithAGap)
+{
+    auto looper = addObject ("Looper", ObjectType::WaveLooper);
+    auto sequencer = addObject ("Steps", ObjectType::StepSequencer);
+    auto& c = content();
+
+    struct Case
+    {
+        juce::ValueTree object;
+        juce::Slider& moved;
+        double value;
+        juce::Identifier startKey, endKey;
+        double start, end;
+    };
+    const Case cases[] = {
+        { looper, c.loopEndSlider, 0.4, TreeKeys::loopStart, TreeKeys::loopEnd, 0.0, 0.4 },
+        { looper, c.loopStartSlider, 0.6, TreeKeys::loopStart, TreeKeys::loopEnd, 0.6, 0.601 },
+        { looper, c.loopStartSlider, 1.0, TreeKeys::loopStart, TreeKeys::loopEnd, 1.0, 1.0 },
+        { looper, c.loopEndSlider, 0.0, TreeKeys::loopStart, TreeKeys::loopEnd, 0.0, 0.0 },
+        { sequencer, c.sampleEndSlider, 0.2, TreeKeys::sampleStart, TreeKeys::sampleEnd, 0.0, 0.2 },
+        { sequencer, c.sampleStartSlider, 0.5, TreeKeys::sampleStart, TreeKeys::sampleEnd, 0.5, 0.501 },
+        { sequencer, c.sampleEndSlider, 0.3, TreeKeys::sampleStart, TreeKeys::sampleEnd, 0.299, 0.3 },
+    };
+    for (auto& k : cases)
+    {
+        select (k.object);
+        drag (k.moved, k.value);
+        SCOPED_TRACE (k.value);
+        EXPECT_NEAR ((double) k.object.getProperty (k.startKey), k.start, 1e-9);
+        EXPECT_NEAR ((double) k.object.getProperty (k.endKey), k.end, 1e-9);
+        EXPECT_LE ((double) k.object.getProperty (k.startKey), (double) k.object.getProperty (k.endKey));
+    }
+}
+
+TEST_F (ObjectInspectorEdits, StepsKeepThePatternsFirstStepsAndPadWithRests)
+{
+    auto sequencer = addObject ("Steps", ObjectType::StepSequencer);
+    sequencer.setProperty (TreeKeys::stepPitches, "3,0,0,0,5,0,0,0", nullptr);
+    select (sequencer);
+
+    drag (content().stepsSlider, 4);
+    EXPECT_EQ (sequencer.getProperty (TreeKeys::numSteps), juce::var (4));
+    EXPECT_EQ (sequencer.getProperty (TreeKeys::stepPattern).toString(), "1000");
+    EXPECT_EQ (sequencer.getProperty (TreeKeys::stepPitches).toString(), "3,0,0,0");
+    EXPECT_FALSE (content().stepButtons[4]->isVisible());
+
+    drag (content().stepsSlider, 6);
+    EXPECT_EQ (sequencer.getProperty (TreeKeys::stepPattern).toString(), "100000");
+    EXPECT_EQ (sequencer.getProperty (TreeKeys::stepPitches).toString(), "3,0,0,0,0,0");
+    EXPECT_TRUE (content().stepButtons[5]->isVisible());
+
+    // A step button writes its own character only.
+    click (*content().stepButtons[2]);
+    EXPECT_EQ (sequencer.getProperty (TreeKeys::stepPattern).toString(), "101000");
+    EXPECT_EQ (undoManager.getUndoDescription(), "Toggle Property");
+}
+
+TEST_F (ObjectInspectorEdits, GroupDragMovesEveryObjectByTheSameAmountWithinTheRange)
+{
+    auto a = addObject ("A", ObjectType::WaveLooper);
+    auto b = addObject ("B", ObjectType::Granular);
+    a.setProperty (TreeKeys::gain, 0.5, nullptr);
+    b.setProperty (TreeKeys::gain, 1.8, nullptr);
+    a.setProperty (TreeKeys::posX, 0.2, nullptr);
+    b.setProperty (TreeKeys::posX, 0.9, nullptr);
+    selection.setSelection ({ uuidOf (a), uuidOf (b) });
+    undoManager.clearUndoHistory();
+
+    auto& gain = content().gainSlider;
+    EXPECT_NEAR (gain.getValue(), 1.15, 1e-9);
+
+    inspector->sliderDragStarted (&gain);
+    gain.setValue (1.65, juce::sendNotificationSync);
+    EXPECT_EQ (a.getProperty (TreeKeys::gain), juce::var ((double) 1.0f));
+    EXPECT_EQ (b.getProperty (TreeKeys::gain), juce::var (2.0));
+    // Back down: the clamped object regains its own offset.
+    gain.setValue (1.05, juce::sendNotificationSync);
+    EXPECT_NEAR ((double) a.getProperty (TreeKeys::gain), 0.4, 1e-6);
+    EXPECT_NEAR ((double) b.getProperty (TreeKeys::gain), 1.7, 1e-6);
+    inspector->sliderDragEnded (&gain);
+    EXPECT_EQ (undoManager.getUndoDescription(), "Adjust Parameter");
+    undoManager.undo();
+    EXPECT_EQ (a.getProperty (TreeKeys::gain), juce::var (0.5));
+    EXPECT_EQ (b.getProperty (TreeKeys::gain), juce::var (1.8));
+
+    // A value typed into X (0.55 shown) moves both by the difference.
+    auto& x = content().xSlider;
+    inspector->sliderDragStarted (&x);
+    x.setValue (0.75, juce::sendNotificationSync);
+    inspector->sliderDragEnded (&x);
+    EXPECT_NEAR ((double) a.getProperty (TreeKeys::posX), 0.4, 1e-6);
+    EXPECT_NEAR ((double) b.getProperty (TreeKeys::posX), 1.0, 1e-6);
+
+    // Other sliders write nothing over a group.
+    drag (content().panSlider, 0.1);
+    EXPECT_EQ (a.getProperty (TreeKeys::spatialPan), juce::var (0.5));
+    EXPECT_EQ (b.getProperty (TreeKeys::spatialPan), juce::var (0.5));
+
+    click (content().muteButton);
+    EXPECT_EQ (a.getProperty (TreeKeys::muted), juce::var (true));
+    EXPECT_EQ (b.getProperty (TreeKeys::muted), juce::var (true));
+}
+
+TEST_F (ObjectInspectorEdits, PathPointsAreAddedRemovedAndMovedThroughTheirOwnSliders)
+{
+    auto path = addObject ("Route", ObjectType::Path);
+    select (path);
+    SpaceObject wrapper (path);
+
+    click (content().addPointButton);
+    click (content().addPointButton);
+    EXPECT_EQ (wrapper.getNumPathPoints(), 2);
+    EXPECT_EQ (selection.getSelectedPathPoint(), 1);
+    EXPECT_EQ (content().pointsLabel.getText(), "2 points");
+    EXPECT_EQ (content().header (S::position).title, "POINT 2 POSITION");
+
+    drag (content().xSlider, 0.25);
+    EXPECT_EQ (wrapper.getPathPoint (1).getProperty (TreeKeys::posX), juce::var ((double) 0.25f));
+    EXPECT_EQ (path.getProperty (TreeKeys::posX), juce::var (0.5));
+
+    selection.setSelectedPathPoint (0);
+    click (content().removePointButton);
+    EXPECT_EQ (wrapper.getNumPathPoints(), 1);
+    EXPECT_EQ (wrapper.getPathPoint (0).getProperty (TreeKeys::posX), juce::var ((double) 0.25f));
+    EXPECT_EQ (selection.getSelectedPathPoint(), 0);
+    click (content().removePointButton);
+    EXPECT_EQ (wrapper.getNumPathPoints(), 0);
+    EXPECT_EQ (selection.getSelectedPathPoint(), -1);
+    click (content().removePointButton);
+    EXPECT_EQ (content().pointsLabel.getText(), "0 points");
+}
+
+TEST_F (ObjectInspectorEdits, DeleteObjectRemovesTheShownOrEverySelectedObjectInOneStep)
+{
+    auto a = addObject ("A", ObjectType::WaveLooper);
+    auto b = addObject ("B", ObjectType::StepSequencer);
+    auto c = addObject ("C", ObjectType::Granular);
+    undoManager.clearUndoHistory();
+
+    select (a);
+    click (content().deleteButton);
+    EXPECT_FALSE (a.getParent().isValid());
+    EXPECT_EQ (objects().getNumChildren(), 2);
+    EXPECT_TRUE (inspector->isShowingSpaceForm());
+    EXPECT_TRUE (selection.getSelectedUuids().empty());
+
+    selection.setSelection ({ uuidOf (b), uuidOf (c) });
+    click (content().deleteButton);
+    EXPECT_EQ (objects().getNumChildren(), 0);
+
+    undoManager.undo();
+    EXPECT_EQ (objects().getNumChildren(), 2);
+    undoManager.undo();
+    EXPECT_EQ (objects().getNumChildren(), 3);
+}
+
+TEST_F (ObjectInspectorEdits, ColourAndFilesJoinTheClickThatAskedForThem)
+{
+    auto looper = addObject ("Looper", ObjectType::WaveLooper);
+    select (looper);
+    juce::Colour opened;
+    inspector->openColourSelector = [&] (juce::Colour start) { opened = start; };
+    looper.setProperty (TreeKeys::colour, juce::Colour (0xff112233).toString(), nullptr);
+    undoManager.clearUndoHistory();
+
+    click (content().colourSwatch);
+    EXPECT_EQ (opened, juce::Colour (0xff112233));
+    juce::ColourSelector picker;
+    picker.setCurrentColour (juce::Colour (0xff445566), juce::dontSendNotification);
+    inspector->changeListenerCallback (&picker);
+    EXPECT_EQ (looper.getProperty (TreeKeys::colour).toString(), juce::Colour (0xff445566).toString());
+    EXPECT_EQ (undoManager.getUndoDescription(), "Toggle Property");
+
+    juce::TemporaryFile wav (".wav");
+    ASSERT_TRUE (wav.getFile().replaceWithText ("x"));
+    click (content().soundFileButton);
+    EXPECT_EQ (files.lastTitle, "Select an audio file...");
+    EXPECT_EQ (files.lastPatterns, "*.wav;*.aif;*.aiff;*.mp3;*.flac;*.ogg");
+    files.choose (wav.getFile());
+    EXPECT_EQ (looper.getProperty (TreeKeys::audioFile).toString(), wav.getFile().getFullPathName());
+    EXPECT_EQ (content().soundFileLabel.getText(), wav.getFile().getFileName());
+
+    // A file that is not there changes nothing.
+    click (content().soundFileButton);
+    files.choose (juce::File ("/no/such/file.wav"));
+    EXPECT_EQ (looper.getProperty (TreeKeys::audioFile).toString(), wav.getFile().getFullPathName());
+}
+
+TEST_F (ObjectInspectorEdits, TheSpaceFormEditsTheCurrentSpacesBackground)
+{
+    auto space = composition.getCurrentSpace();
+    drag (content().opacitySlider, 30);
+    EXPECT_EQ (space.getProperty (TreeKeys::backgroundOpacity), juce::var ((double) 0.3f));
+    choose (content().fitModeBox, 2);
+    EXPECT_EQ (space.getProperty (TreeKeys::backgroundFitMode), juce::var ((int) BackgroundFitMode::Fill));
+
+    juce::TemporaryFile png (".png");
+    ASSERT_TRUE (png.getFile().replaceWithText ("x"));
+    click (content().chooseImageButton);
+    EXPECT_EQ (files.lastKind, InspectorFilePresenter::Kind::backgroundImage);
+    files.choose (png.getFile());
+    EXPECT_EQ (space.getProperty (TreeKeys::backgroundImage).toString(), png.getFile().getFullPathName());
+    click (content().clearImageButton);
+    EXPECT_EQ (space.getProperty (TreeKeys::backgroundImage).toString(), "");
+    EXPECT_EQ (content().imageLabel.getText(), "No image");
+}
+} // namespace

@@ -1,0 +1,256 @@
+#include "InspectorFixture.h"
+
+namespace
+{
+using S = InspectorSection;
+using Sections = std::vector<InspectorSection>;
+
+class ObjectInspectorForms : public InspectorFixture
+{
+};
+
+TEST_F (ObjectInspectorForms, ANewInspectorShowsTheSpaceFormOfTheCurrentSpace)
+{
+    EXPECT_TRUE (inspector->isShowingSpaceForm());
+    EXPECT_TRUE (shownSections().empty());
+    EXPECT_EQ (inspector->getObjectSelector().getSelectedId(), 0);
+    EXPECT_EQ (inspector->getObjectSelector().getTextWhenNothingSelected(), "Select Object...");
+    EXPECT_TRUE (inspector->getPropertiesTab().selected);
+    EXPECT_FALSE (inspector->getEffectsTab().selected);
+    EXPECT_TRUE (content().opacitySlider.isVisible());
+    EXPECT_EQ (content().opacitySlider.getValue(), 50.0);
+    EXPECT_EQ (content().imageLabel.getText(), "No image");
+    EXPECT_FALSE (content().deleteButton.isVisible());
+
+    // Another Space becomes current: its own background is shown.
+    auto second = createDefaultSpace ("Space 2", juce::Colours::red);
+    second.setProperty (TreeKeys::backgroundOpacity, 0.25, nullptr);
+    second.setProperty (TreeKeys::backgroundImage, "/pictures/stage.png", nullptr);
+    second.setProperty (TreeKeys::backgroundFitMode, (int) BackgroundFitMode::Fit, nullptr);
+    composition.insertSpace (second, -1);
+    composition.setCurrentSpaceIndex (1);
+    inspector->selectionChanged();
+    EXPECT_EQ (content().opacitySlider.getValue(), 25.0);
+    EXPECT_EQ (content().imageLabel.getText(), "stage.png");
+    EXPECT_EQ (content().fitModeBox.getSelectedId(), 3);
+}
+
+TEST_F (ObjectInspectorForms, EachSelectionShowsItsSectionsWithTheirDefaultCollapsedStates)
+{
+    auto looper = addObject ("Looper", ObjectType::WaveLooper);
+    auto sequencer = addObject ("Steps", ObjectType::StepSequencer);
+    auto cloud = addObject ("Cloud", ObjectType::Granular);
+    auto path = addObject ("Route", ObjectType::Path);
+
+    struct Case
+    {
+        juce::ValueTree object;
+        Sections expected;
+    };
+    const Case cases[] = {
+        { looper, { S::position, S::level, S::sound, S::path, S::spatial, S::visualization, S::midiOutput } },
+        { sequencer, { S::position, S::level, S::sequencer, S::path, S::spatial, S::visualization, S::midiOutput } },
+        { cloud, { S::position, S::level, S::grainCloud, S::path, S::spatial, S::visualization, S::midiOutput } },
+        { path, { S::pathPoints, S::visualization } },
+    };
+    for (auto& c : cases)
+    {
+        select (c.object);
+        SCOPED_TRACE (c.object.getProperty (TreeKeys::name).toString().toStdString());
+        EXPECT_EQ (shownSections(), c.expected);
+        EXPECT_EQ (inspector->getShownObject(), c.object);
+        EXPECT_TRUE (content().nameEditor.isVisible());
+        EXPECT_EQ (content().nameEditor.getText(), c.object.getProperty (TreeKeys::name).toString());
+        EXPECT_TRUE (content().deleteButton.isVisible());
+        EXPECT_EQ (inspector->getObjectSelector().getText(), c.object.getProperty (TreeKeys::name).toString());
+    }
+
+    for (auto section : { S::position, S::level, S::sound, S::sequencer, S::grainCloud, S::pathPoints })
+        EXPECT_FALSE (content().header (section).collapsed);
+    for (auto section : { S::path, S::spatial, S::visualization, S::audio3d, S::midiOutput })
+        EXPECT_TRUE (content().header (section).collapsed);
+
+    // Several objects: the name row gives way to a title, and only what acts on all is shown.
+    selection.setSelection ({ uuidOf (looper), uuidOf (cloud) });
+    EXPECT_TRUE (inspector->isShowingMultiSelection());
+    EXPECT_EQ (shownSections(), (Sections{ S::position, S::level, S::spatial, S::visualization, S::midiOutput }));
+    EXPECT_TRUE (content().multiTitle.isVisible());
+    EXPECT_EQ (content().multiTitle.getText(), "(2 selected)");
+    EXPECT_FALSE (content().nameEditor.isVisible());
+    EXPECT_EQ (inspector->getObjectSelector().getSelectedId(), 0);
+
+    selection.clear();
+    EXPECT_TRUE (inspector->isShowingSpaceForm());
+    EXPECT_TRUE (shownSections().empty());
+}
+
+TEST_F (ObjectInspectorForms, BinauralOutputShowsThe3DAudioSectionBelowVisualization)
+{
+    auto looper = addObject ("Looper", ObjectType::WaveLooper);
+    select (looper);
+    EXPECT_FALSE (content().isSectionShown (S::audio3d));
+
+    composition.setOutputMode ((int) OutputMode::Binaural);
+    ASSERT_TRUE (content().isSectionShown (S::audio3d));
+    EXPECT_TRUE (content().header (S::audio3d).collapsed);
+    EXPECT_GT (content().header (S::audio3d).getY(), content().header (S::visualization).getY());
+    EXPECT_LT (content().header (S::audio3d).getY(), content().header (S::midiOutput).getY());
+
+    // Shown for a path too when toggled while it is shown; gone again in stereo.
+    auto path = addObject ("Route", ObjectType::Path);
+    select (path);
+    composition.setOutputMode ((int) OutputMode::Stereo);
+    composition.setOutputMode ((int) OutputMode::Binaural);
+    EXPECT_TRUE (content().isSectionShown (S::audio3d));
+    composition.setOutputMode ((int) OutputMode::Stereo);
+    EXPECT_FALSE (content().isSectionShown (S::audio3d));
+}
+
+TEST_F (ObjectInspectorForms, APathShowsTheSelectedPointsPositionAndItsPointCount)
+{
+    auto path = addObject ("Route", ObjectType::Path);
+    SpaceObject wrapper (path);
+    wrapper.appendPathPoint (0.1f, 0.2f, 0.3f, nullptr);
+    select (path);
+    EXPECT_EQ (content().pointsLabel.getText(), "1 points");
+    EXPECT_FALSE (content().isSectionShown (S::position));
+
+    wrapper.appendPathPoint (0.4f, 0.5f, 0.6f, nullptr);
+    wrapper.appendPathPoint (0.7f, 0.8f, 0.9f, nullptr);
+    selection.setSelectedPathPoint (2);
+    ASSERT_TRUE (content().isSectionShown (S::position));
+    EXPECT_EQ (content().header (S::position).title, "POINT 3 POSITION");
+    EXPECT_NEAR (content().xSlider.getValue(), 0.7, 1e-6);
+    EXPECT_NEAR (content().ySlider.getValue(), 0.8, 1e-6);
+    EXPECT_NEAR (content().zSlider.getValue(), 0.9, 1e-6);
+    EXPECT_EQ (content().pointsLabel.getText(), "3 points");
+
+    // A point index past the end: the path form without POSITION.
+    selection.setSelectedPathPoint (7);
+    EXPECT_FALSE (content().isSectionShown (S::position));
+}
+
+TEST_F (ObjectInspectorForms, ValuesAreLoadedFromTheTreeWithDefaultsForWhatIsAbsent)
+{
+    auto sequencer = addObject ("Steps", ObjectType::StepSequencer);
+    sequencer.removeProperty (TreeKeys::numSteps, nullptr);
+    sequencer.setProperty (TreeKeys::stepPattern, "1010", nullptr);
+    sequencer.setProperty (TreeKeys::midiOutCCY, 7, nullptr);
+    sequencer.setProperty (TreeKeys::seqLoopMode, (int) SequencerLoopMode::Random, nullptr);
+    select (sequencer);
+
+    EXPECT_EQ (content().stepsSlider.getValue(), 16.0);
+    for (int i = 0; i < 16; ++i)
+    {
+        EXPECT_TRUE (content().stepButtons[i]->isVisible()) << i;
+        EXPECT_EQ (content().stepButtons[i]->getToggleState(), i == 0 || i == 2) << i;
+    }
+    EXPECT_EQ (content().ccXBox.getSelectedId(), 1);
+    EXPECT_EQ (content().ccYBox.getText(), "CC 7");
+    EXPECT_EQ (content().loopModeBox.getText(), "Random");
+    EXPECT_EQ (content().sequencerSampleLabel.getText(), "No sample loaded");
+    EXPECT_EQ (content().deviceBox.getText(), "None");
+
+    auto looper = addObject ("", ObjectType::WaveLooper);
+    looper.setProperty (TreeKeys::audioFile, "/sounds/drums/kick.wav", nullptr);
+    looper.setProperty (TreeKeys::gain, 0.25, nullptr);
+    select (looper);
+    EXPECT_EQ (content().soundFileLabel.getText(), "kick.wav");
+    EXPECT_EQ (content().gainSlider.getValue(), 0.25);
+    EXPECT_EQ (inspector->getObjectSelector().getText(), "Untitled");
+}
+
+TEST_F (ObjectInspectorForms, FollowListsTheSpacesPathsByNameOrUuid)
+{
+    auto looper = addObject ("Looper", ObjectType::WaveLooper);
+    auto named = addObject ("Circle", ObjectType::Path);
+    auto unnamed = addObject ("", ObjectType::Path);
+    looper.setProperty (TreeKeys::linkedPathUUID, uuidOf (unnamed), nullptr);
+    select (looper);
+
+    auto& follow = content().followBox;
+    ASSERT_EQ (follow.getNumItems(), 3);
+    EXPECT_EQ (follow.getItemText (0), "(None)");
+    EXPECT_EQ (follow.getItemText (1), "Circle");
+    EXPECT_EQ (follow.getItemText (2), uuidOf (unnamed));
+    EXPECT_EQ (follow.getSelectedId(), 3);
+
+    choose (follow, 2);
+    EXPECT_EQ (looper.getProperty (TreeKeys::linkedPathUUID).toString(), uuidOf (named));
+    choose (follow, 1);
+    EXPECT_EQ (looper.getProperty (TreeKeys::linkedPathUUID).toString(), "");
+
+    // A link to a path that is gone leaves the combo without a choice.
+    looper.setProperty (TreeKeys::linkedPathUUID, "no-such-path", nullptr);
+    inspector->refreshFromObject();
+    EXPECT_EQ (follow.getSelectedId(), 0);
+}
+
+TEST_F (ObjectInspectorForms, AnAddedObjectRestoresTheDefaultCollapsedStatesOnTheNextSelection)
+{
+    auto first = addObject ("One", ObjectType::WaveLooper);
+    auto second = addObject ("Two", ObjectType::WaveLooper);
+    deliverMessages();
+    select (first);
+
+    // The user's choice holds from object to object...
+    content().header (S::level).collapsed = true;
+    content().header (S::level).onToggle();
+    EXPECT_TRUE (content().header (S::level).collapsed);
+    select (second);
+    EXPECT_TRUE (content().header (S::level).collapsed);
+
+    // ...until an object is added.
+    auto third = addObject ("Three", ObjectType::WaveLooper);
+    select (third);
+    EXPECT_FALSE (content().header (S::level).collapsed);
+}
+
+TEST_F (ObjectInspectorForms, AnObjectOfAnotherSpaceGivesTheSpaceForm)
+{
+    auto looper = addObject ("Looper", ObjectType::WaveLooper);
+    composition.insertSpace (createDefaultSpace ("Space 2", juce::Colours::red), -1);
+    composition.setCurrentSpaceIndex (1);
+    select (looper);
+    EXPECT_TRUE (inspector->isShowingSpaceForm());
+    EXPECT_FALSE (inspector->getShownObject().isValid());
+}
+
+TEST_F (ObjectInspectorForms, LayoutAt280PixelsKeepsRowsInsideTheContent)
+{
+    auto sequencer = addObject ("Steps", ObjectType::StepSequencer);
+    select (sequencer);
+    auto& viewport = inspector->getViewport();
+    EXPECT_EQ (viewport.getX(), 8);
+    EXPECT_EQ (viewport.getWidth(), 264);
+    const auto cw = content().getWidth();
+    EXPECT_EQ (cw, juce::jmax (264 - viewport.getScrollBarThickness(), 264 - 14));
+
+    EXPECT_EQ (inspector->getPropertiesTab().getBounds(), juce::Rectangle<int> (8, 42, 132, 28));
+    EXPECT_EQ (inspector->getEffectsTab().getBounds(), juce::Rectangle<int> (140, 42, 132, 28));
+    EXPECT_EQ (content().nameEditor.getBounds(), juce::Rectangle<int> (60, 0, cw - 60, 28));
+    EXPECT_EQ (content().header (S::position).getBounds(), juce::Rectangle<int> (0, 42, cw, 20));
+    EXPECT_EQ (content().xSlider.getBounds(), juce::Rectangle<int> (70, 64, cw - 70, 28));
+    EXPECT_EQ (content().labelFor (content().xSlider)->getBounds(), juce::Rectangle<int> (0, 64, 70, 28));
+
+    // Eight steps take one row of buttons and of pitch sliders; nine take two,
+    // and what follows moves down by one row of each.
+    const auto bw = cw / 8;
+    const auto loopModeAtEight = content().loopModeBox.getY();
+    EXPECT_EQ (content().stepButtons[7]->getBounds().getX(), 7 * bw);
+    EXPECT_FALSE (content().stepButtons[8]->isVisible());
+    drag (content().stepsSlider, 9);
+    EXPECT_TRUE (content().stepButtons[8]->isVisible());
+    EXPECT_EQ (content().stepButtons[8]->getY(), content().stepButtons[0]->getY() + 28);
+    EXPECT_EQ (content().pitchSliders[8]->getY(), content().pitchSliders[0]->getY() + 60);
+    EXPECT_EQ (content().loopModeBox.getY(), loopModeAtEight + 28 + 60);
+
+    // A panel narrower than a label: labels take the row, controls nothing, no negative sizes.
+    inspector->setSize (60, 400);
+    for (auto* child : content().getChildren())
+    {
+        EXPECT_GE (child->getWidth(), 0);
+        EXPECT_GE (child->getHeight(), 0);
+    }
+}
+} // namespace

@@ -1,0 +1,128 @@
+#include "inspector/StepPitches.h"
+#include "InspectorFixture.h"
+
+namespace
+{
+TEST (StepPitchNames, PitchesReadAsNotesWithOctaveAndCents)
+{
+    struct Case
+    {
+        double pitch;
+        bool microtonal;
+        int root, octave;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { 0, false, 0, 4, "C4" },        { 0, false, 9, 4, "A4" },         { 3, false, 9, 4, "C5" },
+        { 0, false, 0, 0, "C0" },        { 0, false, 0, 7, "C7" },         { 11, false, 0, 4, "B4" },
+        { 2.3, true, 0, 4, "D4 +30ct" }, { 2.7, true, 0, 4, "D#4 -30ct" }, { 11.99, true, 0, 4, "C5 -1ct" },
+        { 5.0, true, 0, 4, "F4" },
+    };
+    for (auto& c : cases)
+        EXPECT_EQ (StepPitches::pitchToNoteName (c.pitch, c.microtonal, c.root, c.octave), c.expected) << c.pitch;
+}
+
+TEST (StepPitchNames, PitchesSnapToTheNearestIntervalTheLowerOnATie)
+{
+    const auto scales = getBuiltInScales();
+    struct Case
+    {
+        const char* scale;
+        int pitch, expected;
+    };
+    const Case cases[] = {
+        { "Major", 1, 0 },
+        { "Major", 3, 2 },
+        { "Major", 6, 5 },
+        { "Major", 8, 7 },
+        { "Major", 10, 9 },
+        { "Major", 11, 11 },
+        { "Pentatonic Minor", 9, 10 },
+        { "Hirajoshi", 5, 3 },
+        { "Chromatic", 6, 6 },
+        { "Microtonal", 6, 6 },
+        { "Free", 6, 6 },
+        { "", 6, 6 },
+        { "No Such Scale", 6, 6 },
+    };
+    for (auto& c : cases)
+        EXPECT_EQ (StepPitches::quantizePitchToScale (c.pitch, c.scale, scales), c.expected) << c.scale << " " << c.pitch;
+}
+
+class StepPitchEdits : public InspectorFixture
+{
+protected:
+    void SetUp() override
+    {
+        sequencer = addObject ("Steps", ObjectType::StepSequencer);
+        sequencer.setProperty (TreeKeys::numSteps, 4, nullptr);
+        sequencer.setProperty (TreeKeys::stepPitches, "1,3,6,10", nullptr);
+        select (sequencer);
+        undoManager.clearUndoHistory();
+    }
+
+    juce::String pitches() { return sequencer.getProperty (TreeKeys::stepPitches).toString(); }
+
+    juce::ValueTree sequencer;
+};
+
+TEST_F (StepPitchEdits, ChoosingAScaleSnapsEveryStepAndMicrotonalWritesNothingMore)
+{
+    auto& scale = content().scaleBox;
+    click (content().sequencerTriggerButton); // opens the step the combos join
+    choose (scale, 4);                        // Major
+    EXPECT_EQ (sequencer.getProperty (TreeKeys::scaleName).toString(), "Major");
+    EXPECT_EQ (pitches(), "0,2,5,9");
+
+    choose (scale, 1);
+    EXPECT_EQ (sequencer.getProperty (TreeKeys::scaleName).toString(), "Microtonal");
+    EXPECT_EQ (pitches(), "0,2,5,9");
+    EXPECT_DOUBLE_EQ (content().pitchSliders[0]->getMaximum(), 11.99);
+
+    // A pitch moved under microtonal is written with two decimals.
+    auto& first = *content().pitchSliders[0];
+    drag (first, 2.5);
+    EXPECT_EQ (pitches(), "2.50,2.00,5.00,9.00");
+
+    // Back to whole steps: the sliders round, the stored pitches stay until one moves.
+    choose (scale, 3);
+    EXPECT_EQ (sequencer.getProperty (TreeKeys::scaleName).toString(), "Chromatic");
+    EXPECT_EQ (first.getValue(), 3.0);
+    EXPECT_EQ (pitches(), "2.50,2.00,5.00,9.00");
+    inspector->refreshFromObject();
+    EXPECT_EQ (scale.getSelectedId(), 2);
+}
+
+TEST_F (StepPitchEdits, AMovedPitchSnapsBackIntoTheScale)
+{
+    sequencer.setProperty (TreeKeys::scaleName, "Major", nullptr);
+    inspector->refreshFromObject();
+    drag (*content().pitchSliders[1], 8);
+    EXPECT_EQ (content().pitchSliders[1]->getValue(), 7.0);
+    EXPECT_EQ (pitches(), "1,7,6,10");
+    EXPECT_EQ (undoManager.getUndoDescription(), "Adjust Parameter");
+}
+
+TEST_F (StepPitchEdits, RootAndOctaveRenameTheSteps)
+{
+    click (content().sequencerTriggerButton);
+    choose (content().rootBox, 10);
+    EXPECT_EQ (sequencer.getProperty (TreeKeys::rootNote), juce::var (9));
+    EXPECT_EQ (content().pitchSliders[1]->getTextFromValue (0), "A4");
+    EXPECT_EQ (content().pitchSliders[1]->getTextFromValue (3), "C5");
+    choose (content().octaveBox, 1);
+    EXPECT_EQ (sequencer.getProperty (TreeKeys::seqOctaveTranspose), juce::var (0));
+    EXPECT_EQ (content().pitchSliders[0]->getTextFromValue (0), "A0");
+    // Chromatic: the root snaps nothing.
+    EXPECT_EQ (pitches(), "1,3,6,10");
+}
+
+TEST_F (StepPitchEdits, AnOldFreeScaleLoadsAsChromaticWithoutAnUndoStep)
+{
+    sequencer.setProperty (TreeKeys::scaleName, "Free", nullptr);
+    inspector->refreshFromObject();
+    EXPECT_EQ (content().scaleBox.getSelectedId(), 2);
+    EXPECT_EQ (sequencer.getProperty (TreeKeys::scaleName).toString(), "Chromatic");
+    EXPECT_FALSE (undoManager.canUndo());
+}
+} // namespace
