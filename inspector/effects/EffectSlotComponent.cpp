@@ -59,8 +59,8 @@ void EffectSlotComponent::addPluginParts (const juce::ValueTree& effectTree, con
                                           juce::MouseListener& mouseListener)
 {
     const auto pluginName = effectTree[TreeKeys::pluginName].toString();
-    const bool known =
-        knownPlugins != nullptr && knownPlugins->getTypeForIdentifierString (effectTree[TreeKeys::pluginId].toString()) != nullptr;
+    const bool known = knownPlugins != nullptr
+                       && knownPlugins->getTypeForIdentifierString (effectTree[TreeKeys::pluginId].toString()) != nullptr;
     if (!known)
     {
         notFoundLabel = std::make_unique<juce::Label>();
@@ -92,9 +92,10 @@ void EffectSlotComponent::addPluginParts (const juce::ValueTree& effectTree, con
     }
 }
 
-void EffectSlotComponent::addParameterSlider (const juce::ValueTree& effectTree, const juce::Identifier& id, const juce::String& name,
-                                              double min, double max, double defaultValue, const juce::String& suffix,
-                                              juce::Slider::Listener& sliderListener, juce::MouseListener& mouseListener)
+void EffectSlotComponent::addParameterSlider (const juce::ValueTree& effectTree, const juce::Identifier& id,
+                                              const juce::String& name, double min, double max, double defaultValue,
+                                              const juce::String& suffix, juce::Slider::Listener& sliderListener,
+                                              juce::MouseListener& mouseListener)
 {
     auto* label = sliderLabels.add (std::make_unique<juce::Label>());
     label->setText (name + ":", juce::dontSendNotification);
