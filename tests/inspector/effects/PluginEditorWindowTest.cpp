@@ -33,7 +33,7 @@ TEST (PluginEditorWindowSize, SmallEditorsGetAUsableWindow)
 }
 
 // A tab over an engine that hosts the fake plug-in, with a second object and Space.
-class PluginEditorWindows : public ::testing::Test
+class PluginEditorWindowsDesktop : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -91,7 +91,7 @@ protected:
     juce::ValueTree looper, other, otherSpace;
 };
 
-TEST_F (PluginEditorWindows, TheWindowClosesBeforeItsProcessorGoes)
+TEST_F (PluginEditorWindowsDesktop, TheWindowClosesBeforeItsProcessorGoes)
 {
     const auto slot = addPluginAndDelay();
     ASSERT_TRUE (slot.isNotEmpty());
@@ -166,7 +166,7 @@ TEST_F (PluginEditorWindows, TheWindowClosesBeforeItsProcessorGoes)
     pump();
 }
 
-TEST_F (PluginEditorWindows, ItsCloseButtonAndTheTabsEndCloseIt)
+TEST_F (PluginEditorWindowsDesktop, ItsCloseButtonAndTheTabsEndCloseIt)
 {
     const auto slot = addPluginAndDelay();
     ASSERT_TRUE (openEditor (slot));
@@ -188,7 +188,7 @@ TEST_F (PluginEditorWindows, ItsCloseButtonAndTheTabsEndCloseIt)
 // A real third-party plug-in, scanned out of process as the program does it,
 // added through the tab, heard as its exposed parameter moves, and its own
 // editor opened on the display and closed again.
-TEST_F (PluginEditorWindows, ADebianPluginIsAddedHeardAndShowsItsEditor)
+TEST_F (PluginEditorWindowsDesktop, ADebianPluginIsAddedHeardAndShowsItsEditor)
 {
     const juce::File bundle ("/usr/lib/vst3/ZamEQ2.vst3");
     if (!bundle.isDirectory())
