@@ -12,6 +12,7 @@
 #include "support/FakePluginFormat.h"
 #include "support/InProcessWindows.h"
 #include "support/SignalMeasure.h"
+#include "support/TestPlugins.h"
 
 #include <gtest/gtest.h>
 
@@ -199,6 +200,10 @@ TEST_F (PluginEditorWindowsDesktop, ADebianPluginIsAddedHeardAndShowsItsEditor)
     const auto folder = temp / "plugins";
     folder.createDirectory();
     bundle.createSymbolicLink (folder.getChildFile (bundle.getFileName()), true);
+    // A plug-in that crashes while it loads: the scan blacklists it and the tab never loads it.
+    const bool withCrashingPlugin = TestPlugins::available();
+    if (withCrashingPlugin)
+        TestPlugins::linkInto (folder, "Crash");
     PluginScanThread::Options options;
     options.scannerExecutable = DesktopSession::applicationExecutable();
     options.searchDefaultLocations = false;
@@ -214,6 +219,17 @@ TEST_F (PluginEditorWindowsDesktop, ADebianPluginIsAddedHeardAndShowsItsEditor)
     while (browser->isScanInProgress() && juce::Time::getMillisecondCounter() < deadline)
         pump (20);
     ASSERT_FALSE (browser->isScanInProgress());
+    if (withCrashingPlugin)
+    {
+        ASSERT_EQ (browser->getBlacklistedFiles().size(), 1);
+        EXPECT_TRUE (browser->getBlacklistedFiles()[0].contains ("Crash"));
+        tab->onPluginChosen (std::make_unique<juce::PluginDescription> (
+                                 PluginBrowserDialog::describeBlacklisted (browser->getBlacklistedFiles()[0]))
+                                 .get());
+        ASSERT_EQ (dialogs.warnings.size(), 1u);
+        EXPECT_EQ (dialogs.warnings[0].first, "Plugin Load Error");
+        EXPECT_FALSE (looper.getChildWithName (TreeKeys::fxChain).isValid());
+    }
     int row = -1;
     for (int i = 0; i < browser->getFilteredPlugins().size(); ++i)
         if (browser->getFilteredPlugins()[i].name.containsIgnoreCase ("ZamEQ2"))
