@@ -1,6 +1,6 @@
 #include "inspector/effects/BuiltInEffectControls.h"
 
-#include "audio/EffectParameters.h"
+#include "audio/effects/EffectParameters.h"
 #include "model/ModelTypes.h"
 #include "model/TreeKeys.h"
 

@@ -1,6 +1,6 @@
 #include "inspector/effects/EffectParameterMenu.h"
 
-#include "audio/EffectParameters.h"
+#include "audio/effects/EffectParameters.h"
 #include "model/SpaceObject.h"
 #include "model/TreeKeys.h"
 

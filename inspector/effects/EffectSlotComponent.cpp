@@ -1,6 +1,6 @@
 #include "inspector/effects/EffectSlotComponent.h"
 
-#include "audio/EffectParameters.h"
+#include "audio/effects/EffectParameters.h"
 #include "inspector/effects/BuiltInEffectControls.h"
 #include "model/ModelTypes.h"
 #include "model/TreeKeys.h"
@@ -102,7 +102,7 @@ void EffectSlotComponent::addParameterSlider (const juce::ValueTree& effectTree,
     label->setColour (juce::Label::textColourId, juce::Colour (0xffaaaaaa));
     addAndMakeVisible (label);
 
-    auto* slider = sliders.add (std::make_unique<EffectParameterSlider>());
+    auto* slider = sliders.add (std::make_unique<RightClickableSlider>());
     slider->setScrollWheelEnabled (false);
     slider->setSliderStyle (juce::Slider::LinearHorizontal);
     slider->setTextBoxStyle (juce::Slider::TextBoxRight, false, 60, 20);

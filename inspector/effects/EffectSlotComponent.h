@@ -1,7 +1,7 @@
 #pragma once
 
 #include "inspector/effects/EffectIconButton.h"
-#include "inspector/effects/EffectParameterSlider.h"
+#include "inspector/widgets/RightClickableSlider.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -38,7 +38,7 @@ public:
     EffectIconButton deleteButton{ "delete", EffectIconKind::Delete };
     EffectIconButton upButton{ "up", EffectIconKind::Up };
     EffectIconButton downButton{ "down", EffectIconKind::Down };
-    juce::OwnedArray<EffectParameterSlider> sliders;
+    juce::OwnedArray<RightClickableSlider> sliders;
     juce::OwnedArray<juce::Label> sliderLabels;
     std::unique_ptr<EffectIconButton> openEditorButton;
     std::unique_ptr<EffectIconButton> editParamsButton;

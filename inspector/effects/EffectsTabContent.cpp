@@ -1,6 +1,6 @@
 #include "inspector/effects/EffectsTabContent.h"
 
-#include "audio/EffectParameters.h"
+#include "audio/effects/EffectParameters.h"
 #include "audio/plugins/PluginManager.h"
 #include "inspector/effects/BuiltInEffectControls.h"
 #include "inspector/effects/EffectsTabDialogs.h"
@@ -584,7 +584,7 @@ void EffectsTabContent::mouseDown (const juce::MouseEvent& e)
         return;
     for (auto* c = e.eventComponent; c != nullptr && c != this; c = c->getParentComponent())
     {
-        if (auto* slider = dynamic_cast<EffectParameterSlider*> (c))
+        if (auto* slider = dynamic_cast<RightClickableSlider*> (c))
         {
             const auto slotUuid = sliderProperty (*slider, EffectSlotComponent::slotUuidProperty);
             const auto paramId = sliderProperty (*slider, EffectSlotComponent::paramIdProperty);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio/AudioEngine.h"
+#include "audio/engine/AudioEngine.h"
 #include "inspector/effects/EffectParameterMenu.h"
 #include "inspector/effects/EffectSlotComponent.h"
 #include "inspector/effects/EffectsTabServices.h"
