@@ -1,0 +1,35 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <vector>
+
+// What the effects tab shows and writes for each kind of effect: the slot's
+// name, the parameter sliders of the built-in effects (label, default, unit;
+// the ranges are the engine's own), and the properties of a new effect.
+class BuiltInEffectControls
+{
+public:
+    struct Control
+    {
+        juce::Identifier key;
+        juce::String label;
+        double min = 0.0;
+        double max = 1.0;
+        // Shown when the effect lacks the property, and written into a new effect.
+        double defaultValue = 0.0;
+        juce::String suffix;
+    };
+
+    // The sliders of an effect type, in slot order; none for any other type.
+    static std::vector<Control> controlsFor (int effectType);
+
+    // "Delay", "Reverb", "Chorus", "Distortion", the plug-in's name (or "Plugin"), else "Unknown".
+    static juce::String slotName (int effectType, const juce::String& pluginName);
+
+    // A new, detached `effect` node of a built-in type with a fresh slot uuid,
+    // switched on, holding the type's default parameters.
+    static juce::ValueTree makeEffect (int effectType);
+
+    BuiltInEffectControls() = delete;
+};

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// The right-click menu of an effect parameter slider: LFO, axis binding and
+// gravity for that parameter, as document edits. The axis and gravity items
+// exist only for an object's chain; a Space's chain gets the LFO items alone.
+class EffectParameterMenu
+{
+public:
+    enum ItemId
+    {
+        EditLfo = 2,
+        RemoveLfo = 3,
+        AddLfo = 4,
+        MapAxisX = 10,
+        MapAxisY = 11,
+        MapAxisZ = 12,
+        UnmapAxis = 13,
+        GravityOff = 50,
+        GravityAttract = 51,
+        GravityRepel = 52
+    };
+
+    // The parameter the menu was opened for, and what it showed then.
+    struct Context
+    {
+        juce::ValueTree target; // the `spaceObject` or `space` owning the chain
+        juce::ValueTree chain;  // its `fxChain`, possibly invalid
+        juce::String slotUuid;
+        juce::String paramId;
+        juce::String key;      // slotUuid ":" paramId, as LFO targets and axis bindings name it
+        int boundAxis = -1;    // the bound axis when the menu opened, -1 for none
+        bool isPlugin = false; // a hosted plug-in's exposed parameter
+        juce::Identifier gravityKey;
+    };
+
+    static Context makeContext (const juce::ValueTree& target, const juce::ValueTree& chain, const juce::String& slotUuid,
+                                const juce::String& paramId);
+
+    static juce::PopupMenu build (const Context& context);
+
+    // Applies a chosen item through the undo manager, opening no transaction.
+    // Returns the `lfo` node to open in the LFO editor, or an invalid tree.
+    static juce::ValueTree apply (const Context& context, int itemId, juce::UndoManager* undo);
+
+    // The `bindAxis` of the target's first axis binding for key, -1 for none.
+    static int boundAxisFor (const juce::ValueTree& target, const juce::String& key);
+    // The gravity-receive mode the menu ticks: 0 off, 1 attract, -1 repel.
+    static int gravityModeFor (const Context& context);
+
+    EffectParameterMenu() = delete;
+
+private:
+    static juce::ValueTree findEffect (const Context& context);
+    static juce::ValueTree findExposedParam (const juce::ValueTree& effect, int paramIndex);
+};

@@ -1,0 +1,245 @@
+#include "inspector/effects/PluginBrowserDialog.h"
+
+namespace
+{
+const juce::Colour background{ 0xff2d2d2d };
+const juce::String scanText{ "Scan for Plugins" };
+const juce::String scanningText{ "Scanning..." };
+
+bool matches (const juce::PluginDescription& d, const juce::String& filter)
+{
+    return d.name.toLowerCase().contains (filter) || d.manufacturerName.toLowerCase().contains (filter)
+           || d.category.toLowerCase().contains (filter);
+}
+} // namespace
+
+PluginBrowserDialog::PluginBrowserDialog (PluginManager* manager, ChosenCallback callback)
+    : pluginManager (manager)
+    , onChosen (std::move (callback))
+{
+    searchBox.setTextToShowWhenEmpty ("Search plugins...", juce::Colour (0xff888888));
+    searchBox.addListener (this);
+    addAndMakeVisible (searchBox);
+
+    listBox.setModel (this);
+    listBox.setRowHeight (28);
+    listBox.setColour (juce::ListBox::backgroundColourId, background);
+    addAndMakeVisible (listBox);
+
+    selectButton.onClick = [this] { confirmSelection(); };
+    cancelButton.onClick = [this]
+    {
+        if (onChosen)
+            onChosen (nullptr);
+        closeWindow();
+    };
+    scanButton.onClick = [this] { startScan(); };
+    stopButton.onClick = [this]
+    {
+        if (pluginManager != nullptr)
+            pluginManager->cancelScan();
+    };
+
+    addAndMakeVisible (selectButton);
+    addAndMakeVisible (cancelButton);
+    addAndMakeVisible (scanButton);
+
+    progressBar.setColour (juce::ProgressBar::backgroundColourId, juce::Colour (0xff1a1a1a));
+    statusLabel.setColour (juce::Label::textColourId, juce::Colour (0xff999999));
+    statusLabel.setFont (juce::Font (11.0f));
+    addChildComponent (progressBar);
+    addChildComponent (statusLabel);
+    addChildComponent (stopButton);
+
+    if (pluginManager != nullptr)
+        pluginManager->addListener (this);
+
+    refreshList();
+    setSize (500, 450);
+}
+
+PluginBrowserDialog::~PluginBrowserDialog()
+{
+    if (pluginManager != nullptr)
+        pluginManager->removeListener (this);
+    listBox.setModel (nullptr);
+}
+
+void PluginBrowserDialog::paint (juce::Graphics& g) { g.fillAll (background); }
+
+void PluginBrowserDialog::resized()
+{
+    auto r = getLocalBounds().reduced (10);
+    auto top = r.removeFromTop (28);
+    searchBox.setBounds (top.removeFromLeft (r.getWidth() - 140));
+    top.removeFromLeft (6);
+    scanButton.setBounds (top);
+    r.removeFromTop (6);
+
+    if (isScanning)
+    {
+        auto progressRow = r.removeFromTop (24);
+        stopButton.setBounds (progressRow.removeFromRight (60));
+        progressRow.removeFromRight (6);
+        progressBar.setBounds (progressRow);
+        r.removeFromTop (2);
+        statusLabel.setBounds (r.removeFromTop (16));
+        r.removeFromTop (4);
+    }
+
+    auto buttons = r.removeFromBottom (32);
+    cancelButton.setBounds (buttons.removeFromRight (80));
+    buttons.removeFromRight (6);
+    selectButton.setBounds (buttons.removeFromRight (80));
+    listBox.setBounds (r);
+}
+
+int PluginBrowserDialog::getNumRows() { return filteredPlugins.size() + blacklistedFiles.size(); }
+
+void PluginBrowserDialog::paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool rowIsSelected)
+{
+    if (!juce::isPositiveAndBelow (row, getNumRows()))
+        return;
+
+    if (rowIsSelected)
+        g.fillAll (juce::Colour (0xff4488bb));
+    else
+        g.fillAll (juce::Colour (row % 2 != 0 ? 0xff2d2d2d : 0xff333333));
+
+    const bool blacklisted = row >= filteredPlugins.size();
+    const auto d =
+        blacklisted ? describeBlacklisted (blacklistedFiles[row - filteredPlugins.size()]) : filteredPlugins.getReference (row);
+
+    g.setColour (juce::Colour (blacklisted ? 0xff777777 : 0xffdddddd));
+    g.setFont (juce::Font (14.0f));
+    g.drawText (d.name, 8, 0, width / 2 - 8, height, juce::Justification::centredLeft, true);
+
+    g.setColour (juce::Colour (0xff999999));
+    g.setFont (juce::Font (12.0f));
+    const auto details = blacklisted ? juce::String ("blacklisted") : d.manufacturerName + "  |  " + d.pluginFormatName;
+    g.drawText (details, width / 2, 0, width / 2 - 8, height, juce::Justification::centredRight, true);
+}
+
+void PluginBrowserDialog::listBoxItemDoubleClicked (int row, const juce::MouseEvent&)
+{
+    if (row < getNumRows())
+    {
+        listBox.selectRow (row);
+        confirmSelection();
+    }
+}
+
+void PluginBrowserDialog::selectedRowsChanged (int) { selectButton.setEnabled (listBox.getSelectedRow() >= 0); }
+
+void PluginBrowserDialog::textEditorTextChanged (juce::TextEditor&) { refreshList(); }
+
+void PluginBrowserDialog::scanProgressChanged (const juce::String& currentPluginName, float newProgress)
+{
+    progress = newProgress;
+    statusLabel.setText (currentPluginName, juce::dontSendNotification);
+}
+
+void PluginBrowserDialog::scanFinished()
+{
+    setScanning (false);
+    refreshList();
+}
+
+juce::PluginDescription PluginBrowserDialog::describeBlacklisted (const juce::String& file)
+{
+    juce::PluginDescription d;
+    d.fileOrIdentifier = file;
+    d.name = juce::File::isAbsolutePath (file) ? juce::File (file).getFileNameWithoutExtension() : file;
+    return d;
+}
+
+void PluginBrowserDialog::refreshList()
+{
+    filteredPlugins.clearQuick();
+    blacklistedFiles.clearQuick();
+    if (pluginManager != nullptr)
+    {
+        const auto filter = searchBox.getText().toLowerCase();
+        for (const auto& d : pluginManager->getKnownPluginList().getTypes())
+            if (!d.isInstrument && (filter.isEmpty() || matches (d, filter)))
+                filteredPlugins.add (d);
+
+        struct ByName
+        {
+            static int compareElements (const juce::PluginDescription& a, const juce::PluginDescription& b)
+            {
+                return a.name.compareIgnoreCase (b.name);
+            }
+        } byName;
+        filteredPlugins.sort (byName);
+
+        for (const auto& file : pluginManager->getKnownPluginList().getBlacklistedFiles())
+            if (filter.isEmpty() || describeBlacklisted (file).name.toLowerCase().contains (filter))
+                blacklistedFiles.add (file);
+        blacklistedFiles.sortNatural();
+    }
+    listBox.updateContent();
+    listBox.repaint();
+}
+
+void PluginBrowserDialog::confirmSelection()
+{
+    const int row = listBox.getSelectedRow();
+    if (onChosen)
+    {
+        if (juce::isPositiveAndBelow (row, filteredPlugins.size()))
+        {
+            onChosen (&filteredPlugins.getReference (row));
+        }
+        else if (juce::isPositiveAndBelow (row - filteredPlugins.size(), blacklistedFiles.size()))
+        {
+            const auto d = describeBlacklisted (blacklistedFiles[row - filteredPlugins.size()]);
+            onChosen (&d);
+        }
+        else
+        {
+            onChosen (nullptr);
+        }
+    }
+    closeWindow();
+}
+
+void PluginBrowserDialog::startScan()
+{
+    setScanning (true);
+    if (pluginManager != nullptr)
+    {
+        juce::Component::SafePointer<PluginBrowserDialog> safeThis (this);
+        pluginManager->startScan (
+            [safeThis]
+            {
+                if (safeThis != nullptr)
+                    safeThis->handleScanDone();
+            });
+    }
+}
+
+void PluginBrowserDialog::handleScanDone()
+{
+    setScanning (false);
+    refreshList();
+}
+
+void PluginBrowserDialog::setScanning (bool scanning)
+{
+    isScanning = scanning;
+    scanButton.setEnabled (!scanning);
+    scanButton.setButtonText (scanning ? scanningText : scanText);
+    progressBar.setVisible (scanning);
+    statusLabel.setVisible (scanning);
+    stopButton.setVisible (scanning);
+    if (scanning)
+        progress = 0.0;
+    resized();
+}
+
+void PluginBrowserDialog::closeWindow()
+{
+    if (auto* window = findParentComponentOfClass<juce::DialogWindow>())
+        window->exitModalState (0);
+}
