@@ -100,7 +100,13 @@ ObjectInspector::ObjectInspector (Composition& compositionToUse, SelectionManage
     }
     propertiesTab.selected = true;
 
-    effectsPage = std::make_unique<EffectsTabPlaceholder> (composition, services.audioEngine);
+    effectsPage = std::make_unique<EffectsTabContent> (
+        EffectsTabServices{ composition,
+                            services.effectsDialogs != nullptr ? *services.effectsDialogs : nativeEffectsDialogs,
+                            services.audioEngine,
+                            services.pluginManager,
+                            services.userSettings,
+                            {} });
     refreshMidiOutputDevices();
 
     startTimerHz (30);

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "inspector/EffectsTabPlaceholder.h"
 #include "inspector/InspectorContent.h"
 #include "inspector/InspectorFilePresenter.h"
+#include "inspector/effects/EffectsTabContent.h"
+#include "inspector/effects/NativeEffectsTabDialogs.h"
 #include "model/Composition.h"
 #include "model/ScaleDefinition.h"
 #include "model/SelectionManager.h"
@@ -12,6 +13,7 @@
 
 class AudioEngine;
 class MidiEngine;
+class PluginManager;
 
 // What the inspector needs besides the document and the selection. Each may be
 // nullptr: without an engine the Trigger and path buttons do nothing, without
@@ -22,6 +24,12 @@ struct InspectorServices
     AudioEngine* audioEngine = nullptr;
     MidiEngine* midiEngine = nullptr;
     InspectorFilePresenter* files = nullptr;
+    // The effects page: known plug-ins and the scan, the settings file that
+    // keeps the plug-in list, and its menus and dialogs (the system's own when
+    // none are given).
+    PluginManager* pluginManager = nullptr;
+    std::function<juce::PropertiesFile*()> userSettings;
+    EffectsTabDialogs* effectsDialogs = nullptr;
 };
 
 // The right-hand panel: an object selector, the "Properties" and "Effects"
@@ -105,7 +113,7 @@ public:
     juce::ComboBox& getObjectSelector() { return objectSelector; }
     InspectorTab& getPropertiesTab() { return propertiesTab; }
     InspectorTab& getEffectsTab() { return effectsTab; }
-    EffectsTabPlaceholder& getEffectsPage() { return *effectsPage; }
+    EffectsTabContent& getEffectsPage() { return *effectsPage; }
     juce::Viewport& getViewport() { return viewport; }
     const juce::ValueTree& getShownObject() const { return shownObject; }
     bool isShowingSpaceForm() const { return spaceFormShown; }
@@ -216,7 +224,8 @@ private:
     InspectorTab propertiesTab{ "Properties" }, effectsTab{ "Effects" };
     juce::Viewport viewport;
     InspectorContent content;
-    std::unique_ptr<EffectsTabPlaceholder> effectsPage;
+    NativeEffectsTabDialogs nativeEffectsDialogs;
+    std::unique_ptr<EffectsTabContent> effectsPage;
     std::unique_ptr<ScrollForwarder> scrollForwarder;
     DocumentWatcher documentWatcher{ *this };
 
