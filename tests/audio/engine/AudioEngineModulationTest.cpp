@@ -53,10 +53,23 @@ TEST (AudioEnginePaths, AnObjectFollowsItsLinkedPathAtItsSpeed)
     h.engine->getModulatedPosition (uuidOf (looper), x, y, z);
     EXPECT_GT (y, 0.25f);
 
-    // Removing the Path unlinks its followers, which stop.
-    h.objects().removeChild (path, nullptr);
-    EXPECT_TRUE (looper[TreeKeys::linkedPathUUID].toString().isEmpty());
-    EXPECT_FALSE (h.engine->getPathFollowPhase (uuidOf (looper), phase));
+    // Removing the Path keeps the link: the follower stands at its own
+    // position while the Path is gone and follows on when undo brings it back.
+    h.undo.beginNewTransaction();
+    h.objects().removeChild (path, &h.undo);
+    EXPECT_EQ (looper[TreeKeys::linkedPathUUID].toString(), uuidOf (path));
+    h.render (8);
+    h.engine->getModulatedPosition (uuidOf (looper), x, y, z);
+    EXPECT_EQ (x, 0.5f);
+    EXPECT_EQ (y, 0.5f);
+
+    ASSERT_TRUE (h.undo.undo());
+    h.render (1);
+    h.engine->getModulatedPosition (uuidOf (looper), x, y, z);
+    EXPECT_NEAR (x, 0.2f, 0.01f);
+    EXPECT_GT (y, 0.25f);
+
+    ASSERT_TRUE (h.undo.redo());
     h.render (1);
     h.engine->getModulatedPosition (uuidOf (looper), x, y, z);
     EXPECT_EQ (x, 0.5f);
