@@ -75,6 +75,32 @@ TEST (AudioEnginePaths, AnObjectFollowsItsLinkedPathAtItsSpeed)
     EXPECT_EQ (x, 0.5f);
 }
 
+// A hand-made session may give a Path any uuid: a long one is followed, and a
+// second Path whose uuid starts with the same 32 characters is not taken for it.
+TEST (AudioEnginePaths, PathsWithUuidsLongerThanAUuidAreFollowed)
+{
+    EngineHarness h;
+    const auto stem = juce::String::repeatedString ("a", 32);
+    auto path = addPath (h, { { 0.0f, 0.2f, 0.3f }, { 1.0f, 0.2f, 0.3f } });
+    path.setProperty (TreeKeys::uuid, stem + "-first-path", nullptr);
+    auto other = addPath (h, { { 0.0f, 0.9f, 0.9f }, { 1.0f, 0.9f, 0.9f } });
+    other.setProperty (TreeKeys::uuid, stem + "-other-path", nullptr);
+
+    auto looper = h.makeDcLooper (0.05f, 0.5f, 0.5f, 0.5f);
+    looper.setProperty (TreeKeys::linkedPathUUID, uuidOf (path), nullptr);
+    looper.setProperty (TreeKeys::pathSpeed, 2.0, nullptr);
+    h.add (looper);
+    h.start();
+    h.engine->startPathFollowing (uuidOf (looper));
+    h.renderSamples (48000);
+
+    float x = 0, y = 0, z = 0;
+    ASSERT_TRUE (h.engine->getModulatedPosition (uuidOf (looper), x, y, z));
+    EXPECT_NEAR (x, 0.2f, 1.0e-3f);
+    EXPECT_NEAR (y, 0.2f, 1.0e-6f);
+    EXPECT_NEAR (z, 0.3f, 1.0e-6f);
+}
+
 TEST (AudioEnginePaths, APathWithFewerThanTwoPointsLeavesTheObjectWhereItIs)
 {
     EngineHarness h;
