@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -71,14 +72,17 @@ struct ObjectSnapshot
 };
 
 // The uuid text of a linked object, held without a String so the audio thread
-// can copy and compare it. It holds up to 32 bytes of UTF-8, enough for a
-// uuid's 32 hexadecimal digits; a longer text can name no object of the
-// document and is held as "no link" (empty).
+// can copy and compare it. A uuid's 32 hexadecimal digits are held as they
+// are; a longer text (a foreign or hand-made session) keeps its first 32
+// bytes together with its length and a 64-bit hash of the whole, so it still
+// names its object and no other.
 struct UuidText
 {
     static constexpr int maxLength = 32;
 
     char chars[maxLength + 1] = {};
+    uint32_t length = 0;
+    uint64_t hash = 0;
 
     static UuidText fromUtf8 (const char* text) noexcept
     {
@@ -86,18 +90,24 @@ struct UuidText
 
         if (text != nullptr)
         {
-            const auto length = std::strlen (text);
+            const auto fullLength = std::strlen (text);
+            std::memcpy (result.chars, text, std::min (fullLength, (size_t) maxLength));
+            result.length = (uint32_t) std::min (fullLength, (size_t) UINT32_MAX);
+            result.hash = 14695981039346656037ull; // FNV-1a
 
-            if (length <= (size_t) maxLength)
-                std::memcpy (result.chars, text, length);
+            for (size_t i = 0; i < fullLength; ++i)
+                result.hash = (result.hash ^ (uint8_t) text[i]) * 1099511628211ull;
         }
 
         return result;
     }
 
-    bool isEmpty() const noexcept { return chars[0] == 0; }
+    bool isEmpty() const noexcept { return length == 0; }
 
-    bool operator== (const UuidText& other) const noexcept { return std::strcmp (chars, other.chars) == 0; }
+    bool operator== (const UuidText& other) const noexcept
+    {
+        return length == other.length && hash == other.hash && std::strcmp (chars, other.chars) == 0;
+    }
     bool operator!= (const UuidText& other) const noexcept { return !operator== (other); }
 };
 

@@ -1,8 +1,9 @@
 #include "audio/engine/AudioEngine.h"
 
+#include "audio/engine/DocumentValues.h"
+#include "audio/engine/SoundParameters.h"
 #include "audio/processors/AmbisonicEncoder.h"
 #include "audio/processors/AudioFileDecoder.h"
-#include "audio/engine/DocumentValues.h"
 #include "model/ModelTypes.h"
 #include "model/TreeKeys.h"
 
@@ -10,7 +11,6 @@
 
 namespace
 {
-constexpr int pathType = (int) ObjectType::Path;
 constexpr int pluginType = (int) EffectType::Plugin;
 constexpr double minimumCrossfadeSeconds = 0.001;
 
@@ -856,31 +856,13 @@ void AudioEngine::objectRemoved (const juce::ValueTree& child)
     if (found == sets.end() || found->second->object->getTree() != child)
         return;
 
-    std::vector<ObjectProcessors*> followers;
-
-    if ((int) child[TreeKeys::type] == pathType)
-    {
-        for (auto& entry : sets)
-        {
-            if (entry.second->object->getLinkedPathUuid() == uuid)
-            {
-                entry.second->object->setLinkedPathUuid ({}, nullptr);
-                followers.push_back (entry.second.get());
-            }
-        }
-    }
-
+    // Followers of a removed Path keep their link: they stand at their own
+    // position while it is gone and follow again when it comes back (undo,
+    // redo, a load).
     std::unique_ptr<ObjectProcessors> removed;
 
     {
         const juce::ScopedLock sl (lock);
-
-        for (auto* follower : followers)
-        {
-            follower->path.following = false;
-            follower->shownFollowing = false;
-        }
-
         found = sets.find (uuid);
 
         if (found != sets.end())
@@ -1140,6 +1122,14 @@ void AudioEngine::applyParameterTo (SoundSource& sound, const juce::Identifier& 
     if ((value.isDouble() || value.isInt() || value.isInt64() || value.isBool()) && !std::isfinite ((double) value))
         return;
 
+    // The sound parameters take their range from the one table.
+    if (const auto* definition = SoundParameters::find (key))
+    {
+        sound.setParameter (definition->parameter, definition->setterValue ((double) value));
+
+        return;
+    }
+
     // The sequencer's step lists are not atomic: a live engine changes them
     // only while the audio thread cannot render.
     std::unique_ptr<juce::ScopedLock> listLock;
@@ -1153,14 +1143,8 @@ void AudioEngine::applyParameterTo (SoundSource& sound, const juce::Identifier& 
     {
         auto& looper = *sound.looper;
 
-        if (key == TreeKeys::playbackRate)
-            looper.setRate ((double) value);
-        else if (key == TreeKeys::looping)
+        if (key == TreeKeys::looping)
             looper.setLooping ((bool) value);
-        else if (key == TreeKeys::loopStart)
-            looper.setLoopStart ((double) value);
-        else if (key == TreeKeys::loopEnd)
-            looper.setLoopEnd ((double) value);
     }
     else if (sound.sequencer != nullptr)
     {
@@ -1191,39 +1175,16 @@ void AudioEngine::applyParameterTo (SoundSource& sound, const juce::Identifier& 
             lockListsWhenLive();
             sequencer.setStepPitches (pitches);
         }
-        else if (key == TreeKeys::seqTempo)
-            sequencer.setTempo ((double) value);
         else if (key == TreeKeys::seqLoopMode)
             sequencer.setLoopMode ((int) value);
-        else if (key == TreeKeys::sampleStart)
-            sequencer.setSampleStart (juce::jlimit (0.0, 1.0, (double) value));
-        else if (key == TreeKeys::sampleEnd)
-            sequencer.setSampleEnd (juce::jlimit (0.0, 1.0, (double) value));
-        else if (key == TreeKeys::seqAttack)
-            sequencer.setAttack (juce::jlimit (0.001, 2.0, (double) value));
-        else if (key == TreeKeys::seqDecay)
-            sequencer.setDecay (juce::jlimit (0.001, 2.0, (double) value));
         else if (key == TreeKeys::seqOctaveTranspose)
             sequencer.setOctaveTranspose ((int) value);
     }
     else if (sound.granular != nullptr)
     {
         auto& granular = *sound.granular;
-        const auto number = (double) value;
 
-        if (key == TreeKeys::grainSize)
-            granular.setGrainSize (juce::jlimit (1.0f, 500.0f, (float) number));
-        else if (key == TreeKeys::grainDensity)
-            granular.setDensity (juce::jlimit (1, 64, (int) value));
-        else if (key == TreeKeys::grainPosition)
-            granular.setPosition (juce::jlimit (0.0f, 1.0f, (float) number));
-        else if (key == TreeKeys::grainSpread)
-            granular.setSpread (juce::jlimit (0.0f, 1.0f, (float) number));
-        else if (key == TreeKeys::grainSpeed)
-            granular.setSpeed (juce::jlimit (0.1f, 100.0f, (float) number));
-        else if (key == TreeKeys::grainPitch)
-            granular.setPitch (juce::jlimit (0.25f, 4.0f, (float) number));
-        else if (key == TreeKeys::grainEnvelope)
+        if (key == TreeKeys::grainEnvelope)
             granular.setEnvelope (juce::jlimit (0, 3, (int) value));
     }
 }
@@ -1305,6 +1266,28 @@ void AudioEngine::stopPathFollowing (const juce::String& uuid)
 //==============================================================================
 // Read-outs.
 
+void AudioEngine::getObjectFrames (std::vector<ObjectFrame>& frames) const
+{
+    frames.clear();
+    frames.reserve (sets.size());
+
+    for (const auto& entry : sets)
+    {
+        const auto& set = *entry.second;
+        ObjectFrame frame;
+        frame.uuid = set.uuid;
+        frame.type = set.type;
+        frame.x = set.shownX.load (std::memory_order_relaxed);
+        frame.y = set.shownY.load (std::memory_order_relaxed);
+        frame.z = set.shownZ.load (std::memory_order_relaxed);
+        frame.level = set.shownLevel.load (std::memory_order_relaxed);
+        frame.playing = set.sound.isPlaying();
+        frame.followingPath = set.shownFollowing.load (std::memory_order_relaxed);
+        frame.pathPhase = (float) set.shownPathPhase.load (std::memory_order_relaxed);
+        frames.push_back (std::move (frame));
+    }
+}
+
 float AudioEngine::getLfoModulation (const juce::String& uuid, const juce::Identifier& target) const
 {
     auto* set = findSet (uuid);
@@ -1382,7 +1365,7 @@ bool AudioEngine::getWaveformDisplayInfo (const juce::String& uuid, WaveformDisp
 
     if (set->sound.looper != nullptr && set->sound.looper->hasAudio())
     {
-        info.waveform = &set->sound.looper->getWaveform();
+        info.waveform = set->sound.looper->getWaveform();
         info.playhead = set->sound.looper->getPlayheadFraction();
         info.playing = set->sound.looper->isPlaying();
         info.regionStart = (float) set->sound.looper->getLoopStart();
@@ -1392,7 +1375,7 @@ bool AudioEngine::getWaveformDisplayInfo (const juce::String& uuid, WaveformDisp
 
     if (set->sound.sequencer != nullptr && set->sound.sequencer->hasSample())
     {
-        info.waveform = &set->sound.sequencer->getWaveform();
+        info.waveform = set->sound.sequencer->getWaveform();
         info.playhead = set->sound.sequencer->getPlayheadFraction();
         info.playing = set->sound.sequencer->isPlaying();
         info.regionStart = (float) set->sound.sequencer->getSampleStart();
@@ -1402,7 +1385,7 @@ bool AudioEngine::getWaveformDisplayInfo (const juce::String& uuid, WaveformDisp
 
     if (set->sound.granular != nullptr && set->sound.granular->getSourceLength() >= 1)
     {
-        info.waveform = &set->sound.granular->getWaveform();
+        info.waveform = set->sound.granular->getWaveform();
         info.playhead = set->sound.granular->getPlayhead();
         info.playing = set->sound.granular->isPlaying();
         info.regionStart = 0.0f;
@@ -1421,8 +1404,8 @@ bool AudioEngine::getSequencerDisplayInfo (const juce::String& uuid, SequencerDi
         return false;
 
     info.numSteps = set->sound.sequencer->getNumSteps();
-    info.pattern = &set->sound.sequencer->getPattern();
-    info.pitches = &set->sound.sequencer->getStepPitches();
+    info.pattern = set->sound.sequencer->getPattern();
+    info.pitches = set->sound.sequencer->getStepPitches();
     info.currentStep = set->sound.sequencer->getCurrentStep();
     info.playing = set->sound.sequencer->isPlaying();
     return true;
@@ -1493,38 +1476,43 @@ juce::AudioProcessor* AudioEngine::findEffectProcessor (const juce::String& uuid
 
 void AudioEngine::captureAudioPluginStates()
 {
-    std::vector<std::pair<juce::ValueTree, juce::String>> states;
+    std::vector<std::pair<juce::ValueTree, juce::AudioProcessor*>> plugins;
 
-    const auto capture = [&states] (FXChainProcessor* chain, const juce::ValueTree& fxChain)
+    const auto collect = [&plugins] (FXChainProcessor* chain, const juce::ValueTree& fxChain)
     {
         if (chain == nullptr)
             return;
 
         for (const auto& child : fxChain)
-        {
-            if (!child.hasType (TreeKeys::effect) || (int) child[TreeKeys::effectType] != pluginType)
-                continue;
-
-            if (auto* processor = chain->getEffectProcessor (child[TreeKeys::fxSlotUuid].toString()))
-            {
-                juce::MemoryBlock bytes;
-                processor->getStateInformation (bytes);
-                states.emplace_back (child, bytes.toBase64Encoding());
-            }
-        }
+            if (child.hasType (TreeKeys::effect) && (int) child[TreeKeys::effectType] == pluginType)
+                if (auto* processor = chain->getEffectProcessor (child[TreeKeys::fxSlotUuid].toString()))
+                    plugins.emplace_back (child, processor);
     };
 
+    // Only finding the instances needs the lock.
     {
         const juce::ScopedLock sl (lock);
 
         for (auto& entry : sets)
-            capture (entry.second->effects.getChain(), entry.second->object->getTree().getChildWithName (TreeKeys::fxChain));
+            collect (entry.second->effects.getChain(), entry.second->object->getTree().getChildWithName (TreeKeys::fxChain));
 
         if (spaceTree.isValid())
-            capture (spaceChain->getChain(), spaceTree.getChildWithName (TreeKeys::fxChain));
+            collect (spaceChain->getChain(), spaceTree.getChildWithName (TreeKeys::fxChain));
     }
 
-    // Written after the lock is let go: each write is heard by the listeners.
+    // Each plug-in writes its state outside it, while the audio thread goes
+    // on rendering: instances are destroyed only on this thread, so none
+    // goes away in the meantime.
+    std::vector<std::pair<juce::ValueTree, juce::String>> states;
+
+    for (auto& [node, processor] : plugins)
+    {
+        juce::MemoryBlock bytes;
+        processor->getStateInformation (bytes);
+        states.emplace_back (node, bytes.toBase64Encoding());
+    }
+
+    // Written last: each write is heard by the listeners.
     for (auto& [node, text] : states)
         node.setProperty (TreeKeys::pluginState, text, nullptr);
 }
@@ -1536,10 +1524,24 @@ namespace
 {
 constexpr float halfPi = 1.5707964f;
 constexpr int gainIndex = (int) SnapshotParameter::gain;
-
-float axisValue (const float* position, int axis) noexcept { return juce::isPositiveAndBelow (axis, 3) ? position[axis] : 0.0f; }
+// The parameters of the sources themselves (not the gain or the binaural placement).
+constexpr int firstSoundParameter = (int) SnapshotParameter::playbackRate;
+constexpr int endOfSoundParameters = (int) SnapshotParameter::ambiAzimuth;
 
 float clampFloat (double value, double low, double high) noexcept { return (float) juce::jlimit (low, high, value); }
+
+float peakOf (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept
+{
+    float peak = 0.0f;
+
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+    {
+        const auto range = juce::FloatVectorOperations::findMinAndMax (buffer.getReadPointer (c), numSamples);
+        peak = juce::jmax (peak, -range.getStart(), range.getEnd());
+    }
+
+    return peak;
+}
 } // namespace
 
 void AudioEngine::audioDeviceIOCallbackWithContext (const float* const*, int, float* const* outputs, int numOutputs,
@@ -1607,10 +1609,12 @@ void AudioEngine::moveAlongPath (ObjectProcessors& set, int numSamples) noexcept
 
     if (set.path.following && !values.linkedPathUuid.isEmpty())
     {
-        PathFollower::step (set.path, numSamples, sampleRate, values.pathSpeed, values.pathDirection, values.pathLooping);
-
+        // While the Path is gone the follower neither moves nor advances.
         if (const auto* points = findPathPoints (values.linkedPathUuid))
+        {
+            PathFollower::step (set.path, numSamples, sampleRate, values.pathSpeed, values.pathDirection, values.pathLooping);
             PathFollower::evaluate (*points, set.path.phase, x, y, z);
+        }
     }
 
     if (set.routing != nullptr)
@@ -1634,6 +1638,18 @@ void AudioEngine::moveAlongPath (ObjectProcessors& set, int numSamples) noexcept
 
 void AudioEngine::applyGravity() noexcept
 {
+    // With no source of gravity in the Space every offset is zero: they are
+    // cleared once, and the pairs are not visited at all.
+    bool anySource = false;
+
+    for (const auto& entry : sets)
+        anySource = anySource || entry.second->snapshot.gravity >= 0.001f;
+
+    if (!anySource && !gravityOffsetsSet)
+        return;
+
+    gravityOffsetsSet = anySource;
+
     for (auto& receiverEntry : sets)
     {
         auto& r = *receiverEntry.second;
@@ -1795,6 +1811,9 @@ void AudioEngine::renderBlock (float* const* outputs, int numOutputs, int numSam
     // A stopped transport is silent, but everything above has moved on.
     if (!transport.isRunning())
     {
+        for (auto& entry : sets)
+            entry.second->shownLevel.store (0.0f, std::memory_order_relaxed);
+
         if (!crossfadeActive.load() && !outgoingSets.empty())
             releaseRequested = true;
 
@@ -1883,6 +1902,7 @@ void AudioEngine::renderCurrentSet (ObjectProcessors& set, int numSamples, bool 
     if (silenced && set.muteSmoother.getCurrentValue() < 0.001f)
     {
         set.muteSmoother.skip (numSamples);
+        set.shownLevel.store (0.0f, std::memory_order_relaxed);
 
         if (recordingStems)
             recorder.load()->writeStemSilence (set.uuid, numSamples);
@@ -1954,6 +1974,8 @@ void AudioEngine::renderCurrentSet (ObjectProcessors& set, int numSamples, bool 
             right[i] *= level;
         }
     }
+
+    set.shownLevel.store (peakOf (objectBuffer, numSamples), std::memory_order_relaxed);
 
     // The object's own stem.
     if (recordingStems)
@@ -2035,131 +2057,35 @@ const float* AudioEngine::objectBufferInMono (int numSamples) noexcept
 void AudioEngine::pushAxisValues (ObjectProcessors& set) noexcept
 {
     const int* axes = set.snapshot.parameterAxes;
-    const auto bound = [axes] (SnapshotParameter p) { return juce::isPositiveAndBelow (axes[(int) p], 3); };
-    const auto value = [&set, axes] (SnapshotParameter p) { return axisValue (set.position, axes[(int) p]); };
-    using P = SnapshotParameter;
 
-    if (auto* looper = set.sound.looper)
+    for (int k = firstSoundParameter; k < endOfSoundParameters; ++k)
     {
-        if (bound (P::playbackRate))
-            looper->setRate (4.0 * value (P::playbackRate) - 2.0);
-        if (bound (P::loopStart))
-            looper->setLoopStart (value (P::loopStart));
-        if (bound (P::loopEnd))
-            looper->setLoopEnd (value (P::loopEnd));
-    }
-    else if (auto* sequencer = set.sound.sequencer)
-    {
-        if (bound (P::seqTempo))
-            sequencer->setTempo (979.0 * value (P::seqTempo) + 20.0);
-        if (bound (P::sampleStart))
-            sequencer->setSampleStart (clampFloat (value (P::sampleStart), 0.0, 1.0));
-        if (bound (P::sampleEnd))
-            sequencer->setSampleEnd (clampFloat (value (P::sampleEnd), 0.0, 1.0));
-        if (bound (P::seqAttack))
-            sequencer->setAttack (juce::jlimit (0.001, 2.0, 1.999 * value (P::seqAttack) + 0.001));
-        if (bound (P::seqDecay))
-            sequencer->setDecay (juce::jlimit (0.001, 2.0, 1.999 * value (P::seqDecay) + 0.001));
-    }
-    else if (auto* granular = set.sound.granular)
-    {
-        if (bound (P::grainPosition))
-            granular->setPosition (clampFloat (value (P::grainPosition), 0.0, 1.0));
-        if (bound (P::grainSpread))
-            granular->setSpread (clampFloat (value (P::grainSpread), 0.0, 1.0));
-        if (bound (P::grainDensity))
-            granular->setDensity (juce::jlimit (1, 64, (int) (31.0f * value (P::grainDensity) + 1.0f)));
-        if (bound (P::grainSpeed))
-            granular->setSpeed (clampFloat (99.9 * value (P::grainSpeed) + 0.1, 0.1, 100.0));
-        if (bound (P::grainSize))
-            granular->setGrainSize (clampFloat (499.0 * value (P::grainSize) + 1.0, 1.0, 500.0));
-        if (bound (P::grainPitch))
-            granular->setPitch (clampFloat (3.75 * value (P::grainPitch) + 0.25, 0.25, 4.0));
+        const auto parameter = (SnapshotParameter) k;
+
+        if (juce::isPositiveAndBelow (axes[k], 3) && SoundParameters::belongsTo (parameter, set.type))
+            set.sound.setParameter (parameter, SoundParameters::definition (parameter).axisValue (set.position[axes[k]]));
     }
 }
 
-// Sets one sound parameter from its stored base plus a modulation amount m,
-// or (restoring) puts it back to the base, with the clamps of the setters.
 namespace
 {
+// Sets one sound parameter from its stored base plus a modulation amount m,
+// or (m = 0, restoring) puts it back to the base as the setters take it.
 void applySoundParameter (ObjectProcessors& set, int k, double base, double m) noexcept
 {
-    using P = SnapshotParameter;
-
-    switch ((P) k)
-    {
-        case P::playbackRate:
-            set.sound.looper->setRate (base + m);
-            break;
-        case P::loopStart:
-            set.sound.looper->setLoopStart (juce::jlimit (0.0, 1.0, base + m));
-            break;
-        case P::loopEnd:
-            set.sound.looper->setLoopEnd (juce::jlimit (0.0, 1.0, base + m));
-            break;
-        case P::seqTempo:
-            set.sound.sequencer->setTempo (m != 0.0 ? juce::jlimit (20.0, 999.0, base + 200.0 * m) : base);
-            break;
-        case P::sampleStart:
-            set.sound.sequencer->setSampleStart (juce::jlimit (0.0, 1.0, base + m));
-            break;
-        case P::sampleEnd:
-            set.sound.sequencer->setSampleEnd (juce::jlimit (0.0, 1.0, base + m));
-            break;
-        case P::seqAttack:
-            set.sound.sequencer->setAttack (juce::jlimit (0.001, 2.0, base + 2.0 * m));
-            break;
-        case P::seqDecay:
-            set.sound.sequencer->setDecay (juce::jlimit (0.001, 2.0, base + 2.0 * m));
-            break;
-        case P::grainPosition:
-            set.sound.granular->setPosition ((float) juce::jlimit (0.0, 1.0, base + m));
-            break;
-        case P::grainSpread:
-            set.sound.granular->setSpread ((float) juce::jlimit (0.0, 1.0, base + m));
-            break;
-        case P::grainDensity:
-        {
-            const double density = base + std::trunc (32.0 * m);
-
-            if (std::isfinite (density))
-                set.sound.granular->setDensity ((int) juce::jlimit (1.0, 64.0, density));
-            break;
-        }
-        case P::grainSpeed:
-            set.sound.granular->setSpeed ((float) juce::jlimit (0.1, 100.0, base + 50.0 * m));
-            break;
-        case P::grainSize:
-            set.sound.granular->setGrainSize ((float) juce::jlimit (1.0, 500.0, base + 250.0 * m));
-            break;
-        case P::grainPitch:
-            set.sound.granular->setPitch ((float) juce::jlimit (0.25, 4.0, base + 2.0 * m));
-            break;
-        default:
-            break;
-    }
+    const auto parameter = (SnapshotParameter) k;
+    set.sound.setParameter (parameter, SoundParameters::definition (parameter).modulatedValue (base, m));
 }
 
 bool sourceHasParameter (const ObjectProcessors& set, int k) noexcept
 {
-    using P = SnapshotParameter;
-
-    if (set.sound.looper != nullptr)
-        return k == (int) P::playbackRate || k == (int) P::loopStart || k == (int) P::loopEnd;
-
-    if (set.sound.sequencer != nullptr)
-        return k >= (int) P::seqTempo && k <= (int) P::seqDecay;
-
-    if (set.sound.granular != nullptr)
-        return k >= (int) P::grainPosition && k <= (int) P::grainPitch;
-
-    return false;
+    return set.hasSource() && SoundParameters::belongsTo ((SnapshotParameter) k, set.type);
 }
 } // namespace
 
 void AudioEngine::setModulatedParameters (ObjectProcessors& set, const float* sums, bool* changed) noexcept
 {
-    for (int k = 1; k < (int) SnapshotParameter::ambiAzimuth; ++k)
+    for (int k = firstSoundParameter; k < endOfSoundParameters; ++k)
     {
         if (sums[k] == 0.0f || !std::isfinite (sums[k]) || !sourceHasParameter (set, k))
             continue;
@@ -2171,7 +2097,7 @@ void AudioEngine::setModulatedParameters (ObjectProcessors& set, const float* su
 
 void AudioEngine::restoreParameters (ObjectProcessors& set, const bool* changed) noexcept
 {
-    for (int k = 1; k < (int) SnapshotParameter::ambiAzimuth; ++k)
+    for (int k = firstSoundParameter; k < endOfSoundParameters; ++k)
         if (changed[k])
             applySoundParameter (set, k, set.parameters->base[k], 0.0);
 }

@@ -1,11 +1,12 @@
 #pragma once
 
-#include "audio/recording/AudioRecorder.h"
 #include "audio/effects/EffectParameters.h"
+#include "audio/engine/EngineReadouts.h"
 #include "audio/engine/ObjectProcessors.h"
 #include "audio/engine/TransportController.h"
 #include "audio/processors/BinauralDecoder.h"
 #include "audio/processors/MasterProcessor.h"
+#include "audio/recording/AudioRecorder.h"
 #include "model/Composition.h"
 #include "model/SessionAudioEngine.h"
 
@@ -35,52 +36,18 @@ class AudioFileDecoder;
 //   and sound parameters, LFO settings, path points) never take the lock:
 //   they cross as atomics or as whole plain copies through wait-free
 //   hand-overs that the audio thread picks up at the start of its next block.
-// - Read-outs for the user interface take no lock; they return what the
-//   audio thread published in its last block.
+// - Read-outs for the user interface (EngineReadouts) take no lock; they
+//   return copies of what the audio thread published in its last block.
 class AudioEngine
     : public juce::AudioIODeviceCallback
     , public SessionAudioEngine
+    , public EngineReadouts
     , private juce::ValueTree::Listener
     , private TransportController::Listener
     , private Composition::Listener
     , private juce::Timer
 {
 public:
-    struct WaveformDisplayInfo
-    {
-        const std::vector<float>* waveform = nullptr;
-        float playhead = 0.0f;
-        bool playing = false;
-        float regionStart = 0.0f;
-        float regionEnd = 1.0f;
-    };
-
-    struct SequencerDisplayInfo
-    {
-        int numSteps = 0;
-        const std::vector<bool>* pattern = nullptr;
-        const std::vector<double>* pitches = nullptr;
-        int currentStep = 0;
-        bool playing = false;
-    };
-
-    struct GrainDisplayInfo
-    {
-        float start = 0.0f;
-        float progress = 0.0f;
-        float gainLeft = 0.0f;
-        float gainRight = 0.0f;
-    };
-
-    struct GranularDisplayInfo
-    {
-        std::vector<GrainDisplayInfo> grains;
-        int density = 0;
-        float position = 0.0f;
-        float spread = 0.0f;
-        bool playing = false;
-    };
-
     // Told on the message thread just before an effect's processor (a
     // built-in effect or a hosted plug-in instance) is destroyed, so that an
     // editor window showing it can close first.
@@ -159,16 +126,18 @@ public:
     void stopPathFollowing (const juce::String& uuid);
 
     //==============================================================================
-    // Read-outs: no lock, the values of the last block.
-    float getLfoModulation (const juce::String& uuid, const juce::Identifier& target) const;
-    float getGravityModulation (const juce::String& uuid, const juce::Identifier& key) const;
-    float getEffectGravityModulation (const juce::String& uuid, int slotIndex, const juce::Identifier& parameterId) const;
-    bool getPathFollowPhase (const juce::String& uuid, float& phase) const;
-    bool getModulatedPosition (const juce::String& uuid, float& x, float& y, float& z) const;
-    bool getWaveformDisplayInfo (const juce::String& uuid, WaveformDisplayInfo& info) const;
-    bool getSequencerDisplayInfo (const juce::String& uuid, SequencerDisplayInfo& info) const;
-    bool getGranularDisplayInfo (const juce::String& uuid, GranularDisplayInfo& info) const;
-    bool getSpectrumBands (const juce::String& uuid, float* bands) const;
+    // Read-outs: no lock, copies of the values of the last block.
+    void getObjectFrames (std::vector<ObjectFrame>& frames) const override;
+    float getLfoModulation (const juce::String& uuid, const juce::Identifier& target) const override;
+    float getGravityModulation (const juce::String& uuid, const juce::Identifier& key) const override;
+    float getEffectGravityModulation (const juce::String& uuid, int slotIndex,
+                                      const juce::Identifier& parameterId) const override;
+    bool getPathFollowPhase (const juce::String& uuid, float& phase) const override;
+    bool getModulatedPosition (const juce::String& uuid, float& x, float& y, float& z) const override;
+    bool getWaveformDisplayInfo (const juce::String& uuid, WaveformDisplayInfo& info) const override;
+    bool getSequencerDisplayInfo (const juce::String& uuid, SequencerDisplayInfo& info) const override;
+    bool getGranularDisplayInfo (const juce::String& uuid, GranularDisplayInfo& info) const override;
+    bool getSpectrumBands (const juce::String& uuid, float* bands) const override;
 
     //==============================================================================
     // Effects.
@@ -182,13 +151,13 @@ public:
     //==============================================================================
     // State, for the user interface and tests.
     bool isPrepared() const noexcept { return prepared.load(); }
-    bool isCrossfadeActive() const noexcept { return crossfadeActive.load(); }
-    double getCrossfadeProgress() const noexcept { return crossfadeProgressShown.load(); }
+    bool isCrossfadeActive() const noexcept override { return crossfadeActive.load(); }
+    double getCrossfadeProgress() const noexcept override { return crossfadeProgressShown.load(); }
     bool hasOutgoingObjects() const noexcept { return !outgoingSets.empty(); }
     bool hasObject (const juce::String& uuid) const { return sets.count (uuid) != 0; }
     int getOutputMode() const noexcept { return outputMode.load(); }
     // Blocks that found the lock busy and stayed silent, since construction.
-    int getMissedBlockCount() const noexcept { return missedBlocks.load(); }
+    int getMissedBlockCount() const noexcept override { return missedBlocks.load(); }
     double getSampleRate() const noexcept { return sampleRate; }
     // The effects chain of an object's set or of the Space (tests, the effects tab).
     FXChainProcessor* getObjectChain (const juce::String& uuid) const;
@@ -313,7 +282,8 @@ private:
     std::atomic<bool> releaseRequested{ false };
     std::atomic<int> missedBlocks{ 0 };
     std::atomic<AudioRecorder*> recorder{ nullptr };
-    bool recordingStems = false; // this block's
+    bool recordingStems = false;   // this block's
+    bool gravityOffsetsSet = true; // some offset may be non-zero (audio thread)
 
     juce::AudioPluginFormatManager* pluginFormats = nullptr;
     juce::KnownPluginList* knownPlugins = nullptr;

@@ -1,5 +1,7 @@
 #include "audio/engine/DocumentValues.h"
 
+#include "audio/engine/SoundParameters.h"
+
 #include "model/ModelTypes.h"
 #include "model/PathPoints.h"
 #include "model/SpaceObject.h"
@@ -15,24 +17,6 @@ double finiteNumber (const juce::var& value, double fallback)
     return std::isfinite (number) ? number : fallback;
 }
 
-// The base a modulated parameter starts from when its key is absent.
-double absentBase (SnapshotParameter parameter)
-{
-    switch (parameter)
-    {
-        case SnapshotParameter::loopEnd:
-        case SnapshotParameter::sampleEnd:
-            return 1.0;
-        case SnapshotParameter::seqTempo:
-            return 120.0;
-        case SnapshotParameter::seqAttack:
-            return 0.01;
-        case SnapshotParameter::seqDecay:
-            return 0.1;
-        default:
-            return 0.0;
-    }
-}
 } // namespace
 
 ObjectParameterValues DocumentValues::readObject (const juce::ValueTree& objectNode)
@@ -44,7 +28,7 @@ ObjectParameterValues DocumentValues::readObject (const juce::ValueTree& objectN
         const auto parameter = (SnapshotParameter) k;
         const auto& key = SpaceObject::parameterKey (parameter);
         const auto* stored = objectNode.getPropertyPointer (key);
-        const double fallback = absentBase (parameter);
+        const double fallback = SoundParameters::definition (parameter).baseWhenAbsent;
         result.base[k] = stored != nullptr ? finiteNumber (*stored, fallback) : fallback;
     }
 

@@ -160,3 +160,57 @@ void ObjectProcessors::release()
     if (auto* chain = effects.getChain())
         chain->releaseResources();
 }
+
+bool SoundSource::isPlaying() const noexcept
+{
+    if (looper != nullptr)
+        return looper->isPlaying();
+
+    if (sequencer != nullptr)
+        return sequencer->isPlaying();
+
+    return granular != nullptr && granular->isPlaying();
+}
+
+void SoundSource::setParameter (SnapshotParameter parameter, double value) noexcept
+{
+    using P = SnapshotParameter;
+
+    if (looper != nullptr)
+    {
+        if (parameter == P::playbackRate)
+            looper->setRate (value);
+        else if (parameter == P::loopStart)
+            looper->setLoopStart (value);
+        else if (parameter == P::loopEnd)
+            looper->setLoopEnd (value);
+    }
+    else if (sequencer != nullptr)
+    {
+        if (parameter == P::seqTempo)
+            sequencer->setTempo (value);
+        else if (parameter == P::sampleStart)
+            sequencer->setSampleStart (value);
+        else if (parameter == P::sampleEnd)
+            sequencer->setSampleEnd (value);
+        else if (parameter == P::seqAttack)
+            sequencer->setAttack (value);
+        else if (parameter == P::seqDecay)
+            sequencer->setDecay (value);
+    }
+    else if (granular != nullptr)
+    {
+        if (parameter == P::grainPosition)
+            granular->setPosition ((float) value);
+        else if (parameter == P::grainSpread)
+            granular->setSpread ((float) value);
+        else if (parameter == P::grainDensity)
+            granular->setDensity ((int) value);
+        else if (parameter == P::grainSpeed)
+            granular->setSpeed ((float) value);
+        else if (parameter == P::grainSize)
+            granular->setGrainSize ((float) value);
+        else if (parameter == P::grainPitch)
+            granular->setPitch ((float) value);
+    }
+}

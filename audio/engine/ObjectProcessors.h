@@ -3,9 +3,9 @@
 #include "audio/effects/EffectChainState.h"
 #include "audio/modulation/PathFollower.h"
 #include "audio/modulation/SetRouting.h"
-#include "audio/processors/SpectrumAnalyser.h"
 #include "audio/processors/GranularProcessor.h"
 #include "audio/processors/SpatialProcessor.h"
+#include "audio/processors/SpectrumAnalyser.h"
 #include "audio/processors/StepSequencerProcessor.h"
 #include "audio/processors/WaveLooperProcessor.h"
 #include "model/ModelTypes.h"
@@ -34,6 +34,12 @@ struct SoundSource
     // Starts or resumes it, as a trigger or a newly loaded file does.
     void start();
     void stop();
+    // Any thread.
+    bool isPlaying() const noexcept;
+    // Sets a sound parameter of the source's kind to a value already kept in
+    // its range (SoundParameters); a parameter of another kind is ignored.
+    // Real-time safe: the sources' setters are atomic.
+    void setParameter (SnapshotParameter parameter, double value) noexcept;
 };
 
 // Everything the engine runs for one object of the current Space: the
@@ -107,6 +113,7 @@ public:
     //==============================================================================
     // Read-outs, written by the audio thread once per block.
     std::atomic<float> shownX{ 0.0f }, shownY{ 0.0f }, shownZ{ 0.0f };
+    std::atomic<float> shownLevel{ 0.0f }; // peak of the last block's output
     std::array<std::atomic<float>, numParameters> shownGravity{};
     std::array<std::atomic<float>, numEffectIndices> shownEffectGravity{};
     std::atomic<double> shownPathPhase{ 0.0 };

@@ -25,7 +25,7 @@ UuidText linkFor (int round)
 {
     char text[48] = {};
 
-    if (round % 5 == 1) // longer than a uuid: the audio thread sees no link
+    if (round % 5 == 1) // longer than a uuid, as a hand-made session may hold
         std::snprintf (text, sizeof (text), "%040d", round);
     else if (round % 5 != 0)
         std::snprintf (text, sizeof (text), "%032x", (unsigned) round);

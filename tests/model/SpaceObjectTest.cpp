@@ -335,23 +335,26 @@ TEST (SpaceObjectSnapshot, everyPerBlockValueReachesTheAudioThread)
     EXPECT_EQ (v.pathDirection, 0);
 }
 
-TEST (SpaceObjectSnapshot, aLinkTooLongForAUuidMeansNoLink)
+TEST (SpaceObjectSnapshot, aLinkOfAnyLengthNamesOnlyItsOwnPath)
 {
     auto node = createDefaultSpaceObject ("Wave Looper", 0);
     SpaceObject object (node);
+    const juce::String uuid = "0123456789abcdef0123456789abcdef";
 
-    const std::pair<juce::String, juce::String> cases[] = {
-        { "0123456789abcdef0123456789abcdef", "0123456789abcdef0123456789abcdef" },
-        { "0123456789abcdef0123456789abcdef0", "" },
-        { "short", "short" },
-        { "", "" },
-    };
-
-    for (const auto& [stored, seen] : cases)
+    for (const auto& stored : { uuid, uuid + "0", juce::String ("short"), juce::String() })
     {
         node.setProperty (TreeKeys::linkedPathUUID, stored, nullptr);
-        EXPECT_EQ (juce::String (readAudio (object).values.linkedPathUuid.chars), seen) << stored;
+        const auto link = readAudio (object).values.linkedPathUuid;
+        EXPECT_EQ (link.isEmpty(), stored.isEmpty()) << stored;
+        EXPECT_EQ (link, UuidText::fromUtf8 (stored.toRawUTF8())) << stored;
     }
+
+    // A longer text is not taken for its first 32 characters, nor for another
+    // text that starts with them.
+    node.setProperty (TreeKeys::linkedPathUUID, uuid + "0", nullptr);
+    const auto link = readAudio (object).values.linkedPathUuid;
+    EXPECT_NE (link, UuidText::fromUtf8 (uuid.toRawUTF8()));
+    EXPECT_NE (link, UuidText::fromUtf8 ((uuid + "1").toRawUTF8()));
 }
 
 TEST (SpaceObjectSnapshot, valuesThatAreNotFiniteNeverReachTheAudioThread)

@@ -2,6 +2,7 @@
 
 std::atomic<int> FakePluginFormat::liveInstances{ 0 };
 std::atomic<FakePluginInstance*> FakePluginFormat::lastCreated{ nullptr };
+std::atomic<int> FakePluginFormat::stateWriteMilliseconds{ 0 };
 
 namespace
 {
@@ -28,6 +29,9 @@ public:
 
     void getStateInformation (juce::MemoryBlock& destination) override
     {
+        if (const int pause = FakePluginFormat::stateWriteMilliseconds.load(); pause > 0)
+            juce::Thread::sleep (pause);
+
         juce::MemoryOutputStream stream (destination, false);
 
         for (auto* parameter : getParameters())

@@ -18,6 +18,8 @@ public:
     // Instances alive right now, and the last one created.
     static std::atomic<int> liveInstances;
     static std::atomic<FakePluginInstance*> lastCreated;
+    // How long each instance takes to write its state (a slow plug-in).
+    static std::atomic<int> stateWriteMilliseconds;
 
     juce::String getName() const override { return formatName; }
     void findAllTypesForFile (juce::OwnedArray<juce::PluginDescription>& results, const juce::String& fileOrIdentifier) override;

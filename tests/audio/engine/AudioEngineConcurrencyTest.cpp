@@ -1,4 +1,5 @@
 #include "support/EngineHarness.h"
+#include "support/FakePluginFormat.h"
 #include "support/SignalMeasure.h"
 
 #include "model/ModelTypes.h"
@@ -275,4 +276,62 @@ TEST (AudioEngineConcurrency, ParameterEditsNeverSilenceABlock)
     std::cout << "rendered " << rendered << " blocks with " << edits << " edits, missed " << missed << std::endl;
     EXPECT_GT (edits, 100);
     EXPECT_EQ (missed, 0);
+}
+
+// Saving asks every plug-in for its state while the audio thread plays on:
+// plug-ins that take their time to write it silence no block.
+TEST (AudioEngineConcurrency, CapturingPluginStatesSilencesNoBlock)
+{
+    EngineHarness h;
+    juce::AudioPluginFormatManager formats;
+    formats.addFormat (new FakePluginFormat());
+    juce::KnownPluginList known;
+    known.addType (FakePluginFormat::description());
+    h.engine->setPluginSources (&formats, &known);
+
+    const auto addPlugin = [] (juce::ValueTree owner)
+    {
+        auto effect = EngineHarness::makeEffect ((int) EffectType::Plugin);
+        effect.setProperty (TreeKeys::pluginId, FakePluginFormat::description().createIdentifierString(), nullptr);
+        auto chain = owner.getChildWithName (TreeKeys::fxChain);
+
+        if (!chain.isValid())
+        {
+            chain = juce::ValueTree (TreeKeys::fxChain);
+            owner.appendChild (chain, nullptr);
+        }
+
+        chain.appendChild (effect, nullptr);
+        return effect;
+    };
+
+    auto looper = h.add (h.makeDcLooper (0.05f, 0.5f));
+    const auto onObject = addPlugin (looper);
+    const auto onSpace = addPlugin (h.space());
+    h.start();
+    h.play();
+
+    const int missedBefore = h.engine->getMissedBlockCount();
+    FakePluginFormat::stateWriteMilliseconds = 25;
+
+    {
+        AudioThread audio (h, 200);
+
+        while (audio.blocks.load() < 10)
+            std::this_thread::yield();
+
+        for (int i = 0; i < 6; ++i)
+            h.engine->captureAudioPluginStates();
+
+        audio.stop();
+        EXPECT_FALSE (audio.sawNonFinite.load());
+    }
+
+    FakePluginFormat::stateWriteMilliseconds = 0;
+    EXPECT_EQ (h.engine->getMissedBlockCount(), missedBefore);
+    EXPECT_TRUE (onObject[TreeKeys::pluginState].toString().isNotEmpty());
+    EXPECT_TRUE (onSpace[TreeKeys::pluginState].toString().isNotEmpty());
+
+    h.engine->audioDeviceStopped();
+    h.engine.reset();
 }

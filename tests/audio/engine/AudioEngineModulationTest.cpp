@@ -53,13 +53,52 @@ TEST (AudioEnginePaths, AnObjectFollowsItsLinkedPathAtItsSpeed)
     h.engine->getModulatedPosition (uuidOf (looper), x, y, z);
     EXPECT_GT (y, 0.25f);
 
-    // Removing the Path unlinks its followers, which stop.
-    h.objects().removeChild (path, nullptr);
-    EXPECT_TRUE (looper[TreeKeys::linkedPathUUID].toString().isEmpty());
-    EXPECT_FALSE (h.engine->getPathFollowPhase (uuidOf (looper), phase));
+    // Removing the Path keeps the link: the follower stands at its own
+    // position while the Path is gone and follows on when undo brings it back.
+    h.undo.beginNewTransaction();
+    h.objects().removeChild (path, &h.undo);
+    EXPECT_EQ (looper[TreeKeys::linkedPathUUID].toString(), uuidOf (path));
+    h.render (8);
+    h.engine->getModulatedPosition (uuidOf (looper), x, y, z);
+    EXPECT_EQ (x, 0.5f);
+    EXPECT_EQ (y, 0.5f);
+
+    ASSERT_TRUE (h.undo.undo());
+    h.render (1);
+    h.engine->getModulatedPosition (uuidOf (looper), x, y, z);
+    EXPECT_NEAR (x, 0.2f, 0.01f);
+    EXPECT_GT (y, 0.25f);
+
+    ASSERT_TRUE (h.undo.redo());
     h.render (1);
     h.engine->getModulatedPosition (uuidOf (looper), x, y, z);
     EXPECT_EQ (x, 0.5f);
+}
+
+// A hand-made session may give a Path any uuid: a long one is followed, and a
+// second Path whose uuid starts with the same 32 characters is not taken for it.
+TEST (AudioEnginePaths, PathsWithUuidsLongerThanAUuidAreFollowed)
+{
+    EngineHarness h;
+    const auto stem = juce::String::repeatedString ("a", 32);
+    auto path = addPath (h, { { 0.0f, 0.2f, 0.3f }, { 1.0f, 0.2f, 0.3f } });
+    path.setProperty (TreeKeys::uuid, stem + "-first-path", nullptr);
+    auto other = addPath (h, { { 0.0f, 0.9f, 0.9f }, { 1.0f, 0.9f, 0.9f } });
+    other.setProperty (TreeKeys::uuid, stem + "-other-path", nullptr);
+
+    auto looper = h.makeDcLooper (0.05f, 0.5f, 0.5f, 0.5f);
+    looper.setProperty (TreeKeys::linkedPathUUID, uuidOf (path), nullptr);
+    looper.setProperty (TreeKeys::pathSpeed, 2.0, nullptr);
+    h.add (looper);
+    h.start();
+    h.engine->startPathFollowing (uuidOf (looper));
+    h.renderSamples (48000);
+
+    float x = 0, y = 0, z = 0;
+    ASSERT_TRUE (h.engine->getModulatedPosition (uuidOf (looper), x, y, z));
+    EXPECT_NEAR (x, 0.2f, 1.0e-3f);
+    EXPECT_NEAR (y, 0.2f, 1.0e-6f);
+    EXPECT_NEAR (z, 0.3f, 1.0e-6f);
 }
 
 TEST (AudioEnginePaths, APathWithFewerThanTwoPointsLeavesTheObjectWhereItIs)

@@ -85,11 +85,11 @@ TEST (AudioEngineSetters, PatternsAndPitchesAreReadFromText)
     AudioEngine::SequencerDisplayInfo info;
     ASSERT_TRUE (o.h.engine->getSequencerDisplayInfo (seq, info));
     EXPECT_EQ (info.numSteps, 4);
-    EXPECT_EQ (*info.pattern, (std::vector<bool>{ true, false, false, true }));
-    ASSERT_GE (info.pitches->size(), 3u);
-    EXPECT_EQ ((*info.pitches)[0], 0.0);
-    EXPECT_EQ ((*info.pitches)[1], 7.0);
-    EXPECT_EQ ((*info.pitches)[2], 0.0);
+    EXPECT_EQ (info.pattern, (std::vector<bool>{ true, false, false, true }));
+    ASSERT_GE (info.pitches.size(), 3u);
+    EXPECT_EQ (info.pitches[0], 0.0);
+    EXPECT_EQ (info.pitches[1], 7.0);
+    EXPECT_EQ (info.pitches[2], 0.0);
     EXPECT_FALSE (o.h.engine->getSequencerDisplayInfo (uuidOf (o.looper), info));
 }
 

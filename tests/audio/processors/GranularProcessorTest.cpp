@@ -316,8 +316,9 @@ TEST (GranularDisplayConcurrency, DisplayReadsConsistentGrainsWhileTheAudioThrea
             done = true;
         });
 
+    // At least one read, however fast the audio thread finishes.
     int reads = 0;
-    while (!done.load())
+    do
     {
         for (const auto& grain : cloud->getActiveGrains())
         {
@@ -329,7 +330,7 @@ TEST (GranularDisplayConcurrency, DisplayReadsConsistentGrainsWhileTheAudioThrea
             ASSERT_LT (grain.start, 1.0f);
         }
         ++reads;
-    }
+    } while (!done.load());
     audio.join();
     EXPECT_GT (reads, 0);
 }
