@@ -1,5 +1,6 @@
 #include "app/KivrenApplication.h"
 
+#include "app/InstanceHandOver.h"
 #include "app/MainWindow.h"
 #include "audio/plugins/PluginManager.h"
 #include "audio/plugins/PluginScanProtocol.h"
@@ -12,7 +13,9 @@ const juce::String KivrenApplication::getApplicationVersion() { return applicati
 
 bool KivrenApplication::moreThanOneInstanceAllowed()
 {
-    return PluginScanProtocol::isScanCommandLine (getCommandLineParameterArray());
+    // The single-instance rule is kept per user by InstanceHandOver at start-up;
+    // the framework's own lock would be one for the whole machine.
+    return true;
 }
 
 KivrenApplication* KivrenApplication::getRunningApplication() noexcept
@@ -31,6 +34,9 @@ void KivrenApplication::initialise (const juce::String&)
         return;
     }
 
+    if (!becomeTheOnlyInstance())
+        return;
+
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
 
     appProperties.setStorageParameters (UserSettings::makeOptions (applicationName));
@@ -41,6 +47,27 @@ void KivrenApplication::initialise (const juce::String&)
 
     openAudioDevice();
     createMainWindow();
+}
+
+bool KivrenApplication::becomeTheOnlyInstance()
+{
+    instanceHandOver = std::make_unique<InstanceHandOver> (InstanceHandOver::defaultFolder());
+    const auto role = instanceHandOver->claim (getCommandLineParameters());
+
+    if (role == InstanceHandOver::Role::firstInstance || role == InstanceHandOver::Role::noLock)
+    {
+        instanceHandOver->onAnotherInstance = [this] (const juce::String& commandLine) { anotherInstanceStarted (commandLine); };
+        return true;
+    }
+
+    // Another instance of this user runs: it has come to the front (or could not
+    // be reached); this launch ends without touching settings or devices.
+    if (role == InstanceHandOver::Role::unreachable)
+        juce::Logger::writeToLog (anotherInstanceUnreachableText);
+
+    handedOver = true;
+    quit();
+    return false;
 }
 
 void KivrenApplication::startPluginScanMode (const juce::StringArray& parameters)
@@ -81,11 +108,22 @@ void KivrenApplication::openAudioDevice()
         juce::Logger::writeToLog (audioDeviceErrorPrefix + error);
 }
 
-void KivrenApplication::createMainWindow() { mainWindow = std::make_unique<MainWindow> (getApplicationName(), &deviceManager); }
+void KivrenApplication::createMainWindow()
+{
+    MainComponent::Services services;
+    services.userSettings = appProperties.getUserSettings();
+    services.pluginManager = pluginManager.get();
+    mainWindow = std::make_unique<MainWindow> (getApplicationName(), &deviceManager, std::move (services));
+}
+
+MainComponent* KivrenApplication::getMainComponent() noexcept
+{
+    return mainWindow != nullptr ? &mainWindow->getMainComponent() : nullptr;
+}
 
 void KivrenApplication::shutdown()
 {
-    if (scanMode)
+    if (scanMode || handedOver)
         return;
 
     mainWindow.reset();
@@ -103,22 +141,36 @@ void KivrenApplication::shutdown()
 
 void KivrenApplication::anotherInstanceStarted (const juce::String&)
 {
-    if (mainWindow != nullptr)
-        mainWindow->toFront (true);
+    if (mainWindow == nullptr)
+        return;
+
+    if (mainWindow->isMinimised())
+        mainWindow->setMinimised (false);
+    mainWindow->toFront (true);
 }
 
 void KivrenApplication::systemRequestedQuit()
 {
+    // Once the answer was yes, the program is on its way out: a further
+    // close or Quit asks nothing and quits nothing a second time.
+    if (quitConfirmed)
+        return;
+
     if (mainWindow == nullptr)
     {
+        quitConfirmed = true;
         quit();
         return;
     }
 
+    // The window ignores a request while its question is still open.
     mainWindow->checkUnsavedChanges (
-        [] (bool mayQuit)
+        [this] (bool mayQuit)
         {
-            if (mayQuit)
+            if (mayQuit && !quitConfirmed)
+            {
+                quitConfirmed = true;
                 quit();
+            }
         });
 }

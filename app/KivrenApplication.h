@@ -10,6 +10,8 @@
 #include <memory>
 #include <optional>
 
+class InstanceHandOver;
+class MainComponent;
 class MainWindow;
 class PluginManager;
 
@@ -27,7 +29,8 @@ public:
     const juce::String getApplicationName() override;
     const juce::String getApplicationVersion() override;
     // Only scan children run beside another instance; a second interactive
-    // launch ends at once and leaves the first one running.
+    // launch of the same user hands its command line to the first (which comes
+    // to the front) and ends.
     bool moreThanOneInstanceAllowed() override;
 
     void initialise (const juce::String& commandLine) override;
@@ -44,18 +47,26 @@ public:
     juce::AudioDeviceManager& getDeviceManager() noexcept { return deviceManager; }
     juce::PropertiesFile* getUserSettings() { return appProperties.getUserSettings(); }
     bool isScanChild() const noexcept { return scanMode; }
+    // The main window's content, or null when there is no window.
+    MainComponent* getMainComponent() noexcept;
 
     static constexpr const char* applicationName = "Oskra";
     static constexpr const char* applicationVersion = "1.0.0";
     static constexpr const char* audioDeviceErrorPrefix = "Audio device init error: ";
     static constexpr const char* noAudioDeviceError = "no audio output device could be opened";
+    static constexpr const char* anotherInstanceUnreachableText = "Oskra is already running but did not answer.";
 
 private:
     void startPluginScanMode (const juce::StringArray& parameters);
+    // False when another instance of this user runs: this launch then ends.
+    bool becomeTheOnlyInstance();
     void openAudioDevice();
     void createMainWindow();
 
     bool scanMode = false;
+    bool quitConfirmed = false;
+    bool handedOver = false;
+    std::unique_ptr<InstanceHandOver> instanceHandOver;
     std::unique_ptr<juce::AudioPluginFormatManager> scanFormatManager;
     std::unique_ptr<MainWindow> mainWindow;
     std::unique_ptr<PluginManager> pluginManager;

@@ -2,46 +2,202 @@
 
 namespace
 {
-// The interface palette.
-const juce::Colour windowBackground{ 0xff2a2a2a };
-const juce::Colour fieldBackground{ 0xff333333 };
-const juce::Colour outline{ 0xff4a4a4a };
-const juce::Colour secondaryText{ 0xff888888 };
-const juce::Colour text{ 0xffeeeeee };
-const juce::Colour blueAccent{ 0xff5599dd };
-const juce::Colour orangeAccent{ 0xffdd8844 };
+void drawHalo (juce::Graphics& g, juce::Point<float> centre, const juce::var& amount, juce::uint32 colour)
+{
+    const float m = std::abs ((float) (double) amount);
+    const float diameter = m * 8.0f + 16.0f;
+    g.setColour (juce::Colour (colour).withAlpha (juce::jlimit (0.0f, 1.0f, m * 0.6f + 0.15f)));
+    g.fillEllipse (juce::Rectangle<float> (diameter, diameter).withCentre (centre));
+}
+
+void strokeArc (juce::Graphics& g, juce::Point<float> centre, float radius, float from, float to, float width)
+{
+    juce::Path arc;
+    arc.addCentredArc (centre.x, centre.y, radius, radius, 0.0f, from, to, true);
+    g.strokePath (arc, juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+}
 } // namespace
 
 KivrenLookAndFeel::KivrenLookAndFeel()
 {
-    setColour (juce::ResizableWindow::backgroundColourId, windowBackground);
-    setColour (juce::Label::textColourId, text);
-    setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
-    setColour (juce::TextButton::buttonColourId, outline);
-    setColour (juce::TextButton::buttonOnColourId, blueAccent);
-    setColour (juce::TextButton::textColourOffId, text);
-    setColour (juce::TextButton::textColourOnId, text);
-    setColour (juce::ToggleButton::textColourId, text);
-    setColour (juce::ToggleButton::tickColourId, orangeAccent);
-    setColour (juce::Slider::thumbColourId, orangeAccent);
-    setColour (juce::Slider::rotarySliderFillColourId, blueAccent);
-    setColour (juce::Slider::rotarySliderOutlineColourId, outline);
-    setColour (juce::Slider::trackColourId, blueAccent);
-    setColour (juce::Slider::backgroundColourId, juce::Colours::black);
-    setColour (juce::ComboBox::backgroundColourId, fieldBackground);
-    setColour (juce::ComboBox::textColourId, text);
-    setColour (juce::ComboBox::outlineColourId, outline);
-    setColour (juce::ComboBox::arrowColourId, secondaryText);
-    setColour (juce::PopupMenu::backgroundColourId, fieldBackground);
-    setColour (juce::PopupMenu::textColourId, text);
-    setColour (juce::PopupMenu::highlightedBackgroundColourId, blueAccent);
-    setColour (juce::PopupMenu::highlightedTextColourId, text);
-    setColour (juce::TextEditor::backgroundColourId, fieldBackground);
-    setColour (juce::TextEditor::textColourId, text);
-    setColour (juce::TextEditor::outlineColourId, outline);
-    setColour (juce::TextEditor::focusedOutlineColourId, blueAccent);
-    setColour (juce::ScrollBar::thumbColourId, outline);
-    setColour (juce::ScrollBar::backgroundColourId, juce::Colours::transparentBlack);
-    setColour (juce::ListBox::backgroundColourId, windowBackground);
-    setColour (juce::ListBox::textColourId, text);
+    const std::pair<int, juce::uint32> table[] = {
+        { juce::ResizableWindow::backgroundColourId, windowBackground },
+        { juce::Label::textColourId, text },
+        { juce::Label::backgroundColourId, 0x00000000 },
+        { juce::TextButton::buttonColourId, outline },
+        { juce::TextButton::buttonOnColourId, blueAccent },
+        { juce::TextButton::textColourOffId, text },
+        { juce::TextButton::textColourOnId, text },
+        { juce::ToggleButton::textColourId, text },
+        { juce::ToggleButton::tickColourId, orangeAccent },
+        { juce::Slider::thumbColourId, orangeAccent },
+        { juce::Slider::rotarySliderFillColourId, blueAccent },
+        { juce::Slider::rotarySliderOutlineColourId, outline },
+        { juce::Slider::trackColourId, blueAccent },
+        { juce::Slider::backgroundColourId, 0xff000000 },
+        { juce::ComboBox::backgroundColourId, fieldBackground },
+        { juce::ComboBox::textColourId, text },
+        { juce::ComboBox::outlineColourId, outline },
+        { juce::ComboBox::arrowColourId, secondaryText },
+        { juce::PopupMenu::backgroundColourId, fieldBackground },
+        { juce::PopupMenu::textColourId, text },
+        { juce::PopupMenu::highlightedBackgroundColourId, blueAccent },
+        { juce::PopupMenu::highlightedTextColourId, text },
+        { juce::TextEditor::backgroundColourId, fieldBackground },
+        { juce::TextEditor::textColourId, text },
+        { juce::TextEditor::outlineColourId, outline },
+        { juce::TextEditor::focusedOutlineColourId, blueAccent },
+        { juce::ScrollBar::thumbColourId, outline },
+        { juce::ScrollBar::backgroundColourId, 0x00000000 },
+        { juce::ListBox::backgroundColourId, windowBackground },
+        { juce::ListBox::textColourId, text },
+    };
+
+    for (const auto& [id, colour] : table)
+        setColour (id, juce::Colour (colour));
+}
+
+void KivrenLookAndFeel::drawScrollbar (juce::Graphics& g, juce::ScrollBar&, int x, int y, int width, int height,
+                                       bool isScrollbarVertical, int thumbStartPosition, int thumbSize, bool isMouseOver,
+                                       bool isMouseDown)
+{
+    const auto thumb = isScrollbarVertical
+                           ? juce::Rectangle<int> (x + 2, thumbStartPosition, juce::jmax (0, width - 4), thumbSize)
+                           : juce::Rectangle<int> (thumbStartPosition, y + 2, thumbSize, juce::jmax (0, height - 4));
+
+    auto colour = juce::Colour (outline);
+    if (isMouseDown)
+        colour = colour.brighter (0.2f);
+    else if (isMouseOver)
+        colour = colour.brighter (0.1f);
+
+    g.setColour (colour);
+    g.fillRoundedRectangle (thumb.toFloat(), 3.0f);
+}
+
+void KivrenLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
+                                              bool highlighted, bool down)
+{
+    if (backgroundColour.isTransparent())
+        return;
+
+    const auto bounds = button.getLocalBounds().toFloat();
+    const juce::Rectangle<float> area (bounds.getX() + 0.5f, bounds.getY() + 0.5f, juce::jmax (0.0f, bounds.getWidth() - 1.0f),
+                                       juce::jmax (0.0f, bounds.getHeight() - 1.0f));
+
+    auto colour = backgroundColour;
+    if (down)
+        colour = colour.brighter (0.1f);
+    else if (highlighted)
+        colour = colour.brighter (0.05f);
+
+    g.setColour (colour);
+    g.fillRoundedRectangle (area, 6.0f);
+    g.setColour (juce::Colour (outline).brighter (0.1f));
+    g.drawRoundedRectangle (area, 6.0f, 1.0f);
+}
+
+void KivrenLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool highlighted, bool down)
+{
+    if (!button.findColour (juce::TextButton::buttonColourId).isTransparent())
+    {
+        juce::LookAndFeel_V2::drawButtonText (g, button, highlighted, down);
+        return;
+    }
+
+    // A text-only button: grey text that lights up under the mouse.
+    juce::Colour colour (secondaryText);
+    if (!button.isEnabled())
+        colour = colour.withAlpha (0.3f);
+    else if (down || highlighted)
+        colour = juce::Colour (text);
+
+    g.setColour (colour);
+    g.setFont (juce::Font ((float) button.getHeight() * 0.6f));
+    g.drawText (button.getButtonText(), button.getLocalBounds(), juce::Justification::centred, true);
+}
+
+void KivrenLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
+{
+    g.fillAll (label.findColour (juce::Label::backgroundColourId));
+
+    if (label.isBeingEdited())
+        return;
+
+    const auto font = getLabelFont (label);
+    const auto textArea = getLabelBorderSize (label).subtractedFrom (label.getLocalBounds());
+    g.setColour (label.findColour (juce::Label::textColourId));
+    g.setFont (font);
+    g.drawFittedText (label.getText(), textArea, label.getJustificationType(),
+                      juce::jmax (1, (int) ((float) textArea.getHeight() / font.getHeight())), label.getMinimumHorizontalScale());
+}
+
+juce::Font KivrenLookAndFeel::getLabelFont (juce::Label&) { return juce::Font (labelFontHeight, juce::Font::plain); }
+
+void KivrenLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
+                                          float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle style,
+                                          juce::Slider& slider)
+{
+    const bool horizontal = style == juce::Slider::LinearHorizontal;
+    if (!horizontal && style != juce::Slider::LinearVertical)
+    {
+        juce::LookAndFeel_V4::drawLinearSlider (g, x, y, width, height, sliderPos, minSliderPos, maxSliderPos, style, slider);
+        return;
+    }
+
+    const float trackWidth = juce::jmin (0.25f * (float) juce::jmin (width, height), 4.0f);
+    const juce::Point<float> start = horizontal ? juce::Point<float> ((float) x, (float) y + (float) height * 0.5f)
+                                                : juce::Point<float> ((float) x + (float) width * 0.5f, (float) (y + height));
+    const juce::Point<float> end =
+        horizontal ? juce::Point<float> ((float) (x + width), start.y) : juce::Point<float> (start.x, (float) y);
+    const juce::Point<float> value =
+        horizontal ? juce::Point<float> (sliderPos, start.y) : juce::Point<float> (start.x, sliderPos);
+
+    const juce::PathStrokeType stroke (trackWidth, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+    juce::Path track;
+    track.startNewSubPath (start);
+    track.lineTo (end);
+    g.setColour (slider.findColour (juce::Slider::backgroundColourId));
+    g.strokePath (track, stroke);
+
+    juce::Path filled;
+    filled.startNewSubPath (start);
+    filled.lineTo (value);
+    g.setColour (slider.findColour (juce::Slider::trackColourId));
+    g.strokePath (filled, stroke);
+
+    g.setColour (slider.findColour (juce::Slider::thumbColourId));
+    g.fillEllipse (juce::Rectangle<float> (10.0f, 10.0f).withCentre (value));
+
+    const auto& properties = slider.getProperties();
+    if (properties.contains (lfoActiveProperty))
+        drawHalo (g, value, properties[lfoActiveProperty], blueAccent);
+    if (properties.contains (gravityActiveProperty))
+        drawHalo (g, value, properties[gravityActiveProperty], orangeAccent);
+}
+
+void KivrenLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPosProportional,
+                                          float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider)
+{
+    const juce::Rectangle<float> area ((float) x + 2.0f, (float) y + 2.0f, juce::jmax (0.0f, (float) width - 4.0f),
+                                       juce::jmax (0.0f, (float) height - 4.0f));
+    const float radius = juce::jmin (area.getWidth(), area.getHeight()) * 0.5f;
+    const auto centre = area.getCentre();
+    const float angle = rotaryStartAngle + sliderPosProportional * (rotaryEndAngle - rotaryStartAngle);
+    const float lineWidth = juce::jmin (0.3f * radius, 4.0f);
+    const float arcRadius = radius - lineWidth * 0.5f;
+
+    g.setColour (slider.findColour (juce::Slider::rotarySliderOutlineColourId));
+    strokeArc (g, centre, arcRadius, rotaryStartAngle, rotaryEndAngle, lineWidth);
+
+    if (sliderPosProportional > 0.0f)
+    {
+        g.setColour (slider.findColour (juce::Slider::rotarySliderFillColourId));
+        strokeArc (g, centre, arcRadius, rotaryStartAngle, angle, lineWidth);
+    }
+
+    const auto thumbCentre = centre.getPointOnCircumference (arcRadius - 4.0f, angle);
+    const float thumbSize = lineWidth + 2.0f;
+    g.setColour (slider.findColour (juce::Slider::thumbColourId));
+    g.fillEllipse (juce::Rectangle<float> (thumbSize, thumbSize).withCentre (thumbCentre));
 }

@@ -1,25 +1,16 @@
 #include "app/MainWindow.h"
 
-#include "model/SessionManager.h"
-
-namespace
+MainWindow::MainWindow (const juce::String& applicationName, juce::AudioDeviceManager* devices, MainComponent::Services services)
+    : juce::DocumentWindow (applicationName, juce::Colour (backgroundColour), juce::DocumentWindow::allButtons)
 {
-const juce::Colour windowBackground{ 0xff1a1a2e };
-constexpr int minimumWidth = 640;
-constexpr int minimumHeight = 360;
-constexpr int initialWidth = 1280;
-constexpr int initialHeight = 720;
-} // namespace
-
-MainWindow::MainWindow (const juce::String& applicationName, juce::AudioDeviceManager* devices)
-    : juce::DocumentWindow (makeTitle (SessionManager::untitledSessionName, applicationName), windowBackground,
-                            juce::DocumentWindow::allButtons)
-    , deviceManager (devices)
-{
+    mainComponent = std::make_unique<MainComponent> (devices, std::move (services));
+    // Held here and shown as content the window does not own, so the window
+    // never deletes it behind this member's back.
+    setContentNonOwned (mainComponent.get(), true);
     setUsingNativeTitleBar (true);
-    setResizable (true, false);
     constrainer.setMinimumSize (minimumWidth, minimumHeight);
     setConstrainer (&constrainer);
+    setResizable (true, false);
 
     if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr)
         centreWithSize (initialWidth, initialHeight);
@@ -30,17 +21,16 @@ MainWindow::MainWindow (const juce::String& applicationName, juce::AudioDeviceMa
     toFront (true);
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    setMenuBar (nullptr);
+    clearContentComponent();
+    mainComponent.reset();
+}
 
 void MainWindow::closeButtonPressed() { juce::JUCEApplication::getInstance()->systemRequestedQuit(); }
 
 void MainWindow::checkUnsavedChanges (std::function<void (bool mayClose)> onAnswer)
 {
-    if (onAnswer)
-        onAnswer (true);
-}
-
-juce::String MainWindow::makeTitle (const juce::String& sessionName, const juce::String& applicationName)
-{
-    return sessionName + " - " + applicationName;
+    mainComponent->checkUnsavedChanges (std::move (onAnswer));
 }

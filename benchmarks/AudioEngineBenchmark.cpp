@@ -1,5 +1,5 @@
-#include "audio/AudioEngine.h"
-#include "audio/OfflineAudioDevice.h"
+#include "audio/engine/AudioEngine.h"
+#include "audio/engine/OfflineAudioDevice.h"
 #include "model/DefaultNodes.h"
 #include "model/ModelTypes.h"
 #include "model/TreeKeys.h"

@@ -1,4 +1,4 @@
-#include "audio/AudioRecorder.h"
+#include "audio/recording/AudioRecorder.h"
 
 #include <benchmark/benchmark.h>
 

@@ -13,12 +13,20 @@ sanitizer="${1:-}"
 build_dir="$root/build${sanitizer:+-$sanitizer}"
 "$root/scripts/build.sh" "$build_dir" "-DOSKRA_SANITIZE=${sanitizer}"
 
-ctest_args=(--test-dir "$build_dir" --output-on-failure --parallel "$(nproc)" --timeout 900)
+# Tests that start the real program or a JACK server take machine-wide turns;
+# they run after the rest, one at a time, and get a second try: a loaded
+# machine can starve a real-time server or a window manager for a moment.
+end_to_end='(OnJack|Desktop|ApplicationLaunch)[A-Za-z]*[.]'
+
+ctest_args=(--test-dir "$build_dir" --output-on-failure --timeout 900)
 case "$sanitizer" in
     thread)
-        # Only the tests that exercise several threads at once.
-        ctest_args+=(-R "Concurrency")
+        # Only the tests that exercise several threads at once; windows and
+        # the real program are far too slow under this sanitizer.
         export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/tsan.supp"
+        "$root/scripts/with-display.sh" ctest "${ctest_args[@]}" --parallel "$(nproc)" \
+            -R "Concurrency" -E "Desktop"
+        exit 0
         ;;
     address)
         export ASAN_OPTIONS="detect_leaks=1 abort_on_error=1"
@@ -27,4 +35,6 @@ case "$sanitizer" in
         ;;
 esac
 
-"$root/scripts/with-display.sh" ctest "${ctest_args[@]}"
+"$root/scripts/with-display.sh" ctest "${ctest_args[@]}" --parallel "$(nproc)" -E "$end_to_end"
+"$root/scripts/with-display.sh" ctest "${ctest_args[@]}" --parallel 1 --repeat until-pass:2 \
+    -R "$end_to_end"

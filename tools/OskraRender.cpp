@@ -16,9 +16,9 @@
 // Exit code 0 on success; 1 with a message on standard error otherwise.
 
 #include "app/KivrenApplication.h"
-#include "audio/AudioEngine.h"
-#include "audio/AudioRecorder.h"
-#include "audio/OfflineAudioDevice.h"
+#include "audio/engine/AudioEngine.h"
+#include "audio/recording/AudioRecorder.h"
+#include "audio/engine/OfflineAudioDevice.h"
 #include "audio/plugins/PluginManager.h"
 #include "model/Composition.h"
 #include "model/FileKind.h"

@@ -1,6 +1,6 @@
 #include "audio/processors/SpaceObjectProcessor.h"
 
-#include "audio/AudioFileDecoder.h"
+#include "audio/processors/AudioFileDecoder.h"
 
 SpaceObjectProcessor::SpaceObjectProcessor (const ObjectSnapshot* objectSnapshot)
     : InternalProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))

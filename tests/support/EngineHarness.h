@@ -1,7 +1,7 @@
 #pragma once
 
-#include "audio/AudioEngine.h"
-#include "audio/OfflineAudioDevice.h"
+#include "audio/engine/AudioEngine.h"
+#include "audio/engine/OfflineAudioDevice.h"
 #include "model/Composition.h"
 #include "model/TreeKeys.h"
 #include "support/TempFolder.h"

@@ -1,6 +1,6 @@
 #include "support/RecordedFile.h"
 
-#include "audio/AudioRecorder.h"
+#include "audio/recording/AudioRecorder.h"
 
 RecordedFile RecordedFile::read (const juce::File& file)
 {

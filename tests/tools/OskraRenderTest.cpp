@@ -6,7 +6,7 @@
 #include "support/TestSignals.h"
 
 #include "app/KivrenApplication.h"
-#include "audio/AudioRecorder.h"
+#include "audio/recording/AudioRecorder.h"
 #include "audio/plugins/PluginManager.h"
 
 #include "model/DefaultNodes.h"

@@ -1,0 +1,5 @@
+#include "app/CanvasPlaceholder.h"
+
+CanvasPlaceholder::CanvasPlaceholder() { setComponentID ("canvas"); }
+
+void CanvasPlaceholder::paint (juce::Graphics& g) { g.fillAll (juce::Colour (backgroundColour)); }

@@ -1,0 +1,213 @@
+#include "app/MainComponent.h"
+
+#include "app/DesktopRecordingPresenter.h"
+#include "app/KivrenApplication.h"
+#include "app/NativeSessionDialogs.h"
+#include "audio/plugins/PluginManager.h"
+
+namespace
+{
+std::unique_ptr<SessionDialogs> orNativeDialogs (std::unique_ptr<SessionDialogs> dialogs)
+{
+    if (dialogs == nullptr)
+        return std::make_unique<NativeSessionDialogs>();
+    return dialogs;
+}
+
+std::unique_ptr<RecordingPresenter> orDesktopPresenter (std::unique_ptr<RecordingPresenter> presenter)
+{
+    if (presenter == nullptr)
+        return std::make_unique<DesktopRecordingPresenter>();
+    return presenter;
+}
+} // namespace
+
+MainComponent::MainComponent (juce::AudioDeviceManager* devices, Services services)
+    : deviceManager (devices)
+    , userSettings (services.userSettings)
+    , midiEngine (composition, std::move (services.midiDevices))
+    , recorder (services.userSettings)
+    , sessionManager (composition, audioEngine, services.userSettings, orNativeDialogs (std::move (services.sessionDialogs)))
+    , recordingPresenter (orDesktopPresenter (std::move (services.recordingPresenter)))
+{
+    if (services.pluginManager != nullptr)
+        audioEngine.setPluginSources (&services.pluginManager->getFormatManager(), &services.pluginManager->getKnownPluginList());
+
+    // The canvas comes first: the toolbar and the inspector work on its selection.
+    canvas = std::make_unique<CanvasPlaceholder>();
+    toolbar = std::make_unique<MainToolbar> (&composition, deviceManager, &selectionManager(), userSettings);
+    transportBar = std::make_unique<TransportBar> (&audioEngine.getTransport(), &composition);
+    inspector = std::make_unique<InspectorPlaceholder>();
+    switcher = std::make_unique<SpaceSwitcherPlaceholder>();
+
+    for (auto* strip : std::initializer_list<juce::Component*>{ toolbar.get(), transportBar.get(), canvas.get(), inspector.get(),
+                                                                switcher.get() })
+        addAndMakeVisible (strip);
+
+    toolbar->onToggleInspector = [this] { toggleInspector(); };
+    audioEngine.setRecorder (&recorder);
+    transportBar->onStartRecording = [this] { startRecording(); };
+    transportBar->onStopRecording = [this] { stopRecording(); };
+
+    if (deviceManager != nullptr)
+        deviceManager->addAudioCallback (&audioEngine);
+
+    audioEngine.setCurrentSpace (composition.getCurrentSpace());
+    midiEngine.openAllInputs();
+    midiEngine.setCurrentSpace (composition.getCurrentSpace());
+
+    composition.addListener (this);
+    sessionManager.addListener (this);
+
+    startTimer (commandStatusIntervalMs);
+    setSize (initialWidth, initialHeight);
+}
+
+MainComponent::~MainComponent()
+{
+    stopTimer();
+
+    // Dialogs and popups living on the desktop may hold the engines, the
+    // document or the undo manager: they go while all of these still exist.
+    dismissModalComponents();
+
+    sessionManager.removeListener (this);
+    composition.removeListener (this);
+
+    // No audio block may run into the recorder or the engines once they start going.
+    if (deviceManager != nullptr)
+        deviceManager->removeAudioCallback (&audioEngine);
+    audioEngine.setRecorder (nullptr);
+    if (recorder.isRecording())
+        recorder.stop();
+}
+
+void MainComponent::dismissModalComponents()
+{
+    auto* modalManager = juce::ModalComponentManager::getInstanceWithoutCreating();
+    if (modalManager == nullptr)
+        return;
+
+    // A callback may open another dialog; a few rounds close those too.
+    for (int round = 0; round < 8 && modalManager->getNumModalComponents() > 0; ++round)
+    {
+        modalManager->cancelAllModalComponents();
+        // Finishing the dismissal now runs the callbacks and deletes the
+        // dialogs that delete themselves, instead of after this component is
+        // gone. The manager keeps this step behind a private base, which a
+        // plain cast may still reach.
+        ((juce::AsyncUpdater*) modalManager)->handleUpdateNowIfNeeded();
+    }
+}
+
+void MainComponent::paint (juce::Graphics& g) { g.fillAll (juce::Colour (backgroundColour)); }
+
+void MainComponent::resized()
+{
+    auto area = getLocalBounds();
+    toolbar->setBounds (area.removeFromTop (toolbarHeight));
+    switcher->setBounds (area.removeFromBottom (switcherHeight));
+    transportBar->setBounds (area.removeFromBottom (transportHeight));
+
+    if (inspectorVisible)
+        inspector->setBounds (area.removeFromRight (inspectorWidth));
+
+    canvas->setBounds (area);
+    switcher->setRightReserve (inspectorVisible ? inspectorWidth : 0);
+}
+
+void MainComponent::parentHierarchyChanged() { updateWindowTitle(); }
+
+void MainComponent::timerCallback() { commandManager.commandStatusChanged(); }
+
+void MainComponent::checkUnsavedChanges (std::function<void (bool mayClose)> onAnswer)
+{
+    if (askingToClose)
+        return;
+
+    askingToClose = true;
+    juce::WeakReference<MainComponent> weakThis (this);
+    sessionManager.confirmDiscardChanges (
+        [weakThis, onAnswer = std::move (onAnswer)] (bool mayClose)
+        {
+            if (weakThis == nullptr)
+                return;
+
+            weakThis->askingToClose = false;
+            if (onAnswer)
+                onAnswer (mayClose);
+        });
+}
+
+juce::String MainComponent::makeWindowTitle (const juce::String& sessionName, bool hasUnsavedChanges)
+{
+    return sessionName + (hasUnsavedChanges ? " *" : "") + " - " + KivrenApplication::applicationName;
+}
+
+void MainComponent::updateWindowTitle()
+{
+    if (auto* window = findParentComponentOfClass<juce::DocumentWindow>())
+        window->setName (makeWindowTitle (sessionManager.getSessionName(), sessionManager.isDirty()));
+}
+
+void MainComponent::toggleInspector()
+{
+    inspectorVisible = !inspectorVisible;
+    inspector->setVisible (inspectorVisible);
+    resized();
+}
+
+void MainComponent::startRecording()
+{
+    const bool oneFilePerObject = transportBar->getRecordMode() == TransportBar::multitrack;
+    juce::String error;
+
+    if (!recorder.start (oneFilePerObject, audioEngine.getSampleRate(), AudioRecorder::everyObjectOf (composition), error))
+    {
+        recordingPresenter->showRecordingError (error);
+        return;
+    }
+
+    transportBar->recording = true;
+    auto& transport = audioEngine.getTransport();
+    if (!transport.isRunning())
+        transport.play();
+    transportBar->refresh();
+}
+
+void MainComponent::stopRecording()
+{
+    const auto take = recorder.stop();
+    transportBar->recording = false;
+    transportBar->refresh();
+
+    if (take.warning.isNotEmpty())
+        recordingPresenter->showRecordingError (take.warning);
+
+    recordingPresenter->revealFolder (take.folder);
+}
+
+void MainComponent::showPreferencesDialog() {}
+
+void MainComponent::activeSpaceChanged (Composition&, int)
+{
+    selectionManager().clear();
+    inspector->selectionChanged();
+    audioEngine.setCurrentSpace (composition.getCurrentSpace());
+    midiEngine.setCurrentSpace (composition.getCurrentSpace());
+    repaint();
+    toolbar->repaint();
+    transportBar->repaint();
+    switcher->repaint();
+}
+
+void MainComponent::sessionLoaded()
+{
+    selectionManager().clear();
+    inspector->selectionChanged();
+    midiEngine.setCurrentSpace (composition.getCurrentSpace());
+    switcher->refreshTabs();
+    updateWindowTitle();
+}
+
+void MainComponent::dirtyChanged (bool) { updateWindowTitle(); }

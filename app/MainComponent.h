@@ -1,0 +1,148 @@
+#pragma once
+
+#include "app/CanvasPlaceholder.h"
+#include "app/InspectorPlaceholder.h"
+#include "app/MainToolbar.h"
+#include "app/RecordingPresenter.h"
+#include "app/SpaceSwitcherPlaceholder.h"
+#include "app/TransportBar.h"
+#include "audio/AudioEngine.h"
+#include "audio/AudioRecorder.h"
+#include "audio/MidiDeviceAccess.h"
+#include "audio/MidiEngine.h"
+#include "model/Composition.h"
+#include "model/SelectionManager.h"
+#include "model/SessionDialogs.h"
+#include "model/SessionManager.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+class PluginManager;
+
+// The content of the main window and the root of everything the user works
+// with: it owns the undo manager, the document, the audio and MIDI engines,
+// the recorder, the session manager and the five strips (toolbar, canvas,
+// inspector, transport bar, Space switcher), wires them together and lays
+// them out. Message thread only.
+class MainComponent final
+    : public juce::Component
+    , private juce::Timer
+    , private Composition::Listener
+    , private SessionManager::Listener
+{
+public:
+    // What the application hands over. Everything may be left out (tests):
+    // without a device manager no sound is made, without settings the
+    // defaults are used, without dialogs or presenters the desktop's own are shown.
+    struct Services
+    {
+        juce::PropertiesFile* userSettings = nullptr;
+        PluginManager* pluginManager = nullptr;
+        std::unique_ptr<SessionDialogs> sessionDialogs;
+        std::unique_ptr<RecordingPresenter> recordingPresenter;
+        // Null: the machine's own MIDI devices.
+        std::unique_ptr<MidiDeviceAccess> midiDevices;
+    };
+
+    MainComponent (juce::AudioDeviceManager* deviceManager, Services services);
+    ~MainComponent() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void parentHierarchyChanged() override;
+
+    // Answers true when the program may close: nothing unsaved, saved, or
+    // "Don't Save". While the question is open, further requests are ignored
+    // (their callbacks are never called), so pressing close again does not
+    // stack a second question.
+    void checkUnsavedChanges (std::function<void (bool mayClose)> onAnswer);
+    bool isAskingToClose() const noexcept { return askingToClose; }
+
+    // "<session name>[ *] - Oskra" on the enclosing document window.
+    void updateWindowTitle();
+    static juce::String makeWindowTitle (const juce::String& sessionName, bool hasUnsavedChanges);
+
+    void toggleInspector();
+    bool isInspectorVisible() const noexcept { return inspectorVisible; }
+    bool isGridVisible() const noexcept { return gridVisible; }
+
+    // The transport bar's REC: starts a take of every object of every Space in
+    // the bar's record mode, or shows why it cannot; stops it and reveals its folder.
+    void startRecording();
+    void stopRecording();
+
+    // Opens the Preferences dialog; filled in with the commands.
+    void showPreferencesDialog();
+
+    // Closes every modal dialog and popup still open (their callbacks are told
+    // they were cancelled), while everything they may refer to still exists.
+    static void dismissModalComponents();
+
+    juce::UndoManager& getUndoManager() noexcept { return undoManager; }
+    Composition& getComposition() noexcept { return composition; }
+    AudioEngine& getAudioEngine() noexcept { return audioEngine; }
+    MidiEngine& getMidiEngine() noexcept { return midiEngine; }
+    AudioRecorder& getRecorder() noexcept { return recorder; }
+    SessionManager& getSessionManager() noexcept { return sessionManager; }
+    juce::ApplicationCommandManager& getCommandManager() noexcept { return commandManager; }
+    SelectionManager& getSelectionManager() noexcept { return selectionManager(); }
+
+    MainToolbar& getToolbar() noexcept { return *toolbar; }
+    TransportBar& getTransportBar() noexcept { return *transportBar; }
+    CanvasPlaceholder& getCanvas() noexcept { return *canvas; }
+    InspectorPlaceholder& getInspector() noexcept { return *inspector; }
+    SpaceSwitcherPlaceholder& getSwitcher() noexcept { return *switcher; }
+
+    // Sizes of the strips.
+    static constexpr int toolbarHeight = 40;
+    static constexpr int switcherHeight = 36;
+    static constexpr int transportHeight = 40;
+    static constexpr int inspectorWidth = 280;
+    static constexpr juce::uint32 backgroundColour = 0xff2a2a2a;
+    static constexpr int commandStatusIntervalMs = 250;
+    static constexpr int tooltipDelayMs = 400;
+    static constexpr int undoUnitsKept = 30000;
+    static constexpr int undoTransactionsKept = 30;
+    static constexpr int initialWidth = 1280;
+    static constexpr int initialHeight = 800;
+
+private:
+    void timerCallback() override;
+    void activeSpaceChanged (Composition&, int newIndex) override;
+    void sessionLoaded() override;
+    void dirtyChanged (bool isNowDirty) override;
+
+    // The one place that decides who holds the selection: this component
+    // until the canvas does (then: return canvas->selectionManager).
+    SelectionManager& selectionManager() noexcept { return selection; }
+
+    juce::AudioDeviceManager* const deviceManager;
+    juce::PropertiesFile* const userSettings;
+    juce::UndoManager undoManager{ undoUnitsKept, undoTransactionsKept };
+    Composition composition{ &undoManager };
+    AudioEngine audioEngine{ composition };
+    MidiEngine midiEngine;
+    AudioRecorder recorder;
+    SessionManager sessionManager;
+    std::unique_ptr<RecordingPresenter> recordingPresenter;
+    juce::ApplicationCommandManager commandManager;
+    SelectionManager selection;
+
+    std::unique_ptr<MainToolbar> toolbar;
+    std::unique_ptr<TransportBar> transportBar;
+    std::unique_ptr<CanvasPlaceholder> canvas;
+    std::unique_ptr<InspectorPlaceholder> inspector;
+    std::unique_ptr<SpaceSwitcherPlaceholder> switcher;
+    juce::TooltipWindow tooltipWindow{ this, tooltipDelayMs };
+
+    bool inspectorVisible = true;
+    bool gridVisible = true;
+    bool askingToClose = false;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (MainComponent)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
+};

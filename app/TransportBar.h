@@ -1,0 +1,90 @@
+#pragma once
+
+#include "inspector/widgets/TransportIconButton.h"
+#include "model/Composition.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+class TransportController;
+
+// The strip above the Space switcher: Play, Stop, the reset-on-play toggle,
+// BINAURAL, the time read-out, REC (blinking while a take runs) and the
+// record mode. It drives the transport, switches the composition between
+// stereo and binaural output and keeps its read-out current 30 times a second.
+class TransportBar final
+    : public juce::Component
+    , private juce::Button::Listener
+    , private Composition::Listener
+    , private juce::Timer
+{
+public:
+    // The record mode box's item ids.
+    enum RecordMode
+    {
+        mix = 1,
+        multitrack = 2
+    };
+
+    TransportBar (TransportController* transport, Composition* composition);
+    ~TransportBar() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    RecordMode getRecordMode() const;
+
+    // The recording state the bar shows; set and cleared by whoever starts and
+    // stops takes (onStartRecording, onStopRecording).
+    bool recording = false;
+    std::function<void()> onStartRecording;
+    std::function<void()> onStopRecording;
+
+    // "m:ss.mmm": minutes with as many digits as needed, seconds with two.
+    static juce::String formatTime (double seconds);
+
+    // The 30 Hz refresh, callable directly.
+    void refresh();
+
+    juce::Button& getPlayButton() noexcept { return playButton; }
+    juce::Button& getStopButton() noexcept { return stopButton; }
+    juce::TextButton& getRecButton() noexcept { return recButton; }
+    juce::ComboBox& getRecordModeBox() noexcept { return recordModeBox; }
+    juce::Label& getTimeLabel() noexcept { return timeLabel; }
+    juce::TextButton& getBinauralButton() noexcept { return binauralButton; }
+    juce::Button& getResetButton() noexcept { return resetButton; }
+
+    static constexpr juce::uint32 backgroundColour = 0xff333333;
+    static constexpr juce::uint32 edgeColour = 0xff4a4a4a;
+    static constexpr juce::uint32 recIdleColour = 0xff882222;
+    static constexpr juce::uint32 recBlinkColour = 0xffdd3333;
+    static constexpr juce::uint32 recIdleTextColour = 0xffcccccc;
+    static constexpr juce::uint32 binauralOnColour = 0xffdd8800;
+    static constexpr juce::uint32 binauralOffColour = 0xff2a2a2a;
+    static constexpr juce::uint32 binauralOffTextColour = 0xff777777;
+    static constexpr int refreshRateHz = 30;
+    static constexpr int blinkPeriodMs = 250;
+
+private:
+    void buttonClicked (juce::Button* button) override;
+    void compositionChanged (Composition&) override;
+    void outputModeChanged (Composition&, int newMode) override;
+    void timerCallback() override { refresh(); }
+
+    void setRecordButtonIdle();
+    void setRecordButtonBlink (bool brightPhase);
+    void updateBinauralButton();
+
+    TransportController* transport;
+    Composition* composition;
+    TransportIconButton playButton{ TransportIconKind::Play };
+    TransportIconButton stopButton{ TransportIconKind::Stop };
+    juce::TextButton recButton{ "REC" };
+    juce::ComboBox recordModeBox;
+    juce::Label timeLabel;
+    juce::TextButton binauralButton{ "BINAURAL" };
+    TransportIconButton resetButton{ TransportIconKind::ResetOnPlay };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TransportBar)
+};

@@ -1,0 +1,145 @@
+#include "audio/engine/DocumentValues.h"
+
+#include "model/ModelTypes.h"
+#include "model/PathPoints.h"
+#include "model/SpaceObject.h"
+#include "model/TreeKeys.h"
+
+#include <cmath>
+
+namespace
+{
+double finiteNumber (const juce::var& value, double fallback)
+{
+    const auto number = (double) value;
+    return std::isfinite (number) ? number : fallback;
+}
+
+// The base a modulated parameter starts from when its key is absent.
+double absentBase (SnapshotParameter parameter)
+{
+    switch (parameter)
+    {
+        case SnapshotParameter::loopEnd:
+        case SnapshotParameter::sampleEnd:
+            return 1.0;
+        case SnapshotParameter::seqTempo:
+            return 120.0;
+        case SnapshotParameter::seqAttack:
+            return 0.01;
+        case SnapshotParameter::seqDecay:
+            return 0.1;
+        default:
+            return 0.0;
+    }
+}
+} // namespace
+
+ObjectParameterValues DocumentValues::readObject (const juce::ValueTree& objectNode)
+{
+    ObjectParameterValues result;
+
+    for (int k = 0; k < ObjectSnapshot::numParameters; ++k)
+    {
+        const auto parameter = (SnapshotParameter) k;
+        const auto& key = SpaceObject::parameterKey (parameter);
+        const auto* stored = objectNode.getPropertyPointer (key);
+        const double fallback = absentBase (parameter);
+        result.base[k] = stored != nullptr ? finiteNumber (*stored, fallback) : fallback;
+    }
+
+    // The grain density is an integer in the document.
+    const auto densityIndex = (int) SnapshotParameter::grainDensity;
+    result.base[densityIndex] = (double) (int) result.base[densityIndex];
+    return result;
+}
+
+EffectNodeValues DocumentValues::readEffect (const juce::ValueTree& node)
+{
+    EffectNodeValues result;
+    result.isEffect = node.hasType (TreeKeys::effect);
+
+    if (!result.isEffect)
+        return result;
+
+    result.type = (int) node[TreeKeys::effectType];
+    result.enabled = node.hasProperty (TreeKeys::enabled) ? (bool) node[TreeKeys::enabled] : true;
+
+    for (int q = 0; q < EffectParameters::numBuiltIn; ++q)
+    {
+        if (const auto* stored = node.getPropertyPointer (EffectParameters::builtInKey (q)))
+        {
+            const auto value = (double) *stored;
+
+            if (std::isfinite (value))
+            {
+                result.values[q] = value;
+                result.hasValue |= (1u << q);
+            }
+        }
+
+        result.receive[q] = (int) node[EffectParameters::receiveKey (q)];
+    }
+
+    for (const auto& param : node.getChildWithName (TreeKeys::exposedParams))
+    {
+        if (!param.hasType (TreeKeys::exposedParam) || result.numExposed >= EffectNodeValues::maxExposed)
+            continue;
+
+        auto& exposed = result.exposed[result.numExposed++];
+        exposed.paramIndex = (int) param[TreeKeys::paramIndex];
+        exposed.value = finiteNumber (param[TreeKeys::paramValue], 0.0);
+        exposed.min = finiteNumber (param[TreeKeys::paramMin], 0.0);
+        exposed.max = finiteNumber (param[TreeKeys::paramMax], 0.0);
+        exposed.gravRecvMode = (int) param[TreeKeys::gravRecvMode];
+    }
+
+    return result;
+}
+
+ChainValues DocumentValues::readChain (const juce::ValueTree& fxChainNode)
+{
+    ChainValues result;
+
+    for (const auto& child : fxChainNode)
+    {
+        if (result.numChildren >= ChainValues::maxEffects)
+            break;
+
+        result.children[result.numChildren++] = readEffect (child);
+    }
+
+    return result;
+}
+
+PathPointList DocumentValues::readPathPoints (const juce::ValueTree& pathNode)
+{
+    PathPointList result;
+
+    for (const auto& point : PathPoints::inOrder (pathNode))
+    {
+        if (result.count >= PathPointList::maxPoints)
+            break;
+
+        result.x[result.count] = (float) finiteNumber (point[TreeKeys::posX], 0.0);
+        result.y[result.count] = (float) finiteNumber (point[TreeKeys::posY], 0.0);
+        result.z[result.count] = (float) finiteNumber (point[TreeKeys::posZ], 0.0);
+        ++result.count;
+    }
+
+    return result;
+}
+
+LfoSettings DocumentValues::readLfo (const juce::ValueTree& lfoNode)
+{
+    LfoSettings result;
+    result.rate = (float) (double) lfoNode[TreeKeys::lfoRate];
+    result.depth = (float) (double) lfoNode[TreeKeys::lfoDepth];
+    result.shape = (int) lfoNode[TreeKeys::lfoShape];
+    result.phase = (float) (double) lfoNode[TreeKeys::lfoPhase];
+    result.hasOffset = lfoNode.hasProperty (TreeKeys::lfoOffset);
+    result.offset = (float) (double) lfoNode[TreeKeys::lfoOffset];
+    result.hasSlew = lfoNode.hasProperty (TreeKeys::lfoSlew);
+    result.slew = (float) (double) lfoNode[TreeKeys::lfoSlew];
+    return result;
+}

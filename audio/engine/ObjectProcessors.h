@@ -1,0 +1,118 @@
+#pragma once
+
+#include "audio/effects/EffectChainState.h"
+#include "audio/modulation/PathFollower.h"
+#include "audio/modulation/SetRouting.h"
+#include "audio/processors/SpectrumAnalyser.h"
+#include "audio/processors/GranularProcessor.h"
+#include "audio/processors/SpatialProcessor.h"
+#include "audio/processors/StepSequencerProcessor.h"
+#include "audio/processors/WaveLooperProcessor.h"
+#include "model/ModelTypes.h"
+#include "model/SpaceObject.h"
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+// An object's sound engine, with typed pointers to whichever kind it is.
+struct SoundSource
+{
+    std::unique_ptr<SpaceObjectProcessor> processor;
+    WaveLooperProcessor* looper = nullptr;
+    StepSequencerProcessor* sequencer = nullptr;
+    GranularProcessor* granular = nullptr;
+
+    // The engine for an object type; empty for a Path or an unknown type.
+    static SoundSource create (int type, const ObjectSnapshot* snapshot);
+
+    // Gives it a decoded file (a grain cloud mixes it down to one channel).
+    void giveAudio (juce::AudioBuffer<float>&& buffer, double fileRate);
+    // Starts playing from the beginning: the looper at its loop start, the
+    // sequencer at step 0.
+    void startFromTheTop();
+    // Starts or resumes it, as a trigger or a newly loaded file does.
+    void start();
+    void stop();
+};
+
+// Everything the engine runs for one object of the current Space: the
+// object's wrapper (owned here, so a set can never outlive it), its sound
+// engine, spatialiser, effects chain, analyser and modulation, the audio
+// thread's own copies of the document values, and the read-outs it publishes.
+//
+// Threads: the message thread builds a set completely before handing it to
+// the engine's map under the lock, and changes its structure (routing,
+// chain) only under that lock. Within a block the audio thread owns the
+// render state below; the read-outs are atomics the message thread may read
+// at any time.
+class ObjectProcessors
+{
+public:
+    static constexpr int numParameters = ObjectSnapshot::numParameters;
+    static constexpr int numEffectIndices = EffectParameters::modulatedSlots * EffectParameters::indicesPerSlot;
+
+    explicit ObjectProcessors (std::unique_ptr<SpaceObject> wrapper);
+    ~ObjectProcessors();
+
+    bool isPath() const noexcept { return type == (int) ObjectType::Path; }
+    bool hasSource() const noexcept { return sound.processor != nullptr; }
+
+    // Message thread: refreshes the plain copies from the object's tree.
+    void publishDocumentValues();
+    void publishParameterValues();
+    void publishChainValues();
+    void publishPathPoints();
+
+    // Any thread: the last modulated position (or, while no device runs, the
+    // stored one).
+    void showPosition (float x, float y, float z) noexcept;
+
+    // Message thread: prepares or releases the three processors.
+    void prepare (double sampleRate, int blockSize);
+    void release();
+
+    //==============================================================================
+    std::unique_ptr<SpaceObject> object;
+    const juce::String uuid;
+    const UuidText uuidText;
+    const int type;
+
+    SoundSource sound;
+    std::unique_ptr<SpatialProcessor> spatial;
+    EffectChainState effects;
+    std::unique_ptr<SpectrumAnalyser> analyser;
+    std::unique_ptr<SetRouting> routing;
+
+    LatestValue<ObjectParameterValues> parameterValues;
+    std::unique_ptr<LatestValue<PathPointList>> pathPoints; // Paths only
+
+    //==============================================================================
+    // Render state: the audio thread's, or the message thread's under the lock.
+    ObjectSnapshot snapshot;
+    ObjectBlockValues blockValues;
+    float position[3] = { 0.0f, 0.0f, 0.0f };
+    float gravityOffsets[numParameters] = {};
+    float effectGravity[EffectParameters::modulatedSlots][EffectParameters::indicesPerSlot] = {};
+    PathFollower::State path;
+    juce::LinearSmoothedValue<float> gainSmoother{ 1.0f };
+    juce::LinearSmoothedValue<float> muteSmoother{ 1.0f };
+    bool smoothersStarted = false;
+    bool gainSmootherStarted = false;
+    std::array<float, 4> previousEncoderGains{};
+    bool previousEncoderGainsValid = false;
+    const ObjectParameterValues* parameters = nullptr; // this block's copy
+    const PathPointList* points = nullptr;             // this block's copy (Paths)
+
+    //==============================================================================
+    // Read-outs, written by the audio thread once per block.
+    std::atomic<float> shownX{ 0.0f }, shownY{ 0.0f }, shownZ{ 0.0f };
+    std::array<std::atomic<float>, numParameters> shownGravity{};
+    std::array<std::atomic<float>, numEffectIndices> shownEffectGravity{};
+    std::atomic<double> shownPathPhase{ 0.0 };
+    std::atomic<bool> shownFollowing{ false };
+    std::array<std::atomic<float>, 4> shownEncoderGains{};
+
+private:
+    JUCE_DECLARE_NON_COPYABLE (ObjectProcessors)
+};

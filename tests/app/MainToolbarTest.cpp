@@ -1,0 +1,151 @@
+#include "MainComponentFixture.h"
+
+#include "app/RecordingSettingsPanel.h"
+#include "audio/AudioRecorder.h"
+#include "model/ModelTypes.h"
+#include "model/TreeKeys.h"
+
+// The toolbar inside the main component: the add buttons, the selection and
+// undo history they leave, the inspector toggle and the Settings panel.
+namespace
+{
+using MainToolbarTest = MainComponentFixture;
+
+void click (juce::Button& button)
+{
+    button.triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+}
+
+juce::ValueTree objectsOfCurrentSpace (MainComponent& main)
+{
+    return main.getComposition().getCurrentSpace().getChildWithName (TreeKeys::objects);
+}
+
+TEST_F (MainToolbarTest, EachAddButtonAddsItsKindNearTheMiddleAsOneUndoStep)
+{
+    auto main = makeMainComponent();
+    auto& toolbar = main->getToolbar();
+
+    struct Case
+    {
+        juce::DrawableButton& button;
+        const char* name;
+        ObjectType type;
+    };
+    const Case cases[] = {
+        { toolbar.getWaveLooperButton(), "Wave Looper", ObjectType::WaveLooper },
+        { toolbar.getStepSeqButton(), "Step Seq", ObjectType::StepSequencer },
+        { toolbar.getGrainCloudButton(), "Grain Cloud", ObjectType::Granular },
+        { toolbar.getPathButton(), "Path", ObjectType::Path },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const int before = objectsOfCurrentSpace (*main).getNumChildren();
+        main->getUndoManager().beginNewTransaction();
+        click (c.button);
+
+        auto objects = objectsOfCurrentSpace (*main);
+        ASSERT_EQ (objects.getNumChildren(), before + 1);
+        const auto added = objects.getChild (before);
+        EXPECT_EQ (added.getType(), TreeKeys::spaceObject);
+        EXPECT_EQ (added[TreeKeys::name].toString(), c.name);
+        EXPECT_EQ ((int) added[TreeKeys::type], (int) c.type);
+
+        const double x = added[TreeKeys::posX], y = added[TreeKeys::posY], z = added[TreeKeys::posZ];
+        EXPECT_TRUE (x >= 0.4 && x < 0.6) << x;
+        EXPECT_TRUE (y >= 0.4 && y < 0.6) << y;
+        EXPECT_TRUE (z >= 0.3 && z < 0.5) << z;
+
+        const auto uuid = added[TreeKeys::uuid].toString();
+        EXPECT_EQ (main->getSelectionManager().getSelectedUuids(), SelectionManager::UuidSet ({ uuid }));
+
+        // One Undo takes it away; Redo brings it back where it was.
+        EXPECT_EQ (main->getUndoManager().getUndoDescription(), "Add Object");
+        ASSERT_TRUE (main->getUndoManager().undo());
+        EXPECT_EQ (objectsOfCurrentSpace (*main).getNumChildren(), before);
+        ASSERT_TRUE (main->getUndoManager().redo());
+        const auto restored = objectsOfCurrentSpace (*main).getChild (before);
+        EXPECT_EQ (restored[TreeKeys::uuid].toString(), uuid);
+        EXPECT_EQ ((double) restored[TreeKeys::posX], x);
+        EXPECT_EQ ((double) restored[TreeKeys::posY], y);
+        EXPECT_EQ ((double) restored[TreeKeys::posZ], z);
+    }
+}
+
+TEST_F (MainToolbarTest, ANewPathStartsWithOnePointUnderIt)
+{
+    auto main = makeMainComponent();
+    click (main->getToolbar().getPathButton());
+
+    const auto path = objectsOfCurrentSpace (*main).getChild (objectsOfCurrentSpace (*main).getNumChildren() - 1);
+    juce::Array<juce::ValueTree> points;
+    for (const auto& child : path)
+        if (child.hasType (TreeKeys::pathPoint))
+            points.add (child);
+
+    ASSERT_EQ (points.size(), 1);
+    EXPECT_TRUE (points[0][TreeKeys::pathPointIndex].isInt());
+    EXPECT_EQ ((int) points[0][TreeKeys::pathPointIndex], 0);
+    EXPECT_EQ ((double) points[0][TreeKeys::posX], (double) path[TreeKeys::posX]);
+    EXPECT_EQ ((double) points[0][TreeKeys::posY], (double) path[TreeKeys::posY]);
+    EXPECT_EQ ((double) points[0][TreeKeys::posZ], 0.5);
+}
+
+TEST_F (MainToolbarTest, TheInspectorButtonHidesAndShowsTheInspector)
+{
+    auto main = makeMainComponent();
+    main->setSize (1280, 800);
+
+    click (main->getToolbar().getInspectorButton());
+    EXPECT_FALSE (main->getInspector().isVisible());
+    EXPECT_EQ (main->getCanvas().getWidth(), 1280);
+
+    click (main->getToolbar().getInspectorButton());
+    EXPECT_TRUE (main->getInspector().isVisible());
+    EXPECT_EQ (main->getCanvas().getWidth(), 1000);
+}
+
+TEST_F (MainToolbarTest, TheSettingsPanelChoosesAndResetsTheRecordingFolder)
+{
+    const auto defaultFolder = AudioRecorder::recordingsFolderFor (nullptr).getFullPathName();
+    RecordingSettingsPanel panel (nullptr, settings.get());
+    EXPECT_EQ (panel.getShownRecordingFolder(), defaultFolder);
+
+    std::function<void (const juce::File&)> pendingChoice;
+    panel.chooseFolder = [&] (const juce::String& title, std::function<void (const juce::File&)> onChosen)
+    {
+        EXPECT_EQ (title, "Select Recording Folder");
+        pendingChoice = std::move (onChosen);
+    };
+
+    // Cancelling changes nothing.
+    click (panel.getBrowseButton());
+    ASSERT_TRUE (pendingChoice);
+    pendingChoice (juce::File());
+    EXPECT_FALSE (settings->containsKey (AudioRecorder::recordingDirKey));
+
+    const auto chosen = temp / "takes";
+    click (panel.getBrowseButton());
+    pendingChoice (chosen);
+    EXPECT_EQ (settings->getValue (AudioRecorder::recordingDirKey), chosen.getFullPathName());
+    EXPECT_EQ (panel.getShownRecordingFolder(), chosen.getFullPathName());
+
+    click (panel.getResetButton());
+    EXPECT_FALSE (settings->containsKey (AudioRecorder::recordingDirKey));
+    EXPECT_EQ (panel.getShownRecordingFolder(), defaultFolder);
+}
+
+TEST_F (MainToolbarTest, TheSettingsPanelEndsBelowTheDeviceSelectorsControls)
+{
+    juce::AudioDeviceManager devices;
+    RecordingSettingsPanel panel (&devices, settings.get());
+    panel.setSize (500, 400);
+    const int bottom = panel.getSelectorContentBottom();
+    EXPECT_EQ (panel.getHeight(), bottom + 76);
+    EXPECT_EQ (panel.getResetButton().getBounds(), juce::Rectangle<int> (432, bottom + 38, 60, 26));
+    EXPECT_EQ (panel.getBrowseButton().getBounds(), juce::Rectangle<int> (348, bottom + 38, 80, 26));
+}
+} // namespace
