@@ -1,7 +1,7 @@
 // Audio files from anywhere: the decoder reads what a file holds, whatever
 // its name or its header claims, and never waits on or trusts it.
 
-#include "audio/AudioFileDecoder.h"
+#include "audio/processors/AudioFileDecoder.h"
 #include "support/SignalMeasure.h"
 #include "support/TempFolder.h"
 #include "support/TestSignals.h"
