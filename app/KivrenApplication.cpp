@@ -4,6 +4,7 @@
 #include "app/MainWindow.h"
 #include "audio/plugins/PluginManager.h"
 #include "audio/plugins/PluginScanProtocol.h"
+#include "model/SettingsKeys.h"
 
 KivrenApplication::KivrenApplication() = default;
 KivrenApplication::~KivrenApplication() = default;
@@ -47,6 +48,16 @@ void KivrenApplication::initialise (const juce::String&)
 
     openAudioDevice();
     createMainWindow();
+    startUpdateCheck();
+}
+
+void KivrenApplication::startUpdateCheck()
+{
+    // The host is a setting with no built-in value: without one no check runs.
+    auto* settings = appProperties.getUserSettings();
+    const auto host = settings != nullptr ? settings->getValue (SettingsKeys::updateHost) : juce::String();
+    updateChecker = std::make_unique<UpdateChecker> (UpdateChecker::manifestAddressForHost (host));
+    updateChecker->checkIfDue (settings);
 }
 
 bool KivrenApplication::becomeTheOnlyInstance()
@@ -126,6 +137,7 @@ void KivrenApplication::shutdown()
     if (scanMode || handedOver)
         return;
 
+    updateChecker.reset();
     mainWindow.reset();
 
     if (pluginManager != nullptr)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/KivrenLookAndFeel.h"
+#include "app/UpdateChecker.h"
 #include "model/UserSettings.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -62,6 +63,7 @@ private:
     bool becomeTheOnlyInstance();
     void openAudioDevice();
     void createMainWindow();
+    void startUpdateCheck();
 
     bool scanMode = false;
     bool quitConfirmed = false;
@@ -69,6 +71,8 @@ private:
     std::unique_ptr<InstanceHandOver> instanceHandOver;
     std::unique_ptr<juce::AudioPluginFormatManager> scanFormatManager;
     std::unique_ptr<MainWindow> mainWindow;
+    // Started right after the main window opens; stopped before it closes.
+    std::unique_ptr<UpdateChecker> updateChecker;
     std::unique_ptr<PluginManager> pluginManager;
     juce::AudioDeviceManager deviceManager;
     juce::ApplicationProperties appProperties;

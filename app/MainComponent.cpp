@@ -38,7 +38,7 @@ MainComponent::MainComponent (juce::AudioDeviceManager* devices, Services servic
     toolbar = std::make_unique<MainToolbar> (&composition, deviceManager, &selectionManager(), userSettings);
     transportBar = std::make_unique<TransportBar> (&audioEngine.getTransport(), &composition);
     inspector = std::make_unique<InspectorPlaceholder>();
-    switcher = std::make_unique<SpaceSwitcherPlaceholder>();
+    switcher = std::make_unique<SpaceSwitcher> (composition, audioEngine);
 
     for (auto* strip : std::initializer_list<juce::Component*>{ toolbar.get(), transportBar.get(), canvas.get(), inspector.get(),
                                                                 switcher.get() })

@@ -4,12 +4,12 @@
 #include "app/InspectorPlaceholder.h"
 #include "app/MainToolbar.h"
 #include "app/RecordingPresenter.h"
-#include "app/SpaceSwitcherPlaceholder.h"
+#include "app/SpaceSwitcher.h"
 #include "app/TransportBar.h"
-#include "audio/AudioEngine.h"
-#include "audio/AudioRecorder.h"
-#include "audio/MidiDeviceAccess.h"
-#include "audio/MidiEngine.h"
+#include "audio/engine/AudioEngine.h"
+#include "audio/recording/AudioRecorder.h"
+#include "audio/midi/MidiDeviceAccess.h"
+#include "audio/midi/MidiEngine.h"
 #include "model/Composition.h"
 #include "model/SelectionManager.h"
 #include "model/SessionDialogs.h"
@@ -95,7 +95,7 @@ public:
     TransportBar& getTransportBar() noexcept { return *transportBar; }
     CanvasPlaceholder& getCanvas() noexcept { return *canvas; }
     InspectorPlaceholder& getInspector() noexcept { return *inspector; }
-    SpaceSwitcherPlaceholder& getSwitcher() noexcept { return *switcher; }
+    SpaceSwitcher& getSwitcher() noexcept { return *switcher; }
 
     // Sizes of the strips.
     static constexpr int toolbarHeight = 40;
@@ -136,7 +136,7 @@ private:
     std::unique_ptr<TransportBar> transportBar;
     std::unique_ptr<CanvasPlaceholder> canvas;
     std::unique_ptr<InspectorPlaceholder> inspector;
-    std::unique_ptr<SpaceSwitcherPlaceholder> switcher;
+    std::unique_ptr<SpaceSwitcher> switcher;
     juce::TooltipWindow tooltipWindow{ this, tooltipDelayMs };
 
     bool inspectorVisible = true;

@@ -1,6 +1,6 @@
 #include "app/RecordingSettingsPanel.h"
 
-#include "audio/AudioRecorder.h"
+#include "audio/recording/AudioRecorder.h"
 
 RecordingSettingsPanel::RecordingSettingsPanel (juce::AudioDeviceManager* deviceManager, juce::PropertiesFile* userSettings)
     : settings (userSettings)

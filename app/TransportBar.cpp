@@ -1,6 +1,6 @@
 #include "app/TransportBar.h"
 
-#include "audio/TransportController.h"
+#include "audio/engine/TransportController.h"
 #include "model/ModelTypes.h"
 
 #include <cmath>

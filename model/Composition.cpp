@@ -70,6 +70,18 @@ void Composition::setCurrentSpaceIndex (int index)
     listeners.call ([this, index] (Listener& l) { l.activeSpaceChanged (*this, index); });
 }
 
+void Composition::announceCurrentSpace()
+{
+    const auto count = getSpaceCount();
+
+    if (count == 0)
+        return;
+
+    currentSpaceIndex = juce::jlimit (0, count - 1, currentSpaceIndex);
+    const auto index = currentSpaceIndex;
+    listeners.call ([this, index] (Listener& l) { l.activeSpaceChanged (*this, index); });
+}
+
 juce::ValueTree Composition::getCurrentSpace() const { return getSpace (currentSpaceIndex); }
 
 void Composition::valueTreePropertyChanged (juce::ValueTree& changedTree, const juce::Identifier& property)

@@ -65,6 +65,11 @@ public:
     // stores it and tells every listener.
     void setCurrentSpaceIndex (int index);
     int getCurrentSpaceIndex() const { return currentSpaceIndex; }
+    // Tells every listener the current index again, for when another Space
+    // has taken the place of the current one at the same index (the current
+    // first Space was deleted): the listeners must follow the new Space.
+    // Moves the index to the last Space first when the list has shrunk below it.
+    void announceCurrentSpace();
     // An invalid tree when the current index has no Space.
     juce::ValueTree getCurrentSpace() const;
 

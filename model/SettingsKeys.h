@@ -15,6 +15,8 @@ inline constexpr const char* pluginSearchPaths = "pluginSearchPaths";
 inline constexpr const char* recordingDir = "recordingDir";
 // When the last update check started, in milliseconds since 1970.
 inline constexpr const char* lastUpdateCheck = "lastUpdateCheck";
+// The host the update manifest is fetched from; no check runs without one.
+inline constexpr const char* updateHost = "updateHost";
 // The version whose welcome box the user has seen.
 inline constexpr const char* lastSeenVersion = "lastSeenVersion";
 } // namespace SettingsKeys

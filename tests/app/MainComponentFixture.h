@@ -2,7 +2,7 @@
 
 #include "app/MainComponent.h"
 #include "app/RecordingPresenter.h"
-#include "audio/FakeMidiDevices.h"
+#include "audio/midi/FakeMidiDevices.h"
 #include "support/ScriptedSessionDialogs.h"
 #include "support/TempFolder.h"
 

@@ -1,6 +1,6 @@
 #include "MainComponentFixture.h"
 
-#include "audio/AudioRecorder.h"
+#include "audio/recording/AudioRecorder.h"
 #include "model/DefaultNodes.h"
 #include "model/ModelTypes.h"
 #include "model/TreeKeys.h"

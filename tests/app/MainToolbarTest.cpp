@@ -1,7 +1,7 @@
 #include "MainComponentFixture.h"
 
 #include "app/RecordingSettingsPanel.h"
-#include "audio/AudioRecorder.h"
+#include "audio/recording/AudioRecorder.h"
 #include "model/ModelTypes.h"
 #include "model/TreeKeys.h"
 

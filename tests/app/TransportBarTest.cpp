@@ -1,5 +1,5 @@
 #include "app/TransportBar.h"
-#include "audio/TransportController.h"
+#include "audio/engine/TransportController.h"
 #include "model/Composition.h"
 #include "model/ModelTypes.h"
 #include "model/TreeKeys.h"

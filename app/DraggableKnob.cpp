@@ -1,0 +1,10 @@
+#include "app/DraggableKnob.h"
+
+DraggableKnob::DraggableKnob (const juce::String& componentName)
+    : juce::Slider (componentName)
+{
+    setSliderStyle (juce::Slider::RotaryVerticalDrag);
+    setTextBoxStyle (juce::Slider::TextBoxBelow, false, 50, 16);
+}
+
+void DraggableKnob::mouseDoubleClick (const juce::MouseEvent&) { setValue (defaultValue, juce::sendNotificationSync); }
