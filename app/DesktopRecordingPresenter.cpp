@@ -2,6 +2,15 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
 void DesktopRecordingPresenter::showRecordingError (const juce::String& message)
 {
     juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, errorTitle, message);
@@ -21,7 +30,28 @@ void DesktopRecordingPresenter::revealFolder (const juce::File& folder)
     if (command.isEmpty())
         return;
 
-    // The browser outlives this call; the process object only starts it.
-    juce::ChildProcess opener;
-    opener.start (command, 0);
+    // Spawned rather than forked by hand: with the audio threads running, a
+    // forked child must not allocate before it runs the browser, and the
+    // argument list is built here, in the parent.
+    std::vector<std::string> arguments;
+    for (const auto& argument : command)
+        arguments.push_back (argument.toStdString());
+    std::vector<char*> argv;
+    for (auto& argument : arguments)
+        argv.push_back (argument.data());
+    argv.push_back (nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+
+    pid_t pid = -1;
+    const bool started = posix_spawnp (&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy (&actions);
+
+    // The opener ends on its own once the browser is up; it is collected so
+    // it leaves nothing behind.
+    if (started)
+        std::thread ([pid] { waitpid (pid, nullptr, 0); }).detach();
 }

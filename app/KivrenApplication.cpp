@@ -48,6 +48,7 @@ void KivrenApplication::initialise (const juce::String&)
 
     openAudioDevice();
     createMainWindow();
+    openSessionFrom (parameters);
     startUpdateCheck();
 }
 
@@ -151,7 +152,7 @@ void KivrenApplication::shutdown()
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }
 
-void KivrenApplication::anotherInstanceStarted (const juce::String&)
+void KivrenApplication::anotherInstanceStarted (const juce::String& commandLine)
 {
     if (mainWindow == nullptr)
         return;
@@ -159,6 +160,26 @@ void KivrenApplication::anotherInstanceStarted (const juce::String&)
     if (mainWindow->isMinimised())
         mainWindow->setMinimised (false);
     mainWindow->toFront (true);
+
+    openSessionFrom (juce::StringArray::fromTokens (commandLine, true));
+}
+
+juce::File KivrenApplication::sessionFolderIn (const juce::StringArray& parameters)
+{
+    for (auto parameter : parameters)
+    {
+        parameter = parameter.unquoted();
+        if (juce::File::isAbsolutePath (parameter) && juce::File (parameter).isDirectory())
+            return juce::File (parameter);
+    }
+    return {};
+}
+
+void KivrenApplication::openSessionFrom (const juce::StringArray& parameters)
+{
+    const auto folder = sessionFolderIn (parameters);
+    if (mainWindow != nullptr && folder != juce::File())
+        mainWindow->getMainComponent().getSessionManager().openSessionFolder (folder, {});
 }
 
 void KivrenApplication::systemRequestedQuit()

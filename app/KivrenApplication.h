@@ -40,6 +40,9 @@ public:
     // The close button, the Quit command and the system all end up here.
     void systemRequestedQuit() override;
 
+    // The first parameter that is the absolute path of an existing folder; an empty File for none.
+    static juce::File sessionFolderIn (const juce::StringArray& parameters);
+
     // The running application, or null when there is none (as in the tests).
     static KivrenApplication* getRunningApplication() noexcept;
 
@@ -59,6 +62,9 @@ public:
 
 private:
     void startPluginScanMode (const juce::StringArray& parameters);
+    // A session folder named on the command line (an absolute path) is opened
+    // at start, or by the running instance when a later launch names one.
+    void openSessionFrom (const juce::StringArray& parameters);
     // False when another instance of this user runs: this launch then ends.
     bool becomeTheOnlyInstance();
     void openAudioDevice();

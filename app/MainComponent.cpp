@@ -1,8 +1,11 @@
 #include "app/MainComponent.h"
 
+#include "app/AboutDialog.h"
 #include "app/DesktopRecordingPresenter.h"
+#include "app/KeyboardShortcutsDialog.h"
 #include "app/KivrenApplication.h"
 #include "app/NativeSessionDialogs.h"
+#include "app/SettingsPanel.h"
 #include "audio/plugins/PluginManager.h"
 
 namespace
@@ -25,6 +28,7 @@ std::unique_ptr<RecordingPresenter> orDesktopPresenter (std::unique_ptr<Recordin
 MainComponent::MainComponent (juce::AudioDeviceManager* devices, Services services)
     : deviceManager (devices)
     , userSettings (services.userSettings)
+    , pluginManager (services.pluginManager)
     , midiEngine (composition, std::move (services.midiDevices))
     , recorder (services.userSettings)
     , sessionManager (composition, audioEngine, services.userSettings, orNativeDialogs (std::move (services.sessionDialogs)))
@@ -59,6 +63,13 @@ MainComponent::MainComponent (juce::AudioDeviceManager* devices, Services servic
     composition.addListener (this);
     sessionManager.addListener (this);
 
+    commands = std::make_unique<MainCommands> (composition, sessionManager, selectionManager(), canvasCommands, userSettings,
+                                               makeCommandActions());
+    commandManager.registerAllCommandsForTarget (this);
+    commandManager.setFirstCommandTarget (this);
+    addKeyListener (commandManager.getKeyMappings());
+    setWantsKeyboardFocus (true);
+
     startTimer (commandStatusIntervalMs);
     setSize (initialWidth, initialHeight);
 }
@@ -66,6 +77,8 @@ MainComponent::MainComponent (juce::AudioDeviceManager* devices, Services servic
 MainComponent::~MainComponent()
 {
     stopTimer();
+    removeKeyListener (commandManager.getKeyMappings());
+    commandManager.setFirstCommandTarget (nullptr);
 
     // Dialogs and popups living on the desktop may hold the engines, the
     // document or the undo manager: they go while all of these still exist.
@@ -187,7 +200,43 @@ void MainComponent::stopRecording()
     recordingPresenter->revealFolder (take.folder);
 }
 
-void MainComponent::showPreferencesDialog() {}
+void MainComponent::showPreferencesDialog()
+{
+    if (deviceManager != nullptr)
+        SettingsPanel::showDialog (*deviceManager, userSettings, pluginManager);
+}
+
+MainCommands::Actions MainComponent::makeCommandActions()
+{
+    MainCommands::Actions actions;
+    actions.toggleInspector = [this] { toggleInspector(); };
+    actions.isInspectorVisible = [this] { return inspectorVisible; };
+    actions.showPreferences = [this] { showPreferencesDialog(); };
+    actions.showAbout = [this] { AboutDialog::show (userSettings); };
+    actions.showKeyboardShortcuts = [] { KeyboardShortcutsDialog::show(); };
+    actions.quit = [] { juce::JUCEApplication::getInstance()->systemRequestedQuit(); };
+    actions.openLink = [this] (const juce::String& address) { linkOpener.openLink (address); };
+    return actions;
+}
+
+juce::StringArray MainComponent::getMenuBarNames() { return commands->getMenuBarNames(); }
+
+juce::PopupMenu MainComponent::getMenuForIndex (int topLevelMenuIndex, const juce::String&)
+{
+    return commands->getMenuForIndex (topLevelMenuIndex, commandManager);
+}
+
+void MainComponent::getAllCommands (juce::Array<juce::CommandID>& commandIds)
+{
+    commandIds.addArray (commands->getAllCommands());
+}
+
+void MainComponent::getCommandInfo (juce::CommandID commandId, juce::ApplicationCommandInfo& info)
+{
+    commands->getCommandInfo (commandId, info);
+}
+
+bool MainComponent::perform (const InvocationInfo& info) { return commands->perform (info.commandID); }
 
 void MainComponent::activeSpaceChanged (Composition&, int)
 {

@@ -2,14 +2,17 @@
 
 #include "app/CanvasPlaceholder.h"
 #include "app/InspectorPlaceholder.h"
+#include "app/LinkOpener.h"
+#include "app/MainCommands.h"
 #include "app/MainToolbar.h"
 #include "app/RecordingPresenter.h"
 #include "app/SpaceSwitcher.h"
 #include "app/TransportBar.h"
+#include "app/UnwiredCanvasCommands.h"
 #include "audio/engine/AudioEngine.h"
-#include "audio/recording/AudioRecorder.h"
 #include "audio/midi/MidiDeviceAccess.h"
 #include "audio/midi/MidiEngine.h"
+#include "audio/recording/AudioRecorder.h"
 #include "model/Composition.h"
 #include "model/SelectionManager.h"
 #include "model/SessionDialogs.h"
@@ -30,6 +33,8 @@ class PluginManager;
 // them out. Message thread only.
 class MainComponent final
     : public juce::Component
+    , public juce::MenuBarModel
+    , public juce::ApplicationCommandTarget
     , private juce::Timer
     , private Composition::Listener
     , private SessionManager::Listener
@@ -55,6 +60,18 @@ public:
     void resized() override;
     void parentHierarchyChanged() override;
 
+    // The menu bar: "File", "Edit", "View", "Help", every item a command.
+    juce::StringArray getMenuBarNames() override;
+    juce::PopupMenu getMenuForIndex (int topLevelMenuIndex, const juce::String& menuName) override;
+    void menuItemSelected (int, int) override {}
+
+    // Every action of the window as a command with one id, name and key.
+    juce::ApplicationCommandTarget* getNextCommandTarget() override { return findFirstTargetParentComponent(); }
+    void getAllCommands (juce::Array<juce::CommandID>& commandIds) override;
+    void getCommandInfo (juce::CommandID commandId, juce::ApplicationCommandInfo& info) override;
+    bool perform (const InvocationInfo& info) override;
+    MainCommands& getCommands() noexcept { return *commands; }
+
     // Answers true when the program may close: nothing unsaved, saved, or
     // "Don't Save". While the question is open, further requests are ignored
     // (their callbacks are never called), so pressing close again does not
@@ -68,14 +85,14 @@ public:
 
     void toggleInspector();
     bool isInspectorVisible() const noexcept { return inspectorVisible; }
-    bool isGridVisible() const noexcept { return gridVisible; }
+    bool isGridVisible() const noexcept { return commands->isGridVisible(); }
 
     // The transport bar's REC: starts a take of every object of every Space in
     // the bar's record mode, or shows why it cannot; stops it and reveals its folder.
     void startRecording();
     void stopRecording();
 
-    // Opens the Preferences dialog; filled in with the commands.
+    // Opens the modal Preferences dialog: audio device, recording folder, plug-in folders.
     void showPreferencesDialog();
 
     // Closes every modal dialog and popup still open (their callbacks are told
@@ -112,6 +129,7 @@ public:
 
 private:
     void timerCallback() override;
+    MainCommands::Actions makeCommandActions();
     void activeSpaceChanged (Composition&, int newIndex) override;
     void sessionLoaded() override;
     void dirtyChanged (bool isNowDirty) override;
@@ -122,6 +140,7 @@ private:
 
     juce::AudioDeviceManager* const deviceManager;
     juce::PropertiesFile* const userSettings;
+    PluginManager* const pluginManager;
     juce::UndoManager undoManager{ undoUnitsKept, undoTransactionsKept };
     Composition composition{ &undoManager };
     AudioEngine audioEngine{ composition };
@@ -138,9 +157,12 @@ private:
     std::unique_ptr<InspectorPlaceholder> inspector;
     std::unique_ptr<SpaceSwitcher> switcher;
     juce::TooltipWindow tooltipWindow{ this, tooltipDelayMs };
+    // Until the canvas takes the canvas commands, they do nothing.
+    UnwiredCanvasCommands canvasCommands;
+    LinkOpener linkOpener;
+    std::unique_ptr<MainCommands> commands;
 
     bool inspectorVisible = true;
-    bool gridVisible = true;
     bool askingToClose = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (MainComponent)

@@ -139,7 +139,8 @@ void MainToolbar::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colour (backgroundColour));
     g.setColour (juce::Colour (edgeColour));
-    g.drawLine (0.0f, (float) getHeight(), (float) getWidth(), (float) getHeight());
+    // The line fills the strip's last pixel row, so it stays crisp.
+    g.fillRect (0, getHeight() - 1, getWidth(), 1);
 }
 
 void MainToolbar::resized()

@@ -11,6 +11,7 @@ MainWindow::MainWindow (const juce::String& applicationName, juce::AudioDeviceMa
     constrainer.setMinimumSize (minimumWidth, minimumHeight);
     setConstrainer (&constrainer);
     setResizable (true, false);
+    setMenuBar (mainComponent.get());
 
     if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr)
         centreWithSize (initialWidth, initialHeight);

@@ -73,7 +73,8 @@ void TransportBar::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colour (backgroundColour));
     g.setColour (juce::Colour (edgeColour));
-    g.drawLine (0.0f, 0.0f, (float) getWidth(), 0.0f);
+    // The line fills the strip's first pixel row, so it stays crisp.
+    g.fillRect (0, 0, getWidth(), 1);
 }
 
 void TransportBar::resized()

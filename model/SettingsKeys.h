@@ -19,4 +19,10 @@ inline constexpr const char* lastUpdateCheck = "lastUpdateCheck";
 inline constexpr const char* updateHost = "updateHost";
 // The version whose welcome box the user has seen.
 inline constexpr const char* lastSeenVersion = "lastSeenVersion";
+// The product web page ("https://..."), opened by the Help menu and the About box; no built-in value.
+inline constexpr const char* productWebsite = "productWebsite";
+// The support mail address that "Report a Bug..." writes to; no built-in value.
+inline constexpr const char* supportAddress = "supportAddress";
+// The maker's rights notice shown in the About box; no built-in value.
+inline constexpr const char* rightsNotice = "rightsNotice";
 } // namespace SettingsKeys

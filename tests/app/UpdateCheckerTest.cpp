@@ -6,48 +6,45 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
+#include <string>
 
 namespace
 {
-// A real HTTP server on the loopback interface serving one folder, started
-// for the test and stopped with it.
-class LoopbackServer
+// A real HTTP server on the loopback interface, answering every request with
+// the manifest it was last given (404 when there is none), started for the
+// test and stopped with it.
+class LoopbackServer : private juce::Thread
 {
 public:
     LoopbackServer()
+        : juce::Thread ("LoopbackServer")
     {
-        const auto portFile = folder / "port";
-        const juce::String script = "import http.server, os, sys\n"
-                                    "os.chdir(sys.argv[1])\n"
-                                    "class Quiet(http.server.SimpleHTTPRequestHandler):\n"
-                                    "    def log_message(self, *args): pass\n"
-                                    "server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), Quiet)\n"
-                                    "open(sys.argv[2] + '.tmp', 'w').write(str(server.server_address[1]))\n"
-                                    "os.replace(sys.argv[2] + '.tmp', sys.argv[2])\n"
-                                    "server.serve_forever()\n";
-        (folder / "www/oskra").createDirectory();
-        started = process.start (
-            juce::StringArray{ "python3", "-c", script, (folder / "www").getFullPathName(), portFile.getFullPathName() }, 0);
+        // A client that stops reading early (the size cap) must not end the
+        // test process with a broken pipe.
+        std::signal (SIGPIPE, SIG_IGN);
 
-        for (int i = 0; started && i < 500 && !portFile.existsAsFile(); ++i)
-            juce::Thread::sleep (10);
-
-        port = portFile.loadFileAsString().getIntValue();
+        if (listener.createListener (0, "127.0.0.1"))
+        {
+            port = listener.getBoundPort();
+            startThread();
+        }
     }
 
-    ~LoopbackServer() { process.kill(); }
+    ~LoopbackServer() override
+    {
+        signalThreadShouldExit();
+        stopThread (5000);
+        listener.close();
+    }
 
-    bool isRunning() const { return started && port > 0; }
+    bool isRunning() const { return port > 0 && isThreadRunning(); }
 
-    // An empty manifest removes the file, so the server answers 404.
+    // An empty manifest makes the server answer 404.
     void serve (const juce::String& manifest)
     {
-        const auto file = folder / "www/oskra/latest-version.json";
-
-        if (manifest.isEmpty())
-            file.deleteFile();
-        else
-            file.replaceWithText (manifest);
+        const juce::ScopedLock hold (lock);
+        served = manifest;
     }
 
     juce::URL manifestAddress() const
@@ -56,9 +53,51 @@ public:
     }
 
 private:
-    TempFolder folder;
-    juce::ChildProcess process;
-    bool started = false;
+    void run() override
+    {
+        while (!threadShouldExit())
+        {
+            if (listener.waitUntilReady (true, 100) != 1)
+                continue;
+
+            std::unique_ptr<juce::StreamingSocket> client (listener.waitForNextConnection());
+
+            if (client != nullptr)
+                answer (*client);
+        }
+    }
+
+    void answer (juce::StreamingSocket& client)
+    {
+        juce::MemoryOutputStream request;
+        char buffer[1024];
+
+        while (!request.toString().contains ("\r\n\r\n") && client.waitUntilReady (true, 2000) == 1)
+        {
+            const auto got = client.read (buffer, (int) sizeof (buffer), false);
+
+            if (got <= 0)
+                break;
+
+            request.write (buffer, (size_t) got);
+        }
+
+        juce::String body;
+        {
+            const juce::ScopedLock hold (lock);
+            body = served;
+        }
+
+        const auto content = body.toStdString();
+        std::string reply = body.isEmpty() ? "HTTP/1.1 404 Not Found\r\n" : "HTTP/1.1 200 OK\r\n";
+        reply += "Content-Type: application/json\r\nContent-Length: " + std::to_string (content.size())
+                 + "\r\nConnection: close\r\n\r\n" + content;
+        client.write (reply.data(), (int) reply.size());
+    }
+
+    juce::StreamingSocket listener;
+    juce::CriticalSection lock;
+    juce::String served;
     int port = 0;
 };
 
@@ -231,7 +270,7 @@ TEST (UpdateChecker, ChecksAtMostOnceADayAndNotAtAllWithoutAHost)
 TEST (UpdateChecker, FetchesTheManifestFromARealServerAndOffersOnlyANewerVersion)
 {
     LoopbackServer server;
-    ASSERT_TRUE (server.isRunning()) << "python3 could not start the loopback server";
+    ASSERT_TRUE (server.isRunning()) << "the loopback server could not listen";
 
     struct Case
     {

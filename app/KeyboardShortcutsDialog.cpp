@@ -1,0 +1,181 @@
+#include "app/KeyboardShortcutsDialog.h"
+
+namespace
+{
+const juce::Colour background{ 0xff2a2a2a };
+const juce::Colour categoryColour{ 0xff5599dd };
+const juce::Colour actionColour{ 0xffeeeeee };
+const juce::Colour keysColour{ 0xff888888 };
+
+constexpr int margin = 16;
+constexpr int categoryGap = 10;
+constexpr int categoryAdvance = 28;
+constexpr int rowAdvance = 24;
+constexpr int categoryWidth = 368;
+constexpr int categoryHeight = 24;
+constexpr int actionX = 28;
+constexpr int actionWidth = 200;
+constexpr int keysX = 228;
+constexpr int keysWidth = 156;
+constexpr int rowHeight = 22;
+constexpr int longFormInnerWidth = 380;
+
+// Paints the table.
+class TableComponent final : public juce::Component
+{
+public:
+    explicit TableComponent (std::vector<KeyboardShortcutsDialog::ShortcutRow> rowsToShow)
+        : rows (std::move (rowsToShow))
+    {
+    }
+
+    void paint (juce::Graphics& g) override { KeyboardShortcutsDialog::paintTable (g, rows); }
+
+private:
+    std::vector<KeyboardShortcutsDialog::ShortcutRow> rows;
+};
+
+// The dialog's content: a viewport over the table, scrolling vertically only.
+class ShortcutsContent final : public juce::Component
+{
+public:
+    ShortcutsContent()
+        : inner (KeyboardShortcutsDialog::rows())
+    {
+        const auto rows = KeyboardShortcutsDialog::rows();
+        inner.setSize (KeyboardShortcutsDialog::width, KeyboardShortcutsDialog::contentHeight (rows));
+        viewport.setViewedComponent (&inner, false);
+        viewport.setScrollBarsShown (true, false);
+        addAndMakeVisible (viewport);
+        setSize (KeyboardShortcutsDialog::width, KeyboardShortcutsDialog::height);
+    }
+
+    ~ShortcutsContent() override { viewport.setViewedComponent (nullptr, false); }
+
+    void paint (juce::Graphics& g) override { g.fillAll (background); }
+    void resized() override { viewport.setBounds (getLocalBounds()); }
+
+private:
+    juce::Viewport viewport;
+    TableComponent inner;
+};
+} // namespace
+
+std::vector<KeyboardShortcutsDialog::ShortcutRow> KeyboardShortcutsDialog::rows (bool longGestureTexts)
+{
+    return {
+        { "File", "New Session", "Cmd+N" },
+        { "File", "Open Session", "Cmd+O" },
+        { "File", "Save Session", "Cmd+S" },
+        { "File", "Save Session As", "Cmd+Shift+S" },
+        { "Edit", "Undo", "Cmd+Z" },
+        { "Edit", "Redo", "Cmd+Shift+Z" },
+        { "Edit", "Copy", "Cmd+C" },
+        { "Edit", "Paste", "Cmd+V" },
+        { "Edit", "Delete", "Backspace" },
+        { "Edit", "Select All", "Cmd+A" },
+        { "View", "Zoom In", "Cmd+=" },
+        { "View", "Zoom Out", "Cmd+-" },
+        { "View", "Fit to Window", "Cmd+0" },
+        { "View", "Toggle Inspector", "Cmd+I" },
+        { "View", "Toggle Grid", "Cmd+G" },
+        { "Canvas", "Drag Object", "Click + Drag" },
+        { "Canvas", "Multi-Select", "Shift+Click" },
+        { "Canvas", "Rubber Band Select", longGestureTexts ? "Click + Drag (background)" : "Click + Drag (bg)" },
+        { "Canvas", "Add Object", "Right-Click" },
+        { "Canvas", "Toggle View Mode", "View Toggle Button" },
+        { "Canvas", "Constrain Z-Drag", longGestureTexts ? "Shift+Drag (Isometric)" : "Shift+Drag (Iso)" },
+    };
+}
+
+std::vector<KeyboardShortcutsDialog::Placement> KeyboardShortcutsDialog::layOut (const std::vector<ShortcutRow>& rows)
+{
+    std::vector<Placement> placements;
+    juce::String previousCategory;
+    auto y = margin;
+
+    for (const auto& row : rows)
+    {
+        if (row.category != previousCategory)
+        {
+            // A gap separates a category from the rows of the one before.
+            const auto headerY = previousCategory.isEmpty() ? y : y + categoryGap;
+            placements.push_back ({ row.category, { margin, headerY, categoryWidth, categoryHeight }, true });
+            previousCategory = row.category;
+            y = headerY + categoryAdvance;
+        }
+
+        placements.push_back ({ row.action, { actionX, y, actionWidth, rowHeight }, false });
+        placements.push_back ({ row.keys, { keysX, y, keysWidth, rowHeight }, false });
+        y += rowAdvance;
+    }
+
+    return placements;
+}
+
+int KeyboardShortcutsDialog::contentHeight (const std::vector<ShortcutRow>& rows)
+{
+    auto height = margin;
+    juce::String previousCategory;
+
+    for (const auto& row : rows)
+    {
+        if (row.category != previousCategory)
+            height += previousCategory.isEmpty() ? categoryAdvance : categoryGap + categoryAdvance;
+
+        previousCategory = row.category;
+        height += rowAdvance;
+    }
+
+    return height + margin;
+}
+
+void KeyboardShortcutsDialog::paintTable (juce::Graphics& g, const std::vector<ShortcutRow>& rows)
+{
+    g.fillAll (background);
+
+    for (const auto& placement : layOut (rows))
+    {
+        if (placement.isCategory)
+        {
+            g.setColour (categoryColour);
+            g.setFont (juce::Font (15.0f, juce::Font::bold));
+            g.drawText (placement.text, placement.bounds, juce::Justification::centredLeft, true);
+            continue;
+        }
+
+        const auto isKeys = placement.bounds.getX() == keysX;
+        g.setColour (isKeys ? keysColour : actionColour);
+        g.setFont (juce::Font (13.0f));
+        g.drawText (placement.text, placement.bounds,
+                    isKeys ? juce::Justification::centredRight : juce::Justification::centredLeft, true);
+    }
+}
+
+KeyboardShortcutsDialog::KeyboardShortcutsDialog()
+    : inner (std::make_unique<TableComponent> (rows (true)))
+{
+    inner->setSize (longFormInnerWidth, contentHeight (rows (true)));
+    viewport.setViewedComponent (inner.get(), false);
+    viewport.setScrollBarsShown (true, false);
+    addAndMakeVisible (viewport);
+    setSize (width, height);
+}
+
+KeyboardShortcutsDialog::~KeyboardShortcutsDialog() { viewport.setViewedComponent (nullptr, false); }
+
+void KeyboardShortcutsDialog::resized() { viewport.setBounds (getLocalBounds()); }
+
+std::unique_ptr<juce::Component> KeyboardShortcutsDialog::createContent() { return std::make_unique<ShortcutsContent>(); }
+
+void KeyboardShortcutsDialog::show()
+{
+    juce::DialogWindow::LaunchOptions options;
+    options.dialogTitle = title;
+    options.dialogBackgroundColour = background;
+    options.content.setOwned (createContent().release());
+    options.escapeKeyTriggersCloseButton = true;
+    options.useNativeTitleBar = true;
+    options.resizable = false;
+    options.launchAsync();
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <vector>
+
+// The shortcut reference: a scrollable table of the commands' key presses and
+// the canvas's mouse gestures, grouped under their categories. The texts are
+// fixed and say "Cmd" on every platform.
+class KeyboardShortcutsDialog final : public juce::Component
+{
+public:
+    struct ShortcutRow
+    {
+        juce::String category, action, keys;
+    };
+
+    // Where one piece of the table is drawn.
+    struct Placement
+    {
+        juce::String text;
+        juce::Rectangle<int> bounds;
+        bool isCategory;
+    };
+
+    // The reference as a component of its own, with the longer gesture texts.
+    KeyboardShortcutsDialog();
+    ~KeyboardShortcutsDialog() override;
+    void resized() override;
+
+    // Opens the reference as a modal dialog that deletes itself when closed.
+    static void show();
+    // The dialog's content: a viewport over the table.
+    static std::unique_ptr<juce::Component> createContent();
+
+    // The rows of the reference, in order; the long form spells out the
+    // gestures' "(bg)" and "(Iso)".
+    static std::vector<ShortcutRow> rows (bool longGestureTexts = false);
+    // Every category header, action and key text with its place, in drawing order.
+    static std::vector<Placement> layOut (const std::vector<ShortcutRow>& rows);
+    // The height the table needs: its last row plus a bottom margin.
+    static int contentHeight (const std::vector<ShortcutRow>& rows);
+    static void paintTable (juce::Graphics& g, const std::vector<ShortcutRow>& rows);
+
+    static constexpr int width = 400;
+    static constexpr int height = 500;
+    static constexpr const char* title = "Keyboard Shortcuts";
+
+private:
+    juce::Viewport viewport;
+    std::unique_ptr<juce::Component> inner;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KeyboardShortcutsDialog)
+};

@@ -1,0 +1,229 @@
+#include "app/SettingsPanel.h"
+
+#include "audio/recording/AudioRecorder.h"
+#include "audio/plugins/PluginManager.h"
+#include "model/SettingsKeys.h"
+
+namespace
+{
+const juce::Colour dialogBackground{ 0xff2d2d2d };
+const juce::Colour pathTextColour{ 0xffd3d3d3 };
+const juce::Colour fieldBackground{ 0xff1a1a1a };
+const juce::Colour listOutline{ 0xff555555 };
+const juce::Colour selectedRow{ 0xff4488bb };
+const juce::Colour evenRow{ 0xff222222 };
+const juce::Colour oddRow{ 0xff1a1a1a };
+const juce::Colour rowText{ 0xffdddddd };
+constexpr int listRowHeight = 22;
+
+void styleTitle (juce::Label& label, const juce::String& text)
+{
+    label.setText (text, juce::dontSendNotification);
+    label.setFont (juce::Font (15.0f, juce::Font::bold));
+    label.setColour (juce::Label::textColourId, juce::Colours::white);
+}
+} // namespace
+
+SettingsPanel::SettingsPanel (juce::AudioDeviceManager& deviceManager, juce::PropertiesFile* settingsFile, PluginManager* plugins,
+                              FolderChooser chooser)
+    : settings (settingsFile)
+    , pluginManager (plugins)
+    , chooseFolder (std::move (chooser))
+    , deviceSelector (deviceManager, 0, 0, 2, 2, false, false, true, false)
+{
+    styleTitle (recordingTitleLabel, recordingTitle);
+    recordingPathLabel.setColour (juce::Label::textColourId, pathTextColour);
+    recordingPathLabel.setColour (juce::Label::backgroundColourId, fieldBackground);
+    recordingPathLabel.setMinimumHorizontalScale (0.7f);
+    styleTitle (searchPathsTitleLabel, searchPathsTitle);
+    searchPathList.setModel (this);
+    searchPathList.setRowHeight (listRowHeight);
+    searchPathList.setColour (juce::ListBox::backgroundColourId, fieldBackground);
+    searchPathList.setColour (juce::ListBox::outlineColourId, listOutline);
+    searchPathList.setOutlineThickness (1);
+
+    browseButton.onClick = [this] { browseForRecordingFolder(); };
+    resetButton.onClick = [this] { resetRecordingFolder(); };
+    addPathButton.onClick = [this] { addSearchPath(); };
+    removePathButton.onClick = [this] { removeSelectedSearchPath(); };
+
+    const bool showSearchPaths = pluginManager != nullptr;
+    for (auto* child : std::initializer_list<juce::Component*>{ &deviceSelector, &recordingTitleLabel, &recordingPathLabel,
+                                                                &browseButton, &resetButton })
+        addAndMakeVisible (child);
+    for (auto* child :
+         std::initializer_list<juce::Component*>{ &searchPathsTitleLabel, &searchPathList, &addPathButton, &removePathButton })
+    {
+        addChildComponent (child);
+        child->setVisible (showSearchPaths);
+    }
+
+    updateRecordingPathLabel();
+
+    const auto folders = PluginManager::getSearchPaths (settings);
+    for (int i = 0; i < folders.getNumPaths(); ++i)
+        searchPaths.add (folders[i].getFullPathName());
+    searchPathList.updateContent();
+
+    setSize (initialWidth, initialHeight);
+}
+
+SettingsPanel::~SettingsPanel() { searchPathList.setModel (nullptr); }
+
+juce::File SettingsPanel::recordingFolder (const juce::PropertiesFile* settingsFile)
+{
+    return AudioRecorder::recordingsFolderFor (settingsFile);
+}
+
+int SettingsPanel::getSelectorContentBottom() const
+{
+    auto bottom = 0;
+    for (auto* child : deviceSelector.getChildren())
+        bottom = juce::jmax (bottom, deviceSelector.getY() + child->getBottom());
+
+    return bottom;
+}
+
+void SettingsPanel::resized()
+{
+    const auto w = getWidth();
+    deviceSelector.setBounds (0, 0, w, selectorHeight);
+
+    const auto a = getSelectorContentBottom();
+
+    recordingTitleLabel.setBounds (8, a + 12, w - 16, 22);
+
+    auto recordingRow = juce::Rectangle<int> (8, a + 38, juce::jmax (0, w - 16), 26);
+    resetButton.setBounds (recordingRow.removeFromRight (60));
+    recordingRow.removeFromRight (4);
+    browseButton.setBounds (recordingRow.removeFromRight (80));
+    recordingRow.removeFromRight (6);
+    recordingPathLabel.setBounds (recordingRow);
+
+    searchPathsTitleLabel.setBounds (8, a + 84, w - 16, 22);
+    searchPathList.setBounds (8, a + 110, w - 16, 78);
+
+    auto buttonRow = juce::Rectangle<int> (8, a + 196, juce::jmax (0, w - 16), 28);
+    removePathButton.setBounds (buttonRow.removeFromRight (80));
+    buttonRow.removeFromRight (4);
+    addPathButton.setBounds (buttonRow.removeFromRight (80));
+
+    // The panel, and with it the dialog, fits the selector's content as laid out now.
+    if (getHeight() != a + heightBelowSelector)
+        setSize (w, a + heightBelowSelector);
+}
+
+void SettingsPanel::paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool selected)
+{
+    if (!juce::isPositiveAndBelow (row, searchPaths.size()))
+        return;
+
+    g.fillAll (selected ? selectedRow : (row % 2 == 0 ? evenRow : oddRow));
+    g.setColour (rowText);
+    g.setFont (juce::Font (12.0f));
+    g.drawText (searchPaths[row], 6, 0, width - 12, height, juce::Justification::centredLeft, true);
+}
+
+void SettingsPanel::updateRecordingPathLabel()
+{
+    const auto shown = recordingFolder (settings).getFullPathName();
+    recordingPathLabel.setText (shown, juce::dontSendNotification);
+    recordingPathLabel.setTooltip (shown);
+}
+
+void SettingsPanel::chooseNativeFolder (std::unique_ptr<juce::FileChooser>& holder, const juce::String& title,
+                                        std::function<void (const juce::File&)> onChosen)
+{
+    if (chooseFolder)
+    {
+        chooseFolder (title, std::move (onChosen));
+        return;
+    }
+
+    holder = std::make_unique<juce::FileChooser> (title, juce::File(), juce::String(), true);
+    holder->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
+                         [onChosen = std::move (onChosen)] (const juce::FileChooser& chooser)
+                         { onChosen (chooser.getResult()); });
+}
+
+void SettingsPanel::browseForRecordingFolder()
+{
+    chooseNativeFolder (recordingChooser, recordingChooserTitle,
+                        [safeThis = juce::WeakReference<SettingsPanel> (this)] (const juce::File& folder)
+                        {
+                            if (safeThis == nullptr || folder == juce::File())
+                                return;
+
+                            if (safeThis->settings != nullptr)
+                            {
+                                safeThis->settings->setValue (SettingsKeys::recordingDir, folder.getFullPathName());
+                                safeThis->settings->saveIfNeeded();
+                            }
+                            safeThis->updateRecordingPathLabel();
+                        });
+}
+
+void SettingsPanel::resetRecordingFolder()
+{
+    if (settings != nullptr)
+    {
+        settings->removeValue (SettingsKeys::recordingDir);
+        settings->saveIfNeeded();
+    }
+    updateRecordingPathLabel();
+}
+
+void SettingsPanel::addSearchPath()
+{
+    chooseNativeFolder (searchPathChooser, searchPathChooserTitle,
+                        [safeThis = juce::WeakReference<SettingsPanel> (this)] (const juce::File& folder)
+                        {
+                            if (safeThis == nullptr || folder == juce::File())
+                                return;
+
+                            safeThis->searchPaths.add (folder.getFullPathName());
+                            safeThis->searchPathsChanged();
+                        });
+}
+
+void SettingsPanel::removeSelectedSearchPath()
+{
+    const auto row = searchPathList.getSelectedRow();
+    if (!juce::isPositiveAndBelow (row, searchPaths.size()))
+        return;
+
+    searchPaths.remove (row);
+    searchPathsChanged();
+}
+
+void SettingsPanel::searchPathsChanged()
+{
+    savePluginSearchPaths();
+    searchPathList.updateContent();
+    searchPathList.repaint();
+}
+
+void SettingsPanel::savePluginSearchPaths()
+{
+    if (pluginManager == nullptr)
+        return;
+
+    juce::FileSearchPath folders;
+    for (const auto& path : searchPaths)
+        folders.add (juce::File (path));
+
+    pluginManager->setSearchPaths (folders, settings);
+}
+
+void SettingsPanel::showDialog (juce::AudioDeviceManager& deviceManager, juce::PropertiesFile* settingsFile,
+                                PluginManager* plugins)
+{
+    juce::DialogWindow::LaunchOptions options;
+    options.dialogTitle = dialogTitle;
+    options.dialogBackgroundColour = dialogBackground;
+    options.content.setOwned (new SettingsPanel (deviceManager, settingsFile, plugins));
+    options.escapeKeyTriggersCloseButton = true;
+    options.useNativeTitleBar = true;
+    options.resizable = false;
+    options.launchAsync();
+}

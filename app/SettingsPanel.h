@@ -1,0 +1,95 @@
+#pragma once
+
+#include <juce_audio_utils/juce_audio_utils.h>
+
+#include <functional>
+
+class PluginManager;
+
+// The Preferences content: the audio device selector (no inputs, one stereo
+// output), the folder recordings go to, and the plug-in search folders. Every
+// change takes effect at once; nothing is applied on closing. Without a
+// plug-in manager the search folders are left out (the toolbar's Settings
+// dialog shows this form).
+class SettingsPanel final
+    : public juce::Component
+    , private juce::ListBoxModel
+{
+public:
+    // Asks the user for one existing folder; an empty File when cancelled.
+    using FolderChooser = std::function<void (const juce::String& title, std::function<void (const juce::File&)>)>;
+
+    // settings may be null (the recording row then only shows the default);
+    // chooseFolder defaults to the native folder chooser.
+    SettingsPanel (juce::AudioDeviceManager& deviceManager, juce::PropertiesFile* settings, PluginManager* pluginManager,
+                   FolderChooser chooseFolder = {});
+    ~SettingsPanel() override;
+
+    void resized() override;
+
+    // Opens the panel in the modal "Preferences" dialog, which deletes itself when closed.
+    static void showDialog (juce::AudioDeviceManager& deviceManager, juce::PropertiesFile* settings,
+                            PluginManager* pluginManager);
+
+    // The folder recordings go to: "recordingDir", else "Oskra Recordings" in the documents folder.
+    static juce::File recordingFolder (const juce::PropertiesFile* settings);
+
+    void updateRecordingPathLabel();
+    void savePluginSearchPaths();
+
+    // What the user reaches (tests press these).
+    juce::AudioDeviceSelectorComponent& getDeviceSelector() { return deviceSelector; }
+    juce::Label& getRecordingPathLabel() { return recordingPathLabel; }
+    juce::TextButton& getBrowseButton() { return browseButton; }
+    juce::TextButton& getResetButton() { return resetButton; }
+    juce::ListBox& getSearchPathList() { return searchPathList; }
+    juce::TextButton& getAddPathButton() { return addPathButton; }
+    juce::TextButton& getRemovePathButton() { return removePathButton; }
+    const juce::StringArray& getSearchPaths() const { return searchPaths; }
+    // The bottom edge of the device selector's lowest control, as last laid out.
+    int getSelectorContentBottom() const;
+
+    static constexpr int initialWidth = 500;
+    static constexpr int initialHeight = 400;
+    static constexpr int selectorHeight = 300;
+    // The rows below the selector take this much.
+    static constexpr int heightBelowSelector = 232;
+    static constexpr const char* dialogTitle = "Preferences";
+    static constexpr const char* recordingTitle = "Recording Location";
+    static constexpr const char* searchPathsTitle = "Plugin Search Paths";
+    static constexpr const char* browseText = "Browse...";
+    static constexpr const char* resetText = "Reset";
+    static constexpr const char* addText = "Add...";
+    static constexpr const char* removeText = "Remove";
+    static constexpr const char* recordingChooserTitle = "Select Recording Folder";
+    static constexpr const char* searchPathChooserTitle = "Select Plugin Search Directory";
+
+private:
+    int getNumRows() override { return searchPaths.size(); }
+    void paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool selected) override;
+
+    void browseForRecordingFolder();
+    void resetRecordingFolder();
+    void addSearchPath();
+    void removeSelectedSearchPath();
+    void chooseNativeFolder (std::unique_ptr<juce::FileChooser>& holder, const juce::String& title,
+                             std::function<void (const juce::File&)> onChosen);
+    void searchPathsChanged();
+
+    juce::PropertiesFile* settings;
+    PluginManager* pluginManager;
+    FolderChooser chooseFolder;
+
+    juce::AudioDeviceSelectorComponent deviceSelector;
+    juce::Label recordingTitleLabel, recordingPathLabel;
+    juce::TextButton browseButton{ browseText }, resetButton{ resetText };
+    std::unique_ptr<juce::FileChooser> recordingChooser;
+    juce::Label searchPathsTitleLabel;
+    juce::ListBox searchPathList{ "PluginPaths" };
+    juce::TextButton addPathButton{ addText }, removePathButton{ removeText };
+    juce::StringArray searchPaths;
+    std::unique_ptr<juce::FileChooser> searchPathChooser;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (SettingsPanel)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SettingsPanel)
+};

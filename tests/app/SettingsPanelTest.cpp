@@ -1,0 +1,158 @@
+#include "app/SettingsPanel.h"
+#include "support/TempFolder.h"
+
+#include "audio/plugins/PluginManager.h"
+#include "model/SettingsKeys.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+// The Preferences panel against a real settings file: the recording folder
+// row, the plug-in search folders and the height rule under the device selector.
+namespace
+{
+struct SettingsPanelTest : ::testing::Test
+{
+    SettingsPanelTest()
+    {
+        juce::PropertiesFile::Options options;
+        options.storageFormat = juce::PropertiesFile::storeAsXML;
+        options.millisecondsBeforeSaving = 3000;
+        settings = std::make_unique<juce::PropertiesFile> (settingsFile, options);
+    }
+
+    std::unique_ptr<SettingsPanel> makePanel (bool withPlugins = true)
+    {
+        return std::make_unique<SettingsPanel> (deviceManager, settings.get(), withPlugins ? &plugins : nullptr,
+                                                [this] (const juce::String& title, auto onChosen)
+                                                {
+                                                    chooserTitles.add (title);
+                                                    pending.push_back (std::move (onChosen));
+                                                });
+    }
+
+    void answer (const juce::File& chosen)
+    {
+        ASSERT_FALSE (pending.empty());
+        auto next = std::move (pending.front());
+        pending.pop_front();
+        next (chosen);
+    }
+
+    // What a fresh read of the settings file finds.
+    juce::String storedValue (const char* key)
+    {
+        juce::PropertiesFile::Options options;
+        options.storageFormat = juce::PropertiesFile::storeAsXML;
+        juce::PropertiesFile reread (settingsFile, options);
+        return reread.containsKey (key) ? reread.getValue (key) : juce::String ("<absent>");
+    }
+
+    TempFolder temp;
+    juce::File settingsFile = temp / "Oskra.settings";
+    std::unique_ptr<juce::PropertiesFile> settings;
+    juce::AudioDeviceManager deviceManager;
+    PluginManager plugins;
+    juce::StringArray chooserTitles;
+    std::deque<std::function<void (const juce::File&)>> pending;
+};
+
+TEST_F (SettingsPanelTest, ResetAfterBrowseShowsTheDefaultFolderAgainAndForgetsTheChoice)
+{
+    const auto defaultFolder =
+        juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("Oskra Recordings").getFullPathName();
+    auto panel = makePanel();
+    EXPECT_EQ (panel->getRecordingPathLabel().getText(), defaultFolder);
+
+    const auto chosen = temp / "takes";
+    chosen.createDirectory();
+    panel->getBrowseButton().triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    ASSERT_EQ (chooserTitles, juce::StringArray ({ "Select Recording Folder" }));
+
+    // Cancelling changes nothing; choosing stores and shows the folder at once.
+    answer ({});
+    EXPECT_EQ (storedValue (SettingsKeys::recordingDir), "<absent>");
+    panel->getBrowseButton().triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    answer (chosen);
+    EXPECT_EQ (panel->getRecordingPathLabel().getText(), chosen.getFullPathName());
+    EXPECT_EQ (panel->getRecordingPathLabel().getTooltip(), chosen.getFullPathName());
+    EXPECT_EQ (storedValue (SettingsKeys::recordingDir), chosen.getFullPathName());
+
+    panel->getResetButton().triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (panel->getRecordingPathLabel().getText(), defaultFolder);
+    EXPECT_EQ (storedValue (SettingsKeys::recordingDir), "<absent>");
+}
+
+TEST_F (SettingsPanelTest, SearchFoldersAreAddedRemovedAndStoredDownToAnEmptyPath)
+{
+    auto panel = makePanel();
+    const auto first = temp / "vst-a";
+    const auto second = temp / "vst-b";
+    first.createDirectory();
+    second.createDirectory();
+
+    for (const auto& folder : { first, second })
+    {
+        panel->getAddPathButton().triggerClick();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        answer (folder);
+    }
+    EXPECT_EQ (chooserTitles[0], "Select Plugin Search Directory");
+    EXPECT_EQ (panel->getSearchPathList().getModel()->getNumRows(), 2);
+    EXPECT_EQ (PluginManager::getSearchPaths (settings.get()).getNumPaths(), 2);
+    EXPECT_EQ (plugins.getCurrentSearchPaths().getNumPaths(), 2);
+
+    // Remove with nothing selected does nothing.
+    panel->getRemovePathButton().triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (panel->getSearchPaths().size(), 2);
+
+    panel->getSearchPathList().selectRow (0);
+    panel->getRemovePathButton().triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (panel->getSearchPaths(), juce::StringArray ({ second.getFullPathName() }));
+    EXPECT_EQ (storedValue (SettingsKeys::pluginSearchPaths), second.getFullPathName());
+
+    panel->getSearchPathList().selectRow (0);
+    panel->getRemovePathButton().triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_TRUE (panel->getSearchPaths().isEmpty());
+    EXPECT_EQ (storedValue (SettingsKeys::pluginSearchPaths), "");
+
+    // A new panel reads back what was stored.
+    auto reopened = makePanel();
+    EXPECT_TRUE (reopened->getSearchPaths().isEmpty());
+}
+
+TEST_F (SettingsPanelTest, ThePanelIsAsTallAsTheSelectorsLowestControlPlusTheRowsBelow)
+{
+    auto panel = makePanel();
+    const auto a = panel->getSelectorContentBottom();
+    ASSERT_GT (a, 0);
+    EXPECT_EQ (panel->getHeight(), a + 232);
+
+    for (const auto requested : { 900, 120 })
+    {
+        panel->setSize (500, requested);
+        EXPECT_EQ (panel->getHeight(), panel->getSelectorContentBottom() + 232);
+        const auto bottom = panel->getSelectorContentBottom();
+        EXPECT_EQ (panel->getRecordingPathLabel().getY(), bottom + 38);
+        EXPECT_EQ (panel->getSearchPathList().getY(), bottom + 110);
+        EXPECT_EQ (panel->getRemovePathButton().getBounds(), juce::Rectangle<int> (412, bottom + 196, 80, 28));
+        EXPECT_EQ (panel->getAddPathButton().getBounds(), juce::Rectangle<int> (328, bottom + 196, 80, 28));
+        EXPECT_EQ (panel->getResetButton().getBounds(), juce::Rectangle<int> (432, bottom + 38, 60, 26));
+    }
+}
+
+TEST_F (SettingsPanelTest, WithoutAPluginManagerTheSearchFoldersAreLeftOut)
+{
+    auto panel = makePanel (false);
+    EXPECT_TRUE (panel->getBrowseButton().isVisible());
+    EXPECT_FALSE (panel->getSearchPathList().isVisible());
+    EXPECT_FALSE (panel->getAddPathButton().isVisible());
+}
+} // namespace
