@@ -26,3 +26,17 @@ juce::File FileKind::followLinks (const juce::File& file)
 
     return current;
 }
+
+bool FileKind::isSameFile (const juce::File& a, const juce::File& b)
+{
+    if (a == juce::File() || b == juce::File())
+        return false;
+
+#if JUCE_WINDOWS
+    return a.exists() && followLinks (a) == followLinks (b);
+#else
+    struct stat first, second;
+    return ::stat (a.getFullPathName().toRawUTF8(), &first) == 0 && ::stat (b.getFullPathName().toRawUTF8(), &second) == 0
+           && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+#endif
+}

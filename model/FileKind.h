@@ -12,6 +12,9 @@ public:
     // never end.
     static bool isRegularFile (const juce::File& file);
 
+    // True when both paths lead (through links) to one existing file.
+    static bool isSameFile (const juce::File& a, const juce::File& b);
+
     // The file at the end of a chain of symbolic links (the file itself when it
     // is not a link). Gives up after a few dozen links, as the system does.
     static juce::File followLinks (const juce::File& file);

@@ -4,6 +4,7 @@
 #include "model/Composition.h"
 #include "model/DefaultNodes.h"
 #include "model/FileKind.h"
+#include "model/MediaProbe.h"
 #include "model/SessionAudioEngine.h"
 #include "model/SettingsKeys.h"
 #include "model/TreeKeys.h"
@@ -20,11 +21,6 @@ void finish (const std::function<void (bool)>& done, bool result)
 {
     if (done)
         done (result);
-}
-
-bool hasExtensionFrom (const juce::File& file, const juce::StringArray& extensions)
-{
-    return extensions.contains (file.getFileExtension().trimCharactersAtStart ("."), true);
 }
 
 // Resolves a reference stored relative to the session folder. The result lies
@@ -89,33 +85,89 @@ void makeReferencesAbsolute (const juce::ValueTree& document, const juce::File& 
     }
 }
 
-// Mends what a hand-made or damaged file may lack, so the rest of the program
-// can rely on it: the Space list holds only Spaces, every Space has its object
-// list, and every object has its own non-empty identity.
-void repairDocument (juce::ValueTree& document)
+// The reference part of a text that names an object or effect slot: the
+// whole text of `linkedPathUUID`, the part before ":" of a parameter target
+// ("<slot>:<parameter>"); empty when the text names none.
+juce::String referencedIdentity (const juce::Identifier& key, const juce::String& text)
 {
-    auto spaces = document.getChildWithName (TreeKeys::kivren);
+    if (key == TreeKeys::linkedPathUUID)
+        return text;
 
-    for (int i = spaces.getNumChildren(); --i >= 0;)
-        if (!spaces.getChild (i).hasType (TreeKeys::space))
-            spaces.removeChild (i, nullptr);
+    const auto colon = text.indexOfChar (':');
+    return colon > 0 ? text.substring (0, colon) : juce::String();
+}
 
-    for (auto space : spaces)
-        if (!space.getChildWithName (TreeKeys::objects).isValid())
-            space.appendChild (juce::ValueTree (TreeKeys::objects), nullptr);
+// Points the references inside a subtree at the identities their targets
+// were given in its place.
+void remapReferences (juce::ValueTree node, const std::map<juce::String, juce::String>& renamed)
+{
+    for (const auto* key : { &TreeKeys::linkedPathUUID, &TreeKeys::lfoTarget, &TreeKeys::bindParam })
+    {
+        if (!node.hasProperty (*key))
+            continue;
 
-    std::set<juce::String> seenIdentities;
+        const auto text = node[*key].toString();
+        const auto identity = referencedIdentity (*key, text);
+        const auto found = renamed.find (identity);
 
-    std::function<void (juce::ValueTree)> visit = [&] (juce::ValueTree node)
+        if (identity.isNotEmpty() && found != renamed.end())
+            node.setProperty (*key, found->second + text.substring (identity.length()), nullptr);
+    }
+
+    for (auto child : node)
+        remapReferences (child, renamed);
+}
+
+// Every object gets its own non-empty identity. An object that repeats one
+// from an earlier Space (a Space copied by hand) gets a fresh one, and what
+// refers to it within its own Space (a linked path, modulation targets)
+// follows it there.
+void giveObjectsOwnIdentities (juce::ValueTree& document)
+{
+    std::set<juce::String> seen;
+
+    std::function<void (juce::ValueTree, const std::set<juce::String>&, std::map<juce::String, juce::String>&)> renew =
+        [&] (juce::ValueTree node, const std::set<juce::String>& seenBefore, std::map<juce::String, juce::String>& renamed)
     {
         if (node.hasType (TreeKeys::spaceObject))
         {
             const auto identity = node[TreeKeys::uuid].toString();
 
-            if (identity.isEmpty() || seenIdentities.count (identity) > 0)
-                node.setProperty (TreeKeys::uuid, juce::Uuid().toString(), nullptr);
+            if (identity.isEmpty() || seen.count (identity) > 0)
+            {
+                const auto fresh = juce::Uuid().toString();
+                node.setProperty (TreeKeys::uuid, fresh, nullptr);
 
-            seenIdentities.insert (node[TreeKeys::uuid].toString());
+                // A repeat within one Space is ambiguous: its references stay with the first.
+                if (seenBefore.count (identity) > 0)
+                    renamed.emplace (identity, fresh);
+            }
+
+            seen.insert (node[TreeKeys::uuid].toString());
+        }
+
+        for (auto child : node)
+            renew (child, seenBefore, renamed);
+    };
+
+    std::function<void (juce::ValueTree)> visit = [&] (juce::ValueTree node)
+    {
+        if (node.hasType (TreeKeys::space))
+        {
+            const auto seenBefore = seen;
+            std::map<juce::String, juce::String> renamed;
+            renew (node, seenBefore, renamed);
+            remapReferences (node, renamed);
+            return;
+        }
+
+        std::map<juce::String, juce::String> unused;
+        const std::set<juce::String> none;
+
+        if (node.hasType (TreeKeys::spaceObject))
+        {
+            renew (node, none, unused);
+            return;
         }
 
         for (auto child : node)
@@ -123,6 +175,41 @@ void repairDocument (juce::ValueTree& document)
     };
 
     visit (document);
+}
+
+// Mends what a hand-made or damaged file may lack, so the rest of the program
+// can rely on it: the Space list holds only Spaces, every Space has its object
+// list, and every object has its own non-empty identity. Nodes of unknown
+// kinds in the Space list are taken out into `setAside`, with their places,
+// for the next save to write back.
+void repairDocument (juce::ValueTree& document, juce::Array<SessionManager::SetAsideNode>& setAside)
+{
+    auto spaces = document.getChildWithName (TreeKeys::kivren);
+
+    for (int i = 0; i < spaces.getNumChildren(); ++i)
+        if (!spaces.getChild (i).hasType (TreeKeys::space))
+            setAside.add ({ i, spaces.getChild (i) });
+
+    for (int i = setAside.size(); --i >= 0;)
+        spaces.removeChild (setAside.getReference (i).index, nullptr);
+
+    for (auto space : spaces)
+        if (!space.getChildWithName (TreeKeys::objects).isValid())
+            space.appendChild (juce::ValueTree (TreeKeys::objects), nullptr);
+
+    giveObjectsOwnIdentities (document);
+}
+
+// Puts the Space list's unknown nodes back where the loaded file had them.
+void writeBackSetAsideNodes (juce::ValueTree& document, const juce::Array<SessionManager::SetAsideNode>& setAside)
+{
+    auto spaces = document.getChildWithName (TreeKeys::kivren);
+
+    if (!spaces.isValid())
+        return;
+
+    for (const auto& entry : setAside)
+        spaces.addChild (entry.node.createCopy(), juce::jmin (entry.index, spaces.getNumChildren()), nullptr);
 }
 
 // Where no one can be asked (an offline tool): every question is declined, so
@@ -217,17 +304,13 @@ void SessionManager::collectFileReferences (const juce::ValueTree& tree, juce::A
 
 bool SessionManager::isCopyableReference (const juce::Identifier& key, const juce::File& file)
 {
-    static const juce::StringArray audioExtensions{ "wav", "aif", "aiff", "mp3", "flac", "ogg" };
-    static const juce::StringArray imageExtensions{ "png", "jpg", "jpeg", "gif", "bmp" };
+    if (key == TreeKeys::audioFile)
+        return MediaProbe::isReadableAudio (file);
 
-    const auto* extensions = key == TreeKeys::audioFile         ? &audioExtensions
-                             : key == TreeKeys::backgroundImage ? &imageExtensions
-                                                                : nullptr;
+    if (key == TreeKeys::backgroundImage)
+        return MediaProbe::isReadableImage (file);
 
-    // The name in the document and the file a link finally points at must
-    // both be of the right kind: "take.wav" linking to a private file is not.
-    return extensions != nullptr && FileKind::isRegularFile (file) && hasExtensionFrom (file, *extensions)
-           && hasExtensionFrom (FileKind::followLinks (file), *extensions);
+    return false;
 }
 
 //==============================================================================
@@ -246,42 +329,16 @@ juce::File SessionManager::copyIntoAudioFolder (const juce::File& source, const 
 
         // Any existing entry counts as taken, a folder of that name included.
         if (!candidate.exists())
-        {
-            if (AtomicFileWriter::copyFile (source, candidate).failed())
-                return {};
+            return AtomicFileWriter::copyFile (source, candidate).wasOk() ? candidate : juce::File();
 
-            rememberCopy (source, candidate);
+        // A copy left by an earlier save of this session. Only the bytes
+        // decide: a take rewritten within the same second keeps its size and
+        // time stamp.
+        if (FileKind::isRegularFile (candidate) && candidate.hasIdenticalContentTo (source))
             return candidate;
-        }
-
-        // A copy left by an earlier save of this session.
-        if (isKnownCopy (source, candidate) || (FileKind::isRegularFile (candidate) && candidate.hasIdenticalContentTo (source)))
-        {
-            rememberCopy (source, candidate);
-            return candidate;
-        }
     }
 
     return {};
-}
-
-bool SessionManager::isKnownCopy (const juce::File& source, const juce::File& candidate) const
-{
-    const auto found = knownCopies.find (source.getFullPathName());
-
-    if (found == knownCopies.end())
-        return false;
-
-    const auto& known = found->second;
-    return known.target == candidate && known.sourceSize == source.getSize()
-           && known.sourceModified == source.getLastModificationTime() && known.targetSize == candidate.getSize()
-           && known.targetModified == candidate.getLastModificationTime();
-}
-
-void SessionManager::rememberCopy (const juce::File& source, const juce::File& target)
-{
-    knownCopies[source.getFullPathName()] = { target, source.getSize(), target.getSize(), source.getLastModificationTime(),
-                                              target.getLastModificationTime() };
 }
 
 juce::Result SessionManager::writeSessionFolder (const juce::File& folder)
@@ -312,25 +369,38 @@ juce::Result SessionManager::writeSessionFolder (const juce::File& folder)
     {
         const auto text = reference.node[reference.key].toString();
 
-        // A relative leftover names no file (see loading); a missing file keeps its path.
+        // A relative leftover names no file (see loading).
         if (!juce::File::isAbsolutePath (text))
             continue;
 
-        const juce::File file (text);
+        // An outside file that is gone is still heard through the copy an
+        // earlier save made of it; without one the path is kept.
+        auto file = juce::File (text);
 
         if (!file.existsAsFile())
-            continue;
+        {
+            const auto known = copiesOfOutsideFiles.find (text);
+
+            if (known == copiesOfOutsideFiles.end() || !known->second.existsAsFile())
+                continue;
+
+            file = known->second;
+        }
 
         if (file.isAChildOf (folder))
         {
             reference.node.setProperty (reference.key, file.getRelativePathFrom (folder), nullptr);
+
+            if (file != juce::File (text))
+                copiedInThisSave[text] = file;
+
             continue;
         }
 
         if (!isCopyableReference (reference.key, file))
             continue;
 
-        auto& copy = copiedInThisSave[file.getFullPathName()];
+        auto& copy = copiedInThisSave[text];
 
         if (copy == juce::File())
             copy = copyIntoAudioFolder (file, audioFolder);
@@ -341,7 +411,16 @@ juce::Result SessionManager::writeSessionFolder (const juce::File& folder)
         reference.node.setProperty (reference.key, copy.getRelativePathFrom (folder), nullptr);
     }
 
-    return AtomicFileWriter::replaceWithText (folder.getChildFile (sessionFileName), ValueTreeJson::toJsonString (document));
+    writeBackSetAsideNodes (document, setAsideSpaceListNodes);
+
+    const auto written =
+        AtomicFileWriter::replaceWithText (folder.getChildFile (sessionFileName), ValueTreeJson::toJsonString (document));
+
+    if (written.wasOk())
+        for (const auto& [outsidePath, copy] : copiedInThisSave)
+            copiesOfOutsideFiles[outsidePath] = copy;
+
+    return written;
 }
 
 void SessionManager::saveSessionTo (const juce::File& folder, std::function<void (bool)> done)
@@ -360,7 +439,7 @@ void SessionManager::saveSessionTo (const juce::File& folder, std::function<void
 }
 
 //==============================================================================
-juce::ValueTree SessionManager::readSessionDocument (const juce::File& folder) const
+juce::ValueTree SessionManager::readSessionDocument (const juce::File& folder, juce::Array<SetAsideNode>& setAside) const
 {
     if (folder == juce::File())
         return {};
@@ -370,12 +449,13 @@ juce::ValueTree SessionManager::readSessionDocument (const juce::File& folder) c
     if (!document.getChildWithName (TreeKeys::kivren).getChildWithName (TreeKeys::space).isValid())
         return {};
 
-    repairDocument (document);
+    repairDocument (document, setAside);
     makeReferencesAbsolute (document, folder);
     return document;
 }
 
-void SessionManager::replaceDocument (const juce::ValueTree& newContent, const juce::File& newFolder)
+void SessionManager::replaceDocument (const juce::ValueTree& newContent, const juce::File& newFolder,
+                                      const juce::Array<SetAsideNode>& setAside)
 {
     tracking = false;
 
@@ -390,6 +470,8 @@ void SessionManager::replaceDocument (const juce::ValueTree& newContent, const j
 
     audioEngine.setCurrentSpace (composition.getCurrentSpace());
     sessionFolder = newFolder;
+    copiesOfOutsideFiles.clear();
+    setAsideSpaceListNodes = setAside;
     tracking = true;
 
     setDirty (false);
@@ -398,16 +480,17 @@ void SessionManager::replaceDocument (const juce::ValueTree& newContent, const j
 
 bool SessionManager::loadSessionFrom (const juce::File& folder)
 {
-    const auto document = readSessionDocument (folder);
+    juce::Array<SetAsideNode> setAside;
+    const auto document = readSessionDocument (folder, setAside);
 
     if (!document.isValid())
         return false;
 
-    replaceDocument (document, folder);
+    replaceDocument (document, folder, setAside);
     return true;
 }
 
-void SessionManager::resetToNewSession() { replaceDocument (createDefaultComposition(), {}); }
+void SessionManager::resetToNewSession() { replaceDocument (createDefaultComposition(), {}, {}); }
 
 //==============================================================================
 juce::File SessionManager::withSessionExtension (const juce::File& chosen)

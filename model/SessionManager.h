@@ -88,13 +88,24 @@ public:
     static void collectFileReferences (const juce::ValueTree& tree, juce::Array<FileReference>& references);
 
     // Brings an outside file into the audio folder: reuses a copy already there
-    // with the same content, else copies it under its own name or the first
-    // free name "name_1.ext", "name_2.ext"... An empty File when the copy failed.
-    juce::File copyIntoAudioFolder (const juce::File& source, const juce::File& audioFolder);
+    // whose bytes equal the source's, else copies it under its own name or the
+    // first free name "name_1.ext", "name_2.ext"... An empty File when the
+    // copy failed.
+    static juce::File copyIntoAudioFolder (const juce::File& source, const juce::File& audioFolder);
 
-    // Whether a save may copy this file for this key: only ordinary files with
-    // an audio extension (audioFile) or an image extension (backgroundImage).
+    // Whether a save may copy this file for this key, judged by its content:
+    // an ordinary file that the engine decodes as audio (audioFile) or that
+    // decodes as an image (backgroundImage), whatever its name.
     static bool isCopyableReference (const juce::Identifier& key, const juce::File& file);
+
+    // A node of a kind this program does not know, found in a loaded Space
+    // list at the given child index; it is kept out of the live document and
+    // written back in its place by every save of that session.
+    struct SetAsideNode
+    {
+        int index = 0;
+        juce::ValueTree node;
+    };
 
     //==============================================================================
     // The user's commands. Each calls done (which may be empty) exactly once,
@@ -124,21 +135,11 @@ public:
     static constexpr const char* untitledSessionName = "Untitled";
 
 private:
-    // What an earlier save of this manager found about an outside file and its
-    // copy, so saving again need not read both to compare them.
-    struct KnownCopy
-    {
-        juce::File target;
-        juce::int64 sourceSize = 0, targetSize = 0;
-        juce::Time sourceModified, targetModified;
-    };
-
     juce::Result writeSessionFolder (const juce::File& folder);
-    juce::ValueTree readSessionDocument (const juce::File& folder) const;
-    void replaceDocument (const juce::ValueTree& newContent, const juce::File& newFolder);
+    juce::ValueTree readSessionDocument (const juce::File& folder, juce::Array<SetAsideNode>& setAside) const;
+    void replaceDocument (const juce::ValueTree& newContent, const juce::File& newFolder,
+                          const juce::Array<SetAsideNode>& setAside);
     void openChosenFolder (const juce::File& folder, std::function<void (bool)> done);
-    bool isKnownCopy (const juce::File& source, const juce::File& candidate) const;
-    void rememberCopy (const juce::File& source, const juce::File& target);
     void documentChanged();
 
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { documentChanged(); }
@@ -155,7 +156,11 @@ private:
     bool dirty = false;
     bool tracking = true;
     juce::String lastSaveError;
-    std::map<juce::String, KnownCopy> knownCopies;
+    // Which copy stands for which outside file in this session, by the outside
+    // file's full path. The live document keeps the outside path, and a later
+    // save still refers to the copy when that file is gone.
+    std::map<juce::String, juce::File> copiesOfOutsideFiles;
+    juce::Array<SetAsideNode> setAsideSpaceListNodes;
     OrderedListenerList<Listener> listeners;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (SessionManager)

@@ -21,11 +21,14 @@
 #include "audio/engine/OfflineAudioDevice.h"
 #include "audio/plugins/PluginManager.h"
 #include "model/Composition.h"
+#include "model/FileKind.h"
 #include "model/ModelTypes.h"
 #include "model/SessionManager.h"
 #include "model/UserSettings.h"
 
+#include <cmath>
 #include <iostream>
+#include <limits>
 
 namespace
 {
@@ -56,6 +59,38 @@ int fail (const juce::String& message)
 
 const char* const usage = "usage: oskra-render SESSION_FOLDER OUT.wav [--seconds S] [--rate R] [--block N] [--binaural] "
                           "[--space I] [--switch-to J --at T] [--record DIR [--multitrack]]";
+
+constexpr double minimumRate = 8000.0, maximumRate = 384000.0;
+constexpr int maximumBlock = 65536;
+
+// Digits, with at most one point between or after them ("48000", "0.5", "2."):
+// nothing else, so "1.2.3", "1e9", "-1" or "0x10" are not numbers here.
+bool parseDecimal (const juce::String& text, double& result)
+{
+    const auto point = text.indexOfChar ('.');
+    const auto digits = text.removeCharacters (".");
+
+    if (digits.isEmpty() || !digits.containsOnly ("0123456789") || text.lastIndexOfChar ('.') != point)
+        return false;
+
+    result = text.getDoubleValue();
+    return std::isfinite (result);
+}
+
+// Digits only, and no more than an int holds.
+bool parseWholeNumber (const juce::String& text, int& result)
+{
+    if (text.isEmpty() || text.length() > 10 || !text.containsOnly ("0123456789"))
+        return false;
+
+    const auto value = text.getLargeIntValue();
+
+    if (value > std::numeric_limits<int>::max())
+        return false;
+
+    result = (int) value;
+    return true;
+}
 
 bool parse (const juce::StringArray& args, Options& options, juce::String& error)
 {
@@ -95,30 +130,31 @@ bool parse (const juce::StringArray& args, Options& options, juce::String& error
 
             options.recordFolder = juce::File::getCurrentWorkingDirectory().getChildFile (value);
         }
-        else if (arg == "--seconds" || arg == "--rate" || arg == "--block" || arg == "--space" || arg == "--switch-to"
-                 || arg == "--at")
+        else if (arg == "--seconds" || arg == "--rate" || arg == "--at")
         {
             if (!needsValue (value))
                 return false;
 
-            if (!value.containsOnly ("0123456789.") || value.isEmpty())
+            auto& target = arg == "--seconds" ? options.seconds : arg == "--rate" ? options.rate : options.switchAt;
+
+            if (!parseDecimal (value, target))
             {
                 error = arg + " needs a number, not \"" + value + "\"";
                 return false;
             }
+        }
+        else if (arg == "--block" || arg == "--space" || arg == "--switch-to")
+        {
+            if (!needsValue (value))
+                return false;
 
-            if (arg == "--seconds")
-                options.seconds = value.getDoubleValue();
-            else if (arg == "--rate")
-                options.rate = value.getDoubleValue();
-            else if (arg == "--block")
-                options.block = value.getIntValue();
-            else if (arg == "--space")
-                options.space = value.getIntValue();
-            else if (arg == "--switch-to")
-                options.switchTo = value.getIntValue();
-            else
-                options.switchAt = value.getDoubleValue();
+            auto& target = arg == "--block" ? options.block : arg == "--space" ? options.space : options.switchTo;
+
+            if (!parseWholeNumber (value, target))
+            {
+                error = arg + " needs a whole number, not \"" + value + "\"";
+                return false;
+            }
         }
         else if (arg.startsWith ("--"))
         {
@@ -140,9 +176,21 @@ bool parse (const juce::StringArray& args, Options& options, juce::String& error
     options.sessionFolder = juce::File::getCurrentWorkingDirectory().getChildFile (positional[0]);
     options.output = juce::File::getCurrentWorkingDirectory().getChildFile (positional[1]);
 
-    if (options.rate <= 0.0 || options.block <= 0 || options.block > 65536 || options.seconds <= 0.0 || options.seconds > 3600.0)
+    if (options.rate < minimumRate || options.rate > maximumRate)
     {
-        error = "the rate, block size and length must be positive (and at most an hour)";
+        error = "the rate must lie between 8000 and 384000";
+        return false;
+    }
+
+    if (options.block < 1 || options.block > maximumBlock)
+    {
+        error = "the block size must lie between 1 and 65536";
+        return false;
+    }
+
+    if (options.seconds <= 0.0 || options.seconds > 3600.0)
+    {
+        error = "the length must be positive and at most an hour";
         return false;
     }
 
@@ -189,6 +237,38 @@ void waitForRoom (AudioRecorder& recorder, int numSamples)
         juce::Thread::sleep (1);
 }
 
+// Why the render must not go to this file: only an ordinary file is ever
+// replaced, and never one that the session itself is made of.
+juce::String whyNotWriteTo (const juce::File& output, const juce::File& sessionFolder, Composition& composition)
+{
+    const auto name = output.getFullPathName();
+
+    if (output.isSymbolicLink() || (output.exists() && !FileKind::isRegularFile (output)))
+        return name + " is not an ordinary file; it is left as it is";
+
+    if (!output.getParentDirectory().isDirectory())
+        return "there is no folder " + output.getParentDirectory().getFullPathName();
+
+    if (!output.exists())
+        return {};
+
+    if (FileKind::isSameFile (output, sessionFolder.getChildFile (SessionManager::sessionFileName)))
+        return name + " is the session's own document";
+
+    juce::Array<SessionManager::FileReference> references;
+    SessionManager::collectFileReferences (composition.getTree(), references);
+
+    for (const auto& reference : references)
+    {
+        const auto path = reference.node[reference.key].toString();
+
+        if (juce::File::isAbsolutePath (path) && FileKind::isSameFile (output, juce::File (path)))
+            return name + " is a file the session uses";
+    }
+
+    return {};
+}
+
 int render (const Options& options)
 {
     const bool recording = options.recordFolder != juce::File();
@@ -208,6 +288,9 @@ int render (const Options& options)
 
     if (!sessions.loadSessionFrom (options.sessionFolder))
         return fail ("could not load the session in " + options.sessionFolder.getFullPathName());
+
+    for (const auto& warning : engine.takeSoundLoadWarnings())
+        std::cerr << "oskra-render: warning: cannot play " << warning << std::endl;
 
     const auto spaceAt = [&] (int index, juce::ValueTree& space)
     {
@@ -240,9 +323,13 @@ int render (const Options& options)
     if (!engine.isPrepared())
         return fail ("the engine could not start at that rate and block size");
 
-    options.output.deleteFile();
+    if (const auto refusal = whyNotWriteTo (options.output, options.sessionFolder, composition); refusal.isNotEmpty())
+        return fail (refusal);
+
+    // The new file takes the place of an old one only once it is whole.
+    const juce::TemporaryFile temporary (options.output, juce::TemporaryFile::useHiddenFile);
     juce::WavAudioFormat wav;
-    auto stream = std::make_unique<juce::FileOutputStream> (options.output);
+    auto stream = std::make_unique<juce::FileOutputStream> (temporary.getFile());
 
     if (stream->failedToOpen())
         return fail ("could not write " + options.output.getFullPathName());
@@ -309,6 +396,10 @@ int render (const Options& options)
 
     engine.audioDeviceStopped();
     writer.reset();
+
+    if (!temporary.overwriteTargetFileWithTemporary())
+        return fail ("could not write " + options.output.getFullPathName());
+
     return 0;
 }
 } // namespace

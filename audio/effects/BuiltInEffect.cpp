@@ -1,9 +1,11 @@
 #include "audio/effects/BuiltInEffect.h"
 
+#include <cmath>
+
 BuiltInEffect::BuiltInEffect()
     : InternalProcessor (BusesProperties()
-                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+                             .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                             .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
 }
 
@@ -25,6 +27,18 @@ void BuiltInEffect::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
     {
         buffer.clear();
         return;
+    }
+
+    // A delay line, a reverb tank or a chorus keeps what it hears: one sample
+    // that is not a number would stay in its state and silence the mix for
+    // good, so such samples enter as silence.
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+    {
+        auto* samples = buffer.getWritePointer (channel);
+
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (!std::isfinite (samples[i]))
+                samples[i] = 0.0f;
     }
 
     processEffect (buffer);

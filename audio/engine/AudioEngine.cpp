@@ -246,6 +246,8 @@ bool AudioEngine::loadStoredSound (ObjectProcessors& set, AudioFileDecoder& deco
 
     if (decoded)
         set.sound.giveAudio (std::move (buffer), fileRate);
+    else if (path.isNotEmpty())
+        soundLoadWarnings.add (path + ": " + decoder.getLastError());
 
     pushStoredValues (set.sound, set.object->getTree());
     return decoded;
@@ -442,6 +444,13 @@ void AudioEngine::removeObject (const juce::String& uuid)
     retireSet (std::move (removed));
 }
 
+juce::StringArray AudioEngine::takeSoundLoadWarnings()
+{
+    auto taken = std::move (soundLoadWarnings);
+    soundLoadWarnings.clear();
+    return taken;
+}
+
 void AudioEngine::loadAudioFileForObject (const juce::String& uuid, const juce::File& file)
 {
     auto* set = findSet (uuid);
@@ -454,7 +463,10 @@ void AudioEngine::loadAudioFileForObject (const juce::String& uuid, const juce::
     double fileRate = 0.0;
 
     if (!decoder.decode (file, buffer, fileRate))
+    {
+        soundLoadWarnings.add (file.getFullPathName() + ": " + decoder.getLastError());
         return;
+    }
 
     // A new sound engine takes the file, its overview and the stored values
     // outside the lock; under it the engines only trade places, and the old

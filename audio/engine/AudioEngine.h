@@ -80,6 +80,9 @@ public:
     void addObject (SpaceObject& object);
     void removeObject (const juce::String& uuid);
     void loadAudioFileForObject (const juce::String& uuid, const juce::File& file);
+    // The sound files that could not be decoded since the last call, each as
+    // its full path, ": " and the reason; emptied by the call. Message thread.
+    juce::StringArray takeSoundLoadWarnings();
     void releaseOutgoingObjects();
 
     // Where hosted plug-ins come from (the plug-in manager's format manager
@@ -288,6 +291,7 @@ private:
     juce::AudioPluginFormatManager* pluginFormats = nullptr;
     juce::KnownPluginList* knownPlugins = nullptr;
     juce::ListenerList<EffectProcessorListener> processorListeners;
+    juce::StringArray soundLoadWarnings;
 
     juce::CriticalSection lock;
 

@@ -1,25 +1,104 @@
 #include "audio/processors/AudioFileDecoder.h"
 
+#include "model/FileKind.h"
+#include "model/MediaProbe.h"
+
 #include <climits>
+#include <cmath>
 #include <new>
+
+namespace
+{
+bool isUncompressed (const juce::AudioFormatReader& reader)
+{
+    const auto& name = reader.getFormatName();
+    return name.containsIgnoreCase ("WAV") || name.containsIgnoreCase ("AIFF");
+}
+
+// The most frames the file can really hold, whatever its header claims.
+juce::int64 framesTheFileCanHold (const juce::AudioFormatReader& reader, juce::int64 fileSize)
+{
+    if (isUncompressed (reader))
+    {
+        const auto bytesPerFrame = (juce::int64) reader.numChannels * juce::jmax (1, (int) reader.bitsPerSample / 8);
+        return fileSize / juce::jmax ((juce::int64) 1, bytesPerFrame);
+    }
+
+    return fileSize * AudioFileDecoder::maximumFramesPerCompressedByte;
+}
+
+// The number of samples up to and including the last one that is not zero.
+int lengthOfSound (const juce::AudioBuffer<float>& buffer)
+{
+    int length = 0;
+
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+    {
+        const auto* samples = buffer.getReadPointer (channel);
+
+        for (int i = buffer.getNumSamples(); i > length; --i)
+            if (samples[i - 1] != 0.0f)
+            {
+                length = i;
+                break;
+            }
+    }
+
+    return length;
+}
+
+void silenceNonFiniteSamples (juce::AudioBuffer<float>& buffer)
+{
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+    {
+        auto* samples = buffer.getWritePointer (channel);
+
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (!std::isfinite (samples[i]))
+                samples[i] = 0.0f;
+    }
+}
+} // namespace
 
 AudioFileDecoder::AudioFileDecoder() { formats.registerBasicFormats(); }
 
+bool AudioFileDecoder::fail (const juce::String& why)
+{
+    lastError = why;
+    return false;
+}
+
 bool AudioFileDecoder::decode (const juce::File& file, juce::AudioBuffer<float>& buffer, double& fileRate)
 {
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    lastError.clear();
+    juce::String whyNot;
+    auto reader = MediaProbe::openAudio (formats, file, whyNot);
 
     if (reader == nullptr)
-        return false;
+        return fail (whyNot);
 
-    const auto length = reader->lengthInSamples;
     const auto channels = (int) reader->numChannels;
 
-    // A length beyond a 32-bit count cannot be held, and a file that claims
-    // one is treated as unreadable rather than cut short.
-    if (length <= 0 || length > (juce::int64) INT_MAX || channels <= 0 || channels > maximumChannels)
-        return false;
+    if (channels <= 0 || channels > maximumChannels)
+        return fail ("it has " + juce::String (channels) + " channels");
 
+    if (!std::isfinite (reader->sampleRate) || reader->sampleRate <= 0.0)
+        return fail ("it has no valid sample rate");
+
+    // A header that claims more than the file holds (a file written to a
+    // pipe, whose length field was never filled in, a broken or hostile
+    // header) is read only as far as the file goes.
+    const auto holdable = framesTheFileCanHold (*reader, FileKind::followLinks (file).getSize());
+    const bool headerOverstates = reader->lengthInSamples > holdable;
+    const auto length = juce::jmin (reader->lengthInSamples, holdable);
+
+    if (length <= 0)
+        return fail ("it holds no audio");
+
+    if (length > (juce::int64) INT_MAX || length * channels > maximumSamples)
+        return fail ("it is too long to hold in memory");
+
+    reader->lengthInSamples = length;
     juce::AudioBuffer<float> decoded;
 
     try
@@ -28,11 +107,26 @@ bool AudioFileDecoder::decode (const juce::File& file, juce::AudioBuffer<float>&
     }
     catch (const std::bad_alloc&)
     {
-        return false;
+        return fail ("there is not enough memory to hold it");
     }
 
     if (!reader->read (&decoded, 0, (int) length, 0, true, true))
-        return false;
+        return fail ("its audio could not be read");
+
+    silenceNonFiniteSamples (decoded);
+
+    // Past the real end of a file whose header overstates its length, a
+    // decoder gives only silence: that is not part of the sound.
+    if (headerOverstates)
+    {
+        const auto heard = lengthOfSound (decoded);
+
+        if (heard == 0)
+            return fail ("it holds no audio");
+
+        if (heard < decoded.getNumSamples())
+            decoded.setSize (channels, heard, true, false, false);
+    }
 
     buffer = std::move (decoded);
     fileRate = reader->sampleRate;

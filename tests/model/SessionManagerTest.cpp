@@ -6,6 +6,8 @@
 #include "support/ScopedFileSizeLimit.h"
 #include "support/SessionFixture.h"
 
+#include <juce_graphics/juce_graphics.h>
+
 #include <sys/stat.h>
 
 #include <set>
@@ -105,7 +107,11 @@ TEST_F (SessionFolder, outsideFilesAreCopiedOnceAndTheLiveDocumentKeepsItsPaths)
     const auto take = writeAudio (temp / "recordings/take.wav");
     const auto image = temp / "pictures/stage.PNG";
     ASSERT_TRUE (image.getParentDirectory().createDirectory().wasOk());
-    ASSERT_TRUE (image.replaceWithText ("not really an image"));
+    {
+        juce::MemoryOutputStream png;
+        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (juce::Image (juce::Image::RGB, 2, 2, true), png));
+        ASSERT_TRUE (image.replaceWithData (png.getData(), png.getDataSize()));
+    }
 
     addWaveLooper (take);
     addWaveLooper (take); // the same file twice

@@ -48,7 +48,11 @@ TEST_F (SessionRoundTrip, everyKindOfNodeSurvivesSaveLoadAndSaveAgain)
     const auto take = writeAudio (temp / "outside/take.wav", 1);
     const auto grains = writeAudio (temp / "outside/grains.wav", 2);
     const auto stage = temp / "outside/stage.png";
-    ASSERT_TRUE (stage.replaceWithText ("image bytes"));
+    {
+        juce::MemoryOutputStream png;
+        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (juce::Image (juce::Image::RGB, 2, 2, true), png));
+        ASSERT_TRUE (stage.replaceWithData (png.getData(), png.getDataSize()));
+    }
 
     // Built without undo, then copied in as a load would.
     auto document = createDefaultComposition();

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <functional>
 
 namespace
@@ -270,6 +272,128 @@ TEST (OskraRender, RefusesWhatItCannotRender)
         EXPECT_EQ (result.exitCode, 1);
         EXPECT_TRUE (result.output.contains (c.message)) << result.output;
     }
+}
+
+// Numbers on the command line are whole valid numbers in range, or the
+// render is refused: nothing wraps around, is cut short or asks for memory
+// beyond what the engine can use.
+TEST (OskraRender, RefusesNumbersThatAreNotWholeValidNumbersInRange)
+{
+    TempFolder folder;
+    const auto session = writeSession (folder);
+    const auto out = (folder / "out.wav").getFullPathName();
+
+    struct Case
+    {
+        const char* option;
+        const char* value;
+        const char* message;
+    };
+
+    const Case cases[] = {
+        { "--block", "4294967808", "needs a whole number" },
+        { "--space", "4294967297", "needs a whole number" },
+        { "--switch-to", "-1", "needs a whole number" },
+        { "--block", "512.0", "needs a whole number" },
+        { "--rate", "1.2.3", "needs a number" },
+        { "--rate", "1e5", "needs a number" },
+        { "--rate", "999999999", "between 8000 and 384000" },
+        { "--rate", "99999999999", "between 8000 and 384000" },
+        { "--rate", "7999", "between 8000 and 384000" },
+        { "--block", "0", "between 1 and 65536" },
+        { "--block", "65537", "between 1 and 65536" },
+        { "--seconds", "0x10", "needs a number" },
+        { "--seconds", "+1", "needs a number" },
+        { "--at", ".", "needs a number" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.option) + " " + c.value);
+        const auto result =
+            runRenderer ({ session.getFullPathName(), out, c.option, c.value }, folder / "home", Streams::standardError);
+        EXPECT_EQ (result.exitCode, 1);
+        EXPECT_TRUE (result.output.contains (c.message)) << result.output;
+        EXPECT_FALSE ((folder / "out.wav").exists());
+    }
+}
+
+// The renderer replaces only an ordinary file, and never one the session is
+// made of; a file it replaces is swapped for the whole new render at once.
+TEST (OskraRender, WritesOnlyOrdinaryFilesThatAreNotPartOfTheSession)
+{
+    TempFolder folder;
+    const auto session = writeSession (folder);
+    const auto document = session.getChildFile (SessionManager::sessionFileName);
+    const auto sound = folder / "dc.wav";
+    const auto pipe = folder / "pipe";
+    ASSERT_EQ (mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto kept = folder / "kept.txt";
+    ASSERT_TRUE (kept.replaceWithText ("kept"));
+    const auto link = folder / "link.wav";
+    ASSERT_TRUE (kept.createSymbolicLink (link, true));
+
+    const auto documentBefore = document.loadFileAsString();
+    juce::MemoryBlock soundBefore;
+    ASSERT_TRUE (sound.loadFileAsData (soundBefore));
+
+    struct Case
+    {
+        juce::File out;
+        const char* message;
+    };
+
+    const Case cases[] = {
+        { pipe, "not an ordinary file" },
+        { link, "not an ordinary file" },
+        { folder.getFile(), "not an ordinary file" },
+        { document, "the session's own document" },
+        { sound, "a file the session uses" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.out.getFullPathName());
+        const auto result = runRenderer ({ session.getFullPathName(), c.out.getFullPathName(), "--seconds", "0.1" },
+                                         folder / "home", Streams::standardError);
+        EXPECT_EQ (result.exitCode, 1);
+        EXPECT_TRUE (result.output.contains (c.message)) << result.output;
+    }
+
+    struct stat info;
+    ASSERT_EQ (::lstat (pipe.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_TRUE (S_ISFIFO (info.st_mode));
+    EXPECT_TRUE (link.isSymbolicLink());
+    EXPECT_EQ (kept.loadFileAsString(), "kept");
+    EXPECT_EQ (document.loadFileAsString(), documentBefore);
+    juce::MemoryBlock soundAfter;
+    ASSERT_TRUE (sound.loadFileAsData (soundAfter));
+    EXPECT_EQ (soundAfter, soundBefore);
+
+    // An ordinary file is replaced by the render, and nothing else is left beside it.
+    const auto out = folder / "renders/out.wav";
+    ASSERT_TRUE (out.getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE (out.replaceWithText ("an old render"));
+    const auto result = runRenderer ({ session.getFullPathName(), out.getFullPathName(), "--seconds", "0.1" }, folder / "home");
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    EXPECT_EQ (TestSignals::readAudioFile (out).getNumSamples(), 4800);
+    EXPECT_EQ (fileNamesIn (out.getParentDirectory()), juce::StringArray ({ "out.wav" }));
+}
+
+// A sound that cannot be played is named in a warning; the render goes on.
+TEST (OskraRender, WarnsAboutSoundsItCannotPlay)
+{
+    TempFolder folder;
+    const auto broken = folder / "broken.wav";
+    ASSERT_TRUE (broken.replaceWithText ("not audio at all"));
+    const auto session = writeSession (folder, [&] (juce::ValueTree& object)
+                                       { object.setProperty (TreeKeys::audioFile, broken.getFullPathName(), nullptr); });
+
+    const auto result = runRenderer ({ session.getFullPathName(), (folder / "out.wav").getFullPathName(), "--seconds", "0.1" },
+                                     folder / "home", Streams::standardError);
+    EXPECT_EQ (result.exitCode, 0) << result.output;
+    EXPECT_TRUE (result.output.contains ("warning")) << result.output;
+    EXPECT_TRUE (result.output.contains (broken.getFullPathName())) << result.output;
 }
 
 // With --record the renderer records as the program would: a new take folder

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace
@@ -278,4 +279,42 @@ TEST (BuiltInEffects, ProcessingDoesNotAllocate)
         effect->processBlock (shorter, midi);
         EXPECT_EQ (counter.getCount(), 0) << effect->getName();
     }
+}
+
+// A delay line, a reverb or a chorus remembers what it heard: a sample that is
+// not a number must not stay in it and silence everything that follows.
+TEST (BuiltInEffects, ASampleThatIsNotANumberDoesNotSilenceWhatFollows)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<std::unique_ptr<juce::AudioProcessor>()> make;
+    };
+
+    const Case cases[] = {
+        { "delay", [] { return std::make_unique<DelayEffect>(); } },
+        { "reverb", [] { return std::make_unique<ReverbEffect>(); } },
+        { "chorus", [] { return std::make_unique<ChorusEffect>(); } },
+        { "distortion", [] { return std::make_unique<DistortionEffect>(); } },
+    };
+
+    for (const auto& c : cases)
+        for (const float bad : { notANumber, infinity, -infinity })
+        {
+            SCOPED_TRACE (juce::String (c.name) + " " + juce::String (bad));
+            auto effect = c.make();
+            effect->prepareToPlay (48000.0, 512);
+            juce::MidiBuffer midi;
+
+            auto poisoned = TestSignals::sine (2, 512, 440.0, 48000.0, 0.5f);
+            poisoned.setSample (0, 100, bad);
+            poisoned.setSample (1, 100, bad);
+            effect->processBlock (poisoned, midi);
+
+            const auto after = continueRendering (*effect, TestSignals::sine (2, 48000, 440.0, 48000.0, 0.5f), 512);
+            EXPECT_TRUE (SignalMeasure::allFinite (poisoned));
+            EXPECT_TRUE (SignalMeasure::allFinite (after));
+            EXPECT_GT (SignalMeasure::rms (after, 0, 24000), 0.05);
+            EXPECT_GT (SignalMeasure::rms (after, 1, 24000), 0.05);
+        }
 }

@@ -175,7 +175,9 @@ TEST (AudioEngineObjects, AnObjectAddedWhilePlayingStartsAtItsLoopStart)
     EXPECT_NEAR (engine->getPlaybackPosition(), 24000.0 + 512.0, 2.0);
 }
 
-TEST (AudioEngineObjects, FilesThatCannotBeHeldAreTreatedAsUnreadable)
+// A missing file gives no sound; a header that claims far more than the file
+// holds plays what the file holds instead of asking for gigabytes.
+TEST (AudioEngineObjects, MissingFilesAreSilentAndOverstatedLengthsPlayWhatTheFileHolds)
 {
     EngineHarness h;
     auto looper = h.add (EngineHarness::makeObject ((int) ObjectType::WaveLooper, 0.5f, 0.5f, 0.5f));
@@ -204,13 +206,15 @@ TEST (AudioEngineObjects, FilesThatCannotBeHeldAreTreatedAsUnreadable)
 
     const auto missing = h.folder / "missing.wav";
 
-    for (const auto& file : { huge, missing })
+    for (const auto& [file, heard] : { std::pair{ missing, false }, std::pair{ huge, true } })
     {
         SCOPED_TRACE (file.getFileName());
         looper.setProperty (TreeKeys::audioFile, file.getFullPathName(), nullptr);
         AudioEngine::WaveformDisplayInfo info;
-        EXPECT_FALSE (h.engine->getWaveformDisplayInfo (uuidOf (looper), info));
+        EXPECT_EQ (h.engine->getWaveformDisplayInfo (uuidOf (looper), info), heard);
     }
+
+    EXPECT_TRUE (h.engine->takeSoundLoadWarnings().joinIntoString ("\n").contains (missing.getFullPathName()));
 }
 
 // Duplicate uuids: the first object owns the sound; removing an ignored

@@ -117,3 +117,33 @@ TEST (Master, SteadyProcessingAllocatesNothing)
         master.processBlock (block, midi);
     EXPECT_EQ (counter.getCount(), 0);
 }
+
+// A sound that starts with the render must not start with a click: the first
+// samples are no louder than the settled sound, and the settled sound is the
+// limiter's own.
+TEST (Master, TheFirstSamplesAreNoLouderThanTheSettledSound)
+{
+    for (const double rate : { 44100.0, 48000.0 })
+        for (const int blockSize : { 1, 64, 512 })
+        {
+            SCOPED_TRACE (juce::String (rate) + " Hz, block " + juce::String (blockSize));
+            const int length = (int) rate;
+            const auto sine = TestSignals::sine (2, length, 441.0, rate, 0.5f);
+
+            MasterProcessor master;
+            const auto output = OfflineRender::renderProcessor (master, rate, blockSize, length, 2, &sine);
+
+            juce::dsp::Limiter<float> reference;
+            reference.prepare ({ rate, (juce::uint32) length, 2 });
+            reference.setThreshold (MasterProcessor::thresholdDecibels);
+            reference.setRelease (MasterProcessor::releaseMilliseconds);
+            auto settled = sine;
+            juce::dsp::AudioBlock<float> block (settled);
+            reference.process (juce::dsp::ProcessContextReplacing<float> (block));
+
+            const int tail = length / 4;
+            const double settledPeak = SignalMeasure::peak (settled, 0, length - tail, tail);
+            EXPECT_NEAR (SignalMeasure::peak (output, 0, length - tail, tail), settledPeak, 0.01);
+            EXPECT_LE (SignalMeasure::peak (output, 0, 0, (int) (rate / 100)), settledPeak * 1.05);
+        }
+}

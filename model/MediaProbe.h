@@ -1,0 +1,30 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <memory>
+
+// Judges files named by outside input (a session from anywhere) by what they
+// hold, not by their names: a ".bwf" take or a link without an extension is
+// audio when a decoder reads it, and a private key named "take.wav" is not.
+// Only ordinary files are opened; a pipe or a device is refused at once, as
+// opening one may wait for ever.
+class MediaProbe
+{
+public:
+    // Opens a reader for the file with the given formats: first the formats
+    // that claim its extension, then every format that recognises its header
+    // (MP3, whose frames have no reliable signature, only by extension).
+    // Null with a reason when no format reads it.
+    static std::unique_ptr<juce::AudioFormatReader> openAudio (juce::AudioFormatManager& formats, const juce::File& file,
+                                                               juce::String& whyNot);
+
+    // True when the file is audio that the engine can decode.
+    static bool isReadableAudio (const juce::File& file);
+
+    // True when the file is an image that the program can decode.
+    static bool isReadableImage (const juce::File& file);
+
+private:
+    MediaProbe() = delete;
+};
