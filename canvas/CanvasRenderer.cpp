@@ -187,7 +187,7 @@ void CanvasRenderer::drawObjects (juce::Graphics& g, juce::Rectangle<int>, const
             if (engine->getSequencerDisplayInfo (uuid, sequencer))
             {
                 playing = sequencer.playing;
-                drawStepSequencerView (g, centre, radius, colour, sequencer.numSteps, sequencer.pattern, sequencer.pitches,
+                drawStepSequencerView (g, centre, radius, colour, sequencer.numSteps, &sequencer.pattern, &sequencer.pitches,
                                        sequencer.currentStep, sequencer.playing);
             }
         }
@@ -203,10 +203,10 @@ void CanvasRenderer::drawObjects (juce::Graphics& g, juce::Rectangle<int>, const
         else
         {
             waveform = {};
-            if (engine->getWaveformDisplayInfo (uuid, waveform) && waveform.waveform != nullptr)
+            if (engine->getWaveformDisplayInfo (uuid, waveform) && !waveform.waveform.empty())
             {
                 playing = waveform.playing;
-                drawWaveLooperView (g, centre, radius, colour, *waveform.waveform, waveform.playhead, waveform.playing,
+                drawWaveLooperView (g, centre, radius, colour, waveform.waveform, waveform.playhead, waveform.playing,
                                     waveform.regionStart, waveform.regionEnd);
             }
         }
