@@ -59,10 +59,16 @@ TEST_F (MainWindowDesktop, OpensTitledWithItsStripsKeepsItsMinimumSizeAndComesBa
         int x, y;
         juce::uint32 colour;
     };
+    // The menu bar sits above the toolbar; the toolbar starts at its first row of toolbar grey.
+    int top = 0;
+    while (top < 80 && image.getPixelAt (640, top) != juce::Colour (0xff333333))
+        ++top;
+    ASSERT_LT (top, 80) << "no toolbar near the top of the window";
+
     const Point points[] = {
-        { "toolbar", 640, 20, 0xff333333 },           { "toolbar's bottom line", 640, 39, 0xff4a4a4a },
-        { "canvas", 500, 300, 0xff1a1a1a },           { "inspector's left edge", w - 280, 300, 0xff4a4a4a },
-        { "inspector", w - 140, 300, 0xff2d2d2d },    { "transport bar's top line", 250, h - 76, 0xff4a4a4a },
+        { "toolbar", 640, top + 20, 0xff333333 },     { "toolbar's bottom line", 640, top + 39, 0xff4a4a4a },
+        { "canvas", 10, 300, 0xff1a1a1a },            { "inspector's left edge", w - 280, 300, 0xff4a4a4a },
+        { "inspector", w - 140, 500, 0xff2d2d2d },    { "transport bar's top line", 250, h - 76, 0xff4a4a4a },
         { "transport bar", 250, h - 56, 0xff333333 }, { "switcher's top line", 640, h - 36, 0xff4a4a4a },
         { "switcher", 640, h - 10, 0xff2a2a2a },
     };
