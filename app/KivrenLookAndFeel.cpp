@@ -117,6 +117,31 @@ void KivrenLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& but
     g.drawText (button.getButtonText(), button.getLocalBounds(), juce::Justification::centred, true);
 }
 
+juce::Font KivrenLookAndFeel::getTextButtonFont (juce::TextButton& button, int buttonHeight)
+{
+    // A narrow button (BINAURAL in the transport bar) sets its text a little
+    // smaller rather than cutting it short: the text must fit between the
+    // insets the button text is drawn with, squeezed by at most 15 %.
+    juce::Font font (juce::jmin (15.0f, (float) buttonHeight * 0.6f));
+    const auto text = button.getButtonText();
+    const auto cornerSize = juce::jmin (button.getHeight(), button.getWidth()) / 2;
+
+    while (font.getHeight() > 10.0f)
+    {
+        const auto fontHeight = juce::roundToInt (font.getHeight() * 0.6f);
+        const auto leftIndent = juce::jmin (fontHeight, 2 + cornerSize / (button.isConnectedOnLeft() ? 4 : 2));
+        const auto rightIndent = juce::jmin (fontHeight, 2 + cornerSize / (button.isConnectedOnRight() ? 4 : 2));
+        const auto room = (float) (button.getWidth() - leftIndent - rightIndent);
+
+        if (font.getStringWidthFloat (text) * 0.85f <= room)
+            break;
+
+        font.setHeight (font.getHeight() - 0.5f);
+    }
+
+    return font;
+}
+
 void KivrenLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
 {
     g.fillAll (label.findColour (juce::Label::backgroundColourId));
