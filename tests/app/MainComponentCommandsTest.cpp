@@ -38,6 +38,15 @@ TEST_F (MainComponentCommandsTest, TypedKeysCopyPasteUndoAndToggleTheViews)
     EXPECT_TRUE (typeKey (*main, 'Z', cmd | juce::ModifierKeys::shiftModifier));
     EXPECT_EQ (objects.getNumChildren(), 2);
 
+    // Zoom and Delete act on the canvas: the pasted copy goes as one undo step.
+    const auto zoomBefore = main->getCanvas().getCamera().zoom;
+    EXPECT_TRUE (typeKey (*main, '='));
+    EXPECT_GT (main->getCanvas().getCamera().zoom, zoomBefore);
+    EXPECT_TRUE (typeKey (*main, juce::KeyPress::backspaceKey, 0));
+    EXPECT_EQ (objects.getNumChildren(), 1);
+    EXPECT_TRUE (typeKey (*main, 'z'));
+    EXPECT_EQ (objects.getNumChildren(), 2);
+
     EXPECT_TRUE (typeKey (*main, 'i'));
     EXPECT_FALSE (main->isInspectorVisible());
     EXPECT_FALSE (main->getInspector().isVisible());
