@@ -72,4 +72,15 @@ if(OSKRA_SANITIZE STREQUAL "address")
             set_source_files_properties("${source}" PROPERTIES COMPILE_OPTIONS "-fno-sanitize=vptr")
         endif()
     endforeach()
+
+    # JUCE's FLAC reader scales negative samples with a left shift, which
+    # C++17 calls undefined but every compiler does as a multiplication (and
+    # C++20 defines); without this a FLAC file with a negative sample stops the
+    # sanitizer build.
+    get_target_property(juce_formats_sources juce::juce_audio_formats INTERFACE_SOURCES)
+    foreach(source IN LISTS juce_formats_sources)
+        if(source MATCHES "juce_audio_formats\\.cpp$")
+            set_source_files_properties("${source}" PROPERTIES COMPILE_OPTIONS "-fno-sanitize=shift-base")
+        endif()
+    endforeach()
 endif()

@@ -52,8 +52,10 @@ protected:
     juce::PropertiesFile settings{ temp / "Oskra.settings", juce::PropertiesFile::Options() };
     juce::UndoManager undo;
     Composition composition{ &undo };
-    ScriptedEffectsDialogs dialogs;
     PluginManager pluginManager;
+    // After the plug-in manager: a browser left open in it goes first, as the
+    // program closes its dialogs before the plug-in manager goes.
+    ScriptedEffectsDialogs dialogs;
     juce::ValueTree object;
     EffectsTabContent tab{ EffectsTabServices{
         composition, dialogs, nullptr, &pluginManager, [this] { return &settings; }, {} } };
