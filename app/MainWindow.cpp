@@ -12,6 +12,9 @@ MainWindow::MainWindow (const juce::String& applicationName, juce::AudioDeviceMa
     setConstrainer (&constrainer);
     setResizable (true, false);
     setMenuBar (mainComponent.get());
+    // When a closed dialog leaves no component in the window with keyboard
+    // focus, keys arrive at the window itself: its shortcuts still work.
+    addKeyListener (mainComponent->getCommandManager().getKeyMappings());
 
     if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr)
         centreWithSize (initialWidth, initialHeight);
@@ -24,6 +27,7 @@ MainWindow::MainWindow (const juce::String& applicationName, juce::AudioDeviceMa
 
 MainWindow::~MainWindow()
 {
+    removeKeyListener (mainComponent->getCommandManager().getKeyMappings());
     setMenuBar (nullptr);
     clearContentComponent();
     mainComponent.reset();

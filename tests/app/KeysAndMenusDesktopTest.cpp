@@ -127,7 +127,8 @@ TEST (KeysAndMenusDesktop, RealKeysCopyPasteUndoRedoSaveAsAndQuit)
     const auto names = objectNames (readSession (saved));
     EXPECT_EQ (names, juce::StringArray ({ "Grain Cloud", "Grain Cloud copy" })) << juce::JSON::toString (readSession (saved));
 
-    // Nothing unsaved: Quit ends the program at once.
+    // Nothing unsaved: Quit ends the program at once, also when the closed
+    // chooser left no component of the window with keyboard focus.
     xdotool ({ "windowactivate", "--sync", windowId ("Keys - Oskra") });
     typeKeys ("ctrl+q");
     EXPECT_EQ (program.waitForExit (startTimeoutMs), 0) << program.getOutput();
