@@ -203,6 +203,19 @@ void EffectsTabContent::rebuildSlots()
 void EffectsTabContent::handleAsyncUpdate() { rebuildSlots(); }
 
 //==============================================================================
+// Axis bindings change inside a tree notification; the slots look at them
+// once the notification is over.
+void EffectsTabContent::refreshAxisBindingStateLater()
+{
+    juce::Component::SafePointer<EffectsTabContent> safeThis (this);
+    juce::MessageManager::callAsync (
+        [safeThis]
+        {
+            if (safeThis != nullptr)
+                safeThis->refreshAxisBindingState();
+        });
+}
+
 void EffectsTabContent::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
 {
     if (parent == targetTree && child.hasType (TreeKeys::fxChain))
@@ -221,13 +234,7 @@ void EffectsTabContent::valueTreeChildAdded (juce::ValueTree& parent, juce::Valu
     }
     else if (parent == targetTree && child.hasType (TreeKeys::axisBinding))
     {
-        juce::Component::SafePointer<EffectsTabContent> safeThis (this);
-        juce::MessageManager::callAsync (
-            [safeThis]
-            {
-                if (safeThis != nullptr)
-                    safeThis->refreshAxisBindingState();
-            });
+        refreshAxisBindingStateLater();
     }
 }
 
@@ -252,13 +259,7 @@ void EffectsTabContent::valueTreeChildRemoved (juce::ValueTree& parent, juce::Va
     }
     else if (parent == targetTree && child.hasType (TreeKeys::axisBinding))
     {
-        juce::Component::SafePointer<EffectsTabContent> safeThis (this);
-        juce::MessageManager::callAsync (
-            [safeThis]
-            {
-                if (safeThis != nullptr)
-                    safeThis->refreshAxisBindingState();
-            });
+        refreshAxisBindingStateLater();
     }
 }
 

@@ -83,6 +83,7 @@ private:
     void showParameterMenu (juce::Slider& slider, const juce::String& slotUuid, const juce::String& paramId);
     void handleParameterMenuResult (const EffectParameterMenu::Context& context, juce::Component* slider, int itemId);
     void refreshAxisBindingState();
+    void refreshAxisBindingStateLater();
     void handleSlotButton (int slotIndex, juce::Button* button);
 
     void followChain();

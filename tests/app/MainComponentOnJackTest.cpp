@@ -8,6 +8,7 @@
 #include "support/InProcessWindows.h"
 #include "support/JackServer.h"
 #include "support/RecordedFile.h"
+#include "support/ScopedJackServerName.h"
 #include "support/TestSignals.h"
 
 #include <cstdlib>
@@ -19,29 +20,6 @@
 // middle of a take leaves the device, the recorder and the engines in order.
 namespace
 {
-class ScopedJackServerName
-{
-public:
-    explicit ScopedJackServerName (const juce::String& name)
-    {
-        if (const char* current = std::getenv (variable))
-            previous = current;
-        setenv (variable, name.toRawUTF8(), 1);
-    }
-
-    ~ScopedJackServerName()
-    {
-        if (previous.has_value())
-            setenv (variable, previous->c_str(), 1);
-        else
-            unsetenv (variable);
-    }
-
-private:
-    static constexpr const char* variable = "JACK_DEFAULT_SERVER";
-    std::optional<std::string> previous;
-};
-
 using MainComponentOnJack = MainComponentFixture;
 
 TEST_F (MainComponentOnJack, PlaysWithoutAMissedBlockWhileTheWindowRunsAndClosesCleanlyMidTake)

@@ -6,6 +6,7 @@
 #include "model/TreeKeys.h"
 #include "support/JackServer.h"
 #include "support/RecordedFile.h"
+#include "support/ScopedJackServerName.h"
 #include "support/SignalMeasure.h"
 #include "support/TempFolder.h"
 #include "support/TestSignals.h"
@@ -21,31 +22,6 @@
 namespace
 {
 constexpr int takeMilliseconds = 3000;
-
-// Points JACK clients of this process at the test's own server while it lives.
-class ScopedJackServerName
-{
-public:
-    explicit ScopedJackServerName (const juce::String& name)
-    {
-        if (const char* current = std::getenv (variable))
-            previous = current;
-
-        setenv (variable, name.toRawUTF8(), 1);
-    }
-
-    ~ScopedJackServerName()
-    {
-        if (previous.has_value())
-            setenv (variable, previous->c_str(), 1);
-        else
-            unsetenv (variable);
-    }
-
-private:
-    static constexpr const char* variable = "JACK_DEFAULT_SERVER";
-    std::optional<std::string> previous;
-};
 
 struct Scene
 {
