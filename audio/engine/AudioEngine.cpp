@@ -1501,16 +1501,15 @@ void AudioEngine::captureAudioPluginStates()
                     plugins.emplace_back (child, processor);
     };
 
-    // Only finding the instances needs the lock.
-    {
-        const juce::ScopedLock sl (lock);
+    // Sets and chains change only on this thread, so finding the instances
+    // needs no lock: the audio thread never waits for a save, not even for
+    // the moment it takes to walk the sets.
 
-        for (auto& entry : sets)
-            collect (entry.second->effects.getChain(), entry.second->object->getTree().getChildWithName (TreeKeys::fxChain));
+    for (auto& entry : sets)
+        collect (entry.second->effects.getChain(), entry.second->object->getTree().getChildWithName (TreeKeys::fxChain));
 
-        if (spaceTree.isValid())
-            collect (spaceChain->getChain(), spaceTree.getChildWithName (TreeKeys::fxChain));
-    }
+    if (spaceTree.isValid())
+        collect (spaceChain->getChain(), spaceTree.getChildWithName (TreeKeys::fxChain));
 
     // Each plug-in writes its state outside it, while the audio thread goes
     // on rendering: instances are destroyed only on this thread, so none
