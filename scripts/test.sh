@@ -21,11 +21,10 @@ end_to_end='(OnJack|Desktop|ApplicationLaunch)[A-Za-z]*[.]'
 ctest_args=(--test-dir "$build_dir" --output-on-failure --timeout 900)
 case "$sanitizer" in
     thread)
-        # Only the tests that exercise several threads at once; windows and
-        # the real program are far too slow under this sanitizer.
+        # Only the tests that run threads (labelled in tests/CMakeLists.txt);
+        # windows and the real program are far too slow under this sanitizer.
         export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/tsan.supp"
-        "$root/scripts/with-display.sh" ctest "${ctest_args[@]}" --parallel "$(nproc)" \
-            -R "Concurrency" -E "Desktop"
+        "$root/scripts/with-display.sh" ctest "${ctest_args[@]}" --parallel "$(nproc)" -L threads
         exit 0
         ;;
     address)

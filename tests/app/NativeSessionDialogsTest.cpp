@@ -77,7 +77,7 @@ struct NativeSessionDialogsTest : ::testing::Test
 
 // The platform's own three-button box numbers its answers differently from
 // the button order; the question must map every way of closing it right.
-TEST_F (NativeSessionDialogsTest, eachWayOfAnsweringTheQuestionMeansWhatItSays)
+TEST_F (NativeSessionDialogsTest, EachWayOfAnsweringTheQuestionMeansWhatItSays)
 {
     struct Case
     {
@@ -125,7 +125,7 @@ TEST_F (NativeSessionDialogsTest, eachWayOfAnsweringTheQuestionMeansWhatItSays)
     }
 }
 
-TEST_F (NativeSessionDialogsTest, aChooserClosedWithoutChoosingAnswersWithNoFile)
+TEST_F (NativeSessionDialogsTest, AChooserClosedWithoutChoosingAnswersWithNoFile)
 {
     NativeSessionDialogs dialogs;
     int answers = 0;
@@ -152,7 +152,7 @@ TEST_F (NativeSessionDialogsTest, aChooserClosedWithoutChoosingAnswersWithNoFile
 
 // Opening a chooser while another is open closes the first one; whoever
 // waited for it still gets exactly one answer.
-TEST_F (NativeSessionDialogsTest, aReplacedChooserAnswersOnceAsCancelled)
+TEST_F (NativeSessionDialogsTest, AReplacedChooserAnswersOnceAsCancelled)
 {
     NativeSessionDialogs dialogs;
     int firstAnswers = 0, secondAnswers = 0;
@@ -182,7 +182,7 @@ TEST_F (NativeSessionDialogsTest, aReplacedChooserAnswersOnceAsCancelled)
     EXPECT_LE (secondAnswers, 1);
 }
 
-TEST_F (NativeSessionDialogsTest, theOpenFailedWarningShowsItsTitleAndOneButton)
+TEST_F (NativeSessionDialogsTest, TheOpenFailedWarningShowsItsTitleAndOneButton)
 {
     NativeSessionDialogs dialogs;
     dialogs.showWarning ("Open Failed", "Could not load session from:\n/somewhere/Song.kivren");
@@ -198,7 +198,7 @@ TEST_F (NativeSessionDialogsTest, theOpenFailedWarningShowsItsTitleAndOneButton)
 
 // The window that owns the session manager may close while the question is
 // open; the question then goes away and its answer changes nothing.
-TEST_F (NativeSessionDialogsTest, aQuestionLeftOpenWhenTheManagerGoesDoesNothing)
+TEST_F (NativeSessionDialogsTest, AQuestionLeftOpenWhenTheManagerGoesDoesNothing)
 {
     juce::UndoManager undoManager;
     Composition composition (&undoManager);

@@ -26,7 +26,7 @@ juce::StringArray namesIn (const juce::File& folder)
 }
 } // namespace
 
-TEST (AtomicFileWriter, replacesTheWholeFileWithExactlyTheTextAndLeavesNothingElse)
+TEST (AtomicFileWriter, ReplacesTheWholeFileWithExactlyTheTextAndLeavesNothingElse)
 {
     TempFolder temp;
     const auto target = temp / "session.json";
@@ -44,7 +44,7 @@ TEST (AtomicFileWriter, replacesTheWholeFileWithExactlyTheTextAndLeavesNothingEl
 
 // A failed write must keep the previous file byte for byte and leave no
 // half-written temporary file behind.
-TEST (AtomicFileWriter, aFailedWriteKeepsThePreviousFile)
+TEST (AtomicFileWriter, AFailedWriteKeepsThePreviousFile)
 {
     struct Case
     {
@@ -105,7 +105,7 @@ TEST (AtomicFileWriter, aFailedWriteKeepsThePreviousFile)
     }
 }
 
-TEST (AtomicFileWriter, copiesEveryByteAndAFailedCopyLeavesNoTarget)
+TEST (AtomicFileWriter, CopiesEveryByteAndAFailedCopyLeavesNoTarget)
 {
     TempFolder temp;
     const auto source = temp / "take.wav";

@@ -55,7 +55,7 @@ struct CompositionFixture : ::testing::Test
 using Log = std::vector<std::string>;
 } // namespace
 
-TEST_F (CompositionFixture, outputModeChangeReachesEveryListenerInOrderAndFollowsUndo)
+TEST_F (CompositionFixture, OutputModeChangeReachesEveryListenerInOrderAndFollowsUndo)
 {
     composition.setOutputMode (1);
     EXPECT_EQ (log, (Log{ "A:output 1", "B:output 1", "A:composition", "B:composition" }));
@@ -67,7 +67,7 @@ TEST_F (CompositionFixture, outputModeChangeReachesEveryListenerInOrderAndFollow
     EXPECT_EQ (composition.getOutputMode(), 0);
 }
 
-TEST_F (CompositionFixture, onlyRootPropertiesAreReported)
+TEST_F (CompositionFixture, OnlyRootPropertiesAreReported)
 {
     composition.setTempo (90.0);
     EXPECT_EQ (log, (Log{ "A:composition", "B:composition" }));
@@ -82,7 +82,7 @@ TEST_F (CompositionFixture, onlyRootPropertiesAreReported)
     EXPECT_TRUE (log.empty()) << log.front();
 }
 
-TEST_F (CompositionFixture, currentSpaceIndexRules)
+TEST_F (CompositionFixture, CurrentSpaceIndexRules)
 {
     addSpaces (2); // three Spaces, current 0
 
@@ -113,7 +113,7 @@ TEST_F (CompositionFixture, currentSpaceIndexRules)
     }
 }
 
-TEST_F (CompositionFixture, theLastSpaceCannotBeRemoved)
+TEST_F (CompositionFixture, TheLastSpaceCannotBeRemoved)
 {
     const auto only = composition.getSpace (0);
     composition.removeSpace (0);
@@ -122,7 +122,7 @@ TEST_F (CompositionFixture, theLastSpaceCannotBeRemoved)
     EXPECT_FALSE (undoManager.canUndo());
 }
 
-TEST_F (CompositionFixture, removingTheCurrentLastSpaceLeavesTheIndexForTheCallerToMove)
+TEST_F (CompositionFixture, RemovingTheCurrentLastSpaceLeavesTheIndexForTheCallerToMove)
 {
     addSpaces (2);
     composition.setCurrentSpaceIndex (2);
@@ -138,7 +138,7 @@ TEST_F (CompositionFixture, removingTheCurrentLastSpaceLeavesTheIndexForTheCalle
     EXPECT_EQ (composition.getCurrentSpace()[TreeKeys::name].toString(), "Space 2");
 }
 
-TEST_F (CompositionFixture, insertedSpacesLandWhereAskedAndUndoRemovesThem)
+TEST_F (CompositionFixture, InsertedSpacesLandWhereAskedAndUndoRemovesThem)
 {
     const auto named = [] (const char* name) { return createDefaultSpace (name, juce::Colour (0xff000000)); };
 
@@ -158,7 +158,7 @@ TEST_F (CompositionFixture, insertedSpacesLandWhereAskedAndUndoRemovesThem)
     EXPECT_EQ (composition.getSpaceCount(), 1);
 }
 
-TEST_F (CompositionFixture, missingRootPropertiesReadAsTheirDefaults)
+TEST_F (CompositionFixture, MissingRootPropertiesReadAsTheirDefaults)
 {
     composition.getTree().removeProperty (TreeKeys::outputMode, nullptr);
     composition.getTree().removeProperty (TreeKeys::resetOnPlay, nullptr);
@@ -170,7 +170,7 @@ TEST_F (CompositionFixture, missingRootPropertiesReadAsTheirDefaults)
     EXPECT_TRUE (composition.getTree()[TreeKeys::resetOnPlay].isBool());
 }
 
-TEST_F (CompositionFixture, loadingNewContentKeepsListenersAttached)
+TEST_F (CompositionFixture, LoadingNewContentKeepsListenersAttached)
 {
     auto loaded = createDefaultComposition();
     loaded.setProperty (TreeKeys::outputMode, 1, nullptr);
@@ -186,7 +186,7 @@ TEST_F (CompositionFixture, loadingNewContentKeepsListenersAttached)
     EXPECT_EQ (log, (Log{ "A:space 1", "B:space 1" }));
 }
 
-TEST_F (CompositionFixture, aListenerMayRemoveAnotherDuringACall)
+TEST_F (CompositionFixture, AListenerMayRemoveAnotherDuringACall)
 {
     struct Remover : Composition::Listener
     {
@@ -224,7 +224,7 @@ struct SpaceLog : Space::Listener
 };
 } // namespace
 
-TEST (Space, reportsItsOwnPropertiesAndDirectObjectsOnly)
+TEST (Space, ReportsItsOwnPropertiesAndDirectObjectsOnly)
 {
     juce::UndoManager undoManager;
     Composition composition (&undoManager);

@@ -141,7 +141,7 @@ std::vector<StoredProperty> soundObjectProperties (const char* name, int type)
 bool isUuidText (const juce::String& text) { return text.length() == 32 && text.containsOnly ("0123456789abcdef"); }
 } // namespace
 
-TEST (DefaultNodes, compositionHoldsOneSpaceWithAnEmptyObjectList)
+TEST (DefaultNodes, CompositionHoldsOneSpaceWithAnEmptyObjectList)
 {
     const auto composition = createDefaultComposition();
 
@@ -163,7 +163,7 @@ TEST (DefaultNodes, compositionHoldsOneSpaceWithAnEmptyObjectList)
     EXPECT_EQ (space.getChild (0).getNumChildren(), 0);
 }
 
-TEST (DefaultNodes, addedSpaceTakesTheGivenNameAndColour)
+TEST (DefaultNodes, AddedSpaceTakesTheGivenNameAndColour)
 {
     const auto name = DefaultNodes::nameForNewSpace (2);
     EXPECT_EQ (name, "Space 3");
@@ -174,7 +174,7 @@ TEST (DefaultNodes, addedSpaceTakesTheGivenNameAndColour)
     expectProperties (createDefaultSpace (name, juce::Colour (0xff102030)), expected);
 }
 
-TEST (DefaultNodes, everyObjectTypeGetsItsPropertiesInStoredOrderAndKind)
+TEST (DefaultNodes, EveryObjectTypeGetsItsPropertiesInStoredOrderAndKind)
 {
     struct Case
     {
@@ -218,7 +218,7 @@ TEST (DefaultNodes, everyObjectTypeGetsItsPropertiesInStoredOrderAndKind)
     }
 }
 
-TEST (DefaultNodes, everyObjectGetsAFreshUuid)
+TEST (DefaultNodes, EveryObjectGetsAFreshUuid)
 {
     std::set<juce::String> seen;
 
@@ -233,7 +233,7 @@ TEST (DefaultNodes, everyObjectGetsAFreshUuid)
     }
 }
 
-TEST (DefaultNodes, soundObjectColoursAreOpaqueBrightAndVaried)
+TEST (DefaultNodes, SoundObjectColoursAreOpaqueBrightAndVaried)
 {
     std::set<juce::String> distinct;
     // A stored colour has 8 bits per channel, so the limits hold to about 1/255.

@@ -28,7 +28,7 @@ std::vector<double> markersInTravelOrder (const juce::ValueTree& path)
 }
 } // namespace
 
-TEST (PathPoints, aNewPointNeverRepeatsAnIndexAfterRemovals)
+TEST (PathPoints, ANewPointNeverRepeatsAnIndexAfterRemovals)
 {
     juce::UndoManager undoManager;
     auto path = createDefaultSpaceObject ("Path", 3);
@@ -64,7 +64,7 @@ TEST (PathPoints, aNewPointNeverRepeatsAnIndexAfterRemovals)
     EXPECT_EQ (object.getNumPathPoints(), 0);
 }
 
-TEST (PathPoints, storedDocumentsWithRepeatedIndicesKeepOneOrderEverywhere)
+TEST (PathPoints, StoredDocumentsWithRepeatedIndicesKeepOneOrderEverywhere)
 {
     struct Case
     {
@@ -111,7 +111,7 @@ TEST (PathPoints, storedDocumentsWithRepeatedIndicesKeepOneOrderEverywhere)
     }
 }
 
-TEST (PathPoints, movingAndRemovingOutOfRangeDoNothing)
+TEST (PathPoints, MovingAndRemovingOutOfRangeDoNothing)
 {
     auto path = createDefaultSpaceObject ("Path", 3);
     SpaceObject object (path);
@@ -126,7 +126,7 @@ TEST (PathPoints, movingAndRemovingOutOfRangeDoNothing)
     EXPECT_EQ ((float) (double) object.getPathPoint (0)[TreeKeys::posZ], 0.9f);
 }
 
-TEST (PathPoints, theHighestStoredIndexDoesNotOverflow)
+TEST (PathPoints, TheHighestStoredIndexDoesNotOverflow)
 {
     auto path = createDefaultSpaceObject ("Path", 3);
     path.appendChild (PathPoints::create (std::numeric_limits<int>::max(), 0.5, 0.5, 0.5), nullptr);

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-TEST (Scales, builtInScalesInListedOrder)
+TEST (Scales, BuiltInScalesInListedOrder)
 {
     const std::pair<const char*, juce::Array<int>> expected[] = {
         { "Chromatic", { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 } },
@@ -42,7 +42,7 @@ TEST (Scales, builtInScalesInListedOrder)
     EXPECT_EQ (getDefaultScale().intervals, expected[0].second);
 }
 
-TEST (Scales, valuesMapToTheNearestScaleNote)
+TEST (Scales, ValuesMapToTheNearestScaleNote)
 {
     struct Case
     {
@@ -82,7 +82,7 @@ TEST (Scales, valuesMapToTheNearestScaleNote)
     }
 }
 
-TEST (Scales, noteTableHoldsTheScaleNotesOfTheRange)
+TEST (Scales, NoteTableHoldsTheScaleNotesOfTheRange)
 {
     Scale scale;
     EXPECT_EQ (scale.getAllowedNotes().size(), 61);

@@ -25,7 +25,7 @@ juce::StringArray selectedList (const SelectionManager& s)
 }
 } // namespace
 
-TEST (SelectionManager, notifiesExactlyWhenItShould)
+TEST (SelectionManager, NotifiesExactlyWhenItShould)
 {
     struct Case
     {
@@ -119,7 +119,7 @@ TEST (SelectionManager, notifiesExactlyWhenItShould)
     }
 }
 
-TEST (SelectionManager, thePrimaryObjectIsTheSmallestUuidNotTheFirstSelected)
+TEST (SelectionManager, ThePrimaryObjectIsTheSmallestUuidNotTheFirstSelected)
 {
     SelectionManager selection;
     EXPECT_EQ (selection.getPrimary(), juce::String());
@@ -139,7 +139,7 @@ TEST (SelectionManager, thePrimaryObjectIsTheSmallestUuidNotTheFirstSelected)
     EXPECT_FALSE (selection.isSelected (a));
 }
 
-TEST (SelectionManager, listenersSeeTheNewStateWhenCalled)
+TEST (SelectionManager, ListenersSeeTheNewStateWhenCalled)
 {
     struct Reader : SelectionManager::Listener
     {
@@ -160,7 +160,7 @@ TEST (SelectionManager, listenersSeeTheNewStateWhenCalled)
     selection.removeListener (&reader);
 }
 
-TEST (SelectionManager, rubberBandRectangleIsPositiveInEveryDirection)
+TEST (SelectionManager, RubberBandRectangleIsPositiveInEveryDirection)
 {
     struct Case
     {

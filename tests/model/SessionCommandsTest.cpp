@@ -17,7 +17,7 @@ using SessionCommands = SessionFixture;
 
 // The question asked before unsaved work would be lost: each answer does what
 // its button says, and the caller learns whether it may go on.
-TEST_F (SessionCommands, theUnsavedChangesQuestionDoesWhatEachAnswerSays)
+TEST_F (SessionCommands, TheUnsavedChangesQuestionDoesWhatEachAnswerSays)
 {
     struct Case
     {
@@ -70,7 +70,7 @@ TEST_F (SessionCommands, theUnsavedChangesQuestionDoesWhatEachAnswerSays)
     }
 }
 
-TEST_F (SessionCommands, withNothingUnsavedNoQuestionIsAskedAndCommandsFinishAtOnce)
+TEST_F (SessionCommands, WithNothingUnsavedNoQuestionIsAskedAndCommandsFinishAtOnce)
 {
     Completion confirmed;
     sessions->confirmDiscardChanges (confirmed.callback());
@@ -89,7 +89,7 @@ TEST_F (SessionCommands, withNothingUnsavedNoQuestionIsAskedAndCommandsFinishAtO
     EXPECT_TRUE (dialogs->shown.isEmpty());
 }
 
-TEST_F (SessionCommands, newSessionAfterDontSaveGivesAnUntitledDefaultDocument)
+TEST_F (SessionCommands, NewSessionAfterDontSaveGivesAnUntitledDefaultDocument)
 {
     saveTo (temp / "Song.kivren");
     edit ("unsaved");
@@ -107,7 +107,7 @@ TEST_F (SessionCommands, newSessionAfterDontSaveGivesAnUntitledDefaultDocument)
     EXPECT_EQ ((temp / "Song.kivren/session.json").loadFileAsString().contains ("unsaved"), false);
 }
 
-TEST_F (SessionCommands, cancellingTheQuestionOrItsSaveChooserKeepsTheDocument)
+TEST_F (SessionCommands, CancellingTheQuestionOrItsSaveChooserKeepsTheDocument)
 {
     edit ("precious");
 
@@ -131,7 +131,7 @@ TEST_F (SessionCommands, cancellingTheQuestionOrItsSaveChooserKeepsTheDocument)
 }
 
 // The answer acts on the document as it is when the answer comes.
-TEST_F (SessionCommands, saveFromTheQuestionSavesEditsMadeWhileItWasOpen)
+TEST_F (SessionCommands, SaveFromTheQuestionSavesEditsMadeWhileItWasOpen)
 {
     const auto folder = temp / "Song.kivren";
     saveTo (folder);
@@ -148,7 +148,7 @@ TEST_F (SessionCommands, saveFromTheQuestionSavesEditsMadeWhileItWasOpen)
 }
 
 //==============================================================================
-TEST_F (SessionCommands, openAsksWhereStartingInTheLastFolderAndRemembersTheOpenedOne)
+TEST_F (SessionCommands, OpenAsksWhereStartingInTheLastFolderAndRemembersTheOpenedOne)
 {
     const auto library = temp / "library";
     const auto stored = library.getChildFile ("Stored.kivren");
@@ -167,7 +167,7 @@ TEST_F (SessionCommands, openAsksWhereStartingInTheLastFolderAndRemembersTheOpen
     EXPECT_EQ (settingsLastSessionDirectory(), library);
 }
 
-TEST_F (SessionCommands, openingAFolderThatIsNoSessionShowsOpenFailedAndKeepsTheUnsavedDocument)
+TEST_F (SessionCommands, OpeningAFolderThatIsNoSessionShowsOpenFailedAndKeepsTheUnsavedDocument)
 {
     const auto notASession = temp / "Empty.kivren";
     ASSERT_TRUE (notASession.createDirectory().wasOk());
@@ -187,7 +187,7 @@ TEST_F (SessionCommands, openingAFolderThatIsNoSessionShowsOpenFailedAndKeepsThe
     EXPECT_TRUE (undoManager.canUndo());
 }
 
-TEST_F (SessionCommands, openEndsWithoutLoadingWhenTheQuestionOrTheChooserIsCancelled)
+TEST_F (SessionCommands, OpenEndsWithoutLoadingWhenTheQuestionOrTheChooserIsCancelled)
 {
     edit ("unsaved");
 
@@ -207,7 +207,7 @@ TEST_F (SessionCommands, openEndsWithoutLoadingWhenTheQuestionOrTheChooserIsCanc
     EXPECT_TRUE (sessions->isDirty());
 }
 
-TEST_F (SessionCommands, aDroppedSessionFolderOpensAfterTheQuestion)
+TEST_F (SessionCommands, ADroppedSessionFolderOpensAfterTheQuestion)
 {
     const auto dropped = temp / "Dropped.kivren";
     saveTo (dropped);
@@ -229,7 +229,7 @@ TEST_F (SessionCommands, aDroppedSessionFolderOpensAfterTheQuestion)
 }
 
 //==============================================================================
-TEST_F (SessionCommands, saveUsesTheSessionFolderOrAsksWhenItIsGone)
+TEST_F (SessionCommands, SaveUsesTheSessionFolderOrAsksWhenItIsGone)
 {
     const auto folder = temp / "Song.kivren";
     saveTo (folder);
@@ -254,7 +254,7 @@ TEST_F (SessionCommands, saveUsesTheSessionFolderOrAsksWhenItIsGone)
 
 // A dot in the chosen name must not turn into a different name: "My.Song"
 // would otherwise become "My.kivren" and overwrite another session.
-TEST_F (SessionCommands, saveAsKeepsTheWholeChosenNameAndAddsTheExtensionOnlyWhenMissing)
+TEST_F (SessionCommands, SaveAsKeepsTheWholeChosenNameAndAddsTheExtensionOnlyWhenMissing)
 {
     struct Case
     {
@@ -295,7 +295,7 @@ TEST_F (SessionCommands, saveAsKeepsTheWholeChosenNameAndAddsTheExtensionOnlyWhe
 //==============================================================================
 // A dialog may be answered after the window that owns the session manager has
 // closed; the answer must then do nothing at all.
-TEST_F (SessionCommands, answersArrivingAfterTheManagerIsGoneDoNothing)
+TEST_F (SessionCommands, AnswersArrivingAfterTheManagerIsGoneDoNothing)
 {
     edit ("unsaved");
 
@@ -317,7 +317,7 @@ TEST_F (SessionCommands, answersArrivingAfterTheManagerIsGoneDoNothing)
 
 // A session manager that nobody can ask (an offline tool) declines every
 // question: unsaved work is neither saved nor thrown away.
-TEST (SessionCommandsWithoutDialogs, everyQuestionIsDeclinedAndTheDocumentStays)
+TEST (SessionCommandsWithoutDialogs, EveryQuestionIsDeclinedAndTheDocumentStays)
 {
     juce::UndoManager undoManager;
     Composition composition (&undoManager);

@@ -43,7 +43,7 @@ juce::String relative (const char* path) { return juce::String (path).replaceCha
 using SessionFolder = SessionFixture;
 
 //==============================================================================
-TEST_F (SessionFolder, aNewSessionSavesAsTheDefaultDocumentInANamedFolder)
+TEST_F (SessionFolder, ANewSessionSavesAsTheDefaultDocumentInANamedFolder)
 {
     const auto folder = temp / "Song.kivren";
     saveTo (folder);
@@ -58,7 +58,7 @@ TEST_F (SessionFolder, aNewSessionSavesAsTheDefaultDocumentInANamedFolder)
     EXPECT_EQ (engine.calls, juce::StringArray ("capture"));
 }
 
-TEST_F (SessionFolder, theSessionNameIsUntitledUntilSavedAndAgainWhenTheFolderIsGone)
+TEST_F (SessionFolder, TheSessionNameIsUntitledUntilSavedAndAgainWhenTheFolderIsGone)
 {
     EXPECT_EQ (sessions->getSessionName(), "Untitled");
 
@@ -70,7 +70,7 @@ TEST_F (SessionFolder, theSessionNameIsUntitledUntilSavedAndAgainWhenTheFolderIs
     EXPECT_EQ (sessions->getSessionName(), "Untitled");
 }
 
-TEST_F (SessionFolder, unsavedChangesAreAnnouncedOncePerStretch)
+TEST_F (SessionFolder, UnsavedChangesAreAnnouncedOncePerStretch)
 {
     edit ("one");
     edit ("two");
@@ -102,7 +102,7 @@ TEST_F (SessionFolder, unsavedChangesAreAnnouncedOncePerStretch)
 }
 
 //==============================================================================
-TEST_F (SessionFolder, outsideFilesAreCopiedOnceAndTheLiveDocumentKeepsItsPaths)
+TEST_F (SessionFolder, OutsideFilesAreCopiedOnceAndTheLiveDocumentKeepsItsPaths)
 {
     const auto take = writeAudio (temp / "recordings/take.wav");
     const auto image = temp / "pictures/stage.PNG";
@@ -139,7 +139,7 @@ TEST_F (SessionFolder, outsideFilesAreCopiedOnceAndTheLiveDocumentKeepsItsPaths)
     EXPECT_EQ (folder.getChildFile ("session.json").loadFileAsString(), firstText);
 }
 
-TEST_F (SessionFolder, copiesTakeTheFirstFreeNameAndNeverAFoldersName)
+TEST_F (SessionFolder, CopiesTakeTheFirstFreeNameAndNeverAFoldersName)
 {
     const auto folder = temp / "Song.kivren";
     const auto audio = folder.getChildFile ("audio");
@@ -162,7 +162,7 @@ TEST_F (SessionFolder, copiesTakeTheFirstFreeNameAndNeverAFoldersName)
     EXPECT_EQ (objects.getChild (1)[TreeKeys::audioFile].toString(), relative ("audio/take_3.wav"));
 }
 
-TEST_F (SessionFolder, anOutsideFileChangedSinceTheLastSaveGetsAFreshCopy)
+TEST_F (SessionFolder, AnOutsideFileChangedSinceTheLastSaveGetsAFreshCopy)
 {
     const auto take = writeAudio (temp / "take.wav", 1);
     addWaveLooper (take);
@@ -179,7 +179,7 @@ TEST_F (SessionFolder, anOutsideFileChangedSinceTheLastSaveGetsAFreshCopy)
     EXPECT_EQ (firstObject (savedDocument (folder))[TreeKeys::audioFile].toString(), relative ("audio/take_1.wav"));
 }
 
-TEST_F (SessionFolder, aMissingFileKeepsItsPathThroughSaveAndLoad)
+TEST_F (SessionFolder, AMissingFileKeepsItsPathThroughSaveAndLoad)
 {
     const auto gone = (temp / "gone/take.wav").getFullPathName();
     addWaveLooper (temp / "gone/take.wav");
@@ -192,7 +192,7 @@ TEST_F (SessionFolder, aMissingFileKeepsItsPathThroughSaveAndLoad)
 }
 
 //==============================================================================
-TEST_F (SessionFolder, aFailedWriteKeepsThePreviousSessionFileAndTheUnsavedState)
+TEST_F (SessionFolder, AFailedWriteKeepsThePreviousSessionFileAndTheUnsavedState)
 {
     const auto folder = temp / "Song.kivren";
     saveTo (folder);
@@ -217,7 +217,7 @@ TEST_F (SessionFolder, aFailedWriteKeepsThePreviousSessionFileAndTheUnsavedState
     EXPECT_TRUE (log.isEmpty());
 }
 
-TEST_F (SessionFolder, aCopyThatFailsFailsTheSaveBeforeTheSessionFileIsWritten)
+TEST_F (SessionFolder, ACopyThatFailsFailsTheSaveBeforeTheSessionFileIsWritten)
 {
     const auto folder = temp / "Song.kivren";
     saveTo (folder);
@@ -238,7 +238,7 @@ TEST_F (SessionFolder, aCopyThatFailsFailsTheSaveBeforeTheSessionFileIsWritten)
     EXPECT_TRUE (sessions->isDirty());
 }
 
-TEST_F (SessionFolder, aFolderThatCannotBeMadeFailsTheSave)
+TEST_F (SessionFolder, AFolderThatCannotBeMadeFailsTheSave)
 {
     struct Case
     {
@@ -284,7 +284,7 @@ TEST_F (SessionFolder, aFolderThatCannotBeMadeFailsTheSave)
 // A session folder may come from anyone. Its references must not make Oskra
 // read outside the folder, nor copy a private file into a folder the user
 // will share.
-TEST_F (SessionFolder, referencesInASessionFileCannotReachOrCopyPrivateFiles)
+TEST_F (SessionFolder, ReferencesInASessionFileCannotReachOrCopyPrivateFiles)
 {
     const auto secret = temp / "home/secret.wav";
     writeAudio (secret);
@@ -343,7 +343,7 @@ TEST_F (SessionFolder, referencesInASessionFileCannotReachOrCopyPrivateFiles)
 }
 
 //==============================================================================
-TEST_F (SessionFolder, loadingReplacesTheDocumentAndPointsTheEngineAtItsFirstSpace)
+TEST_F (SessionFolder, LoadingReplacesTheDocumentAndPointsTheEngineAtItsFirstSpace)
 {
     for (int i = 0; i < 2; ++i)
         composition.insertSpace (createDefaultSpace (DefaultNodes::nameForNewSpace (composition.getSpaceCount()),
@@ -388,7 +388,7 @@ TEST_F (SessionFolder, loadingReplacesTheDocumentAndPointsTheEngineAtItsFirstSpa
 
 // Whatever "session.json" holds, a failed load leaves the document, its undo
 // history, the session folder and the unsaved state exactly as they were.
-TEST_F (SessionFolder, aSessionFileThatCannotBeLoadedChangesNothing)
+TEST_F (SessionFolder, ASessionFileThatCannotBeLoadedChangesNothing)
 {
     struct Case
     {
@@ -465,7 +465,7 @@ TEST_F (SessionFolder, aSessionFileThatCannotBeLoadedChangesNothing)
 
 // A hand-made or damaged file is mended on loading so that the rest of the
 // program can rely on what it reads.
-TEST_F (SessionFolder, aLoadedDocumentIsMendedWhereItWouldMisleadTheProgram)
+TEST_F (SessionFolder, ALoadedDocumentIsMendedWhereItWouldMisleadTheProgram)
 {
     const juce::String text =
         R"({"_type": "composition", "tempo": 1e999, "future": {"keep": [1, 2]}, "_children": [{"_type": "kivren", "_children": [)"
@@ -506,7 +506,7 @@ TEST_F (SessionFolder, aLoadedDocumentIsMendedWhereItWouldMisleadTheProgram)
 }
 
 //==============================================================================
-TEST_F (SessionFolder, aNewSessionReplacesTheDocumentWithTheDefaultOne)
+TEST_F (SessionFolder, ANewSessionReplacesTheDocumentWithTheDefaultOne)
 {
     const auto folder = temp / "Song.kivren";
     addWaveLooper (writeAudio (temp / "take.wav"));
@@ -527,7 +527,7 @@ TEST_F (SessionFolder, aNewSessionReplacesTheDocumentWithTheDefaultOne)
     EXPECT_EQ (settingsLastSessionDirectory(), temp.getFile()); // left as it was
 }
 
-TEST_F (SessionFolder, theLastSessionDirectoryFallsBackToTheDocumentsFolder)
+TEST_F (SessionFolder, TheLastSessionDirectoryFallsBackToTheDocumentsFolder)
 {
     const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
     EXPECT_EQ (sessions->getLastSessionDirectory(), documents);

@@ -41,7 +41,7 @@ using SessionOutsideFiles = SessionFixture;
 
 // Once the file a session was made from is gone, the session still refers to
 // the copy it keeps, and reopening it plays that copy.
-TEST_F (SessionOutsideFiles, aSavedSessionKeepsReferringToItsCopyWhenTheOriginalIsGone)
+TEST_F (SessionOutsideFiles, ASavedSessionKeepsReferringToItsCopyWhenTheOriginalIsGone)
 {
     struct Case
     {
@@ -92,7 +92,7 @@ TEST_F (SessionOutsideFiles, aSavedSessionKeepsReferringToItsCopyWhenTheOriginal
 
 // A take re-recorded in place within the same second keeps its size and its
 // time stamp (whole seconds): only its content tells it changed.
-TEST_F (SessionOutsideFiles, aTakeRewrittenWithTheSameSizeAndTimeGetsAFreshCopy)
+TEST_F (SessionOutsideFiles, ATakeRewrittenWithTheSameSizeAndTimeGetsAFreshCopy)
 {
     const auto take = writeAudio (temp / "take.wav", 1);
     const auto stamp = take.getLastModificationTime();
@@ -109,7 +109,7 @@ TEST_F (SessionOutsideFiles, aTakeRewrittenWithTheSameSizeAndTimeGetsAFreshCopy)
 }
 
 // What a save copies into the session is decided by what the file holds.
-TEST_F (SessionOutsideFiles, filesAreCopiedWhenTheProgramCanPlayOrShowThemWhateverTheirNames)
+TEST_F (SessionOutsideFiles, FilesAreCopiedWhenTheProgramCanPlayOrShowThemWhateverTheirNames)
 {
     const auto wav = writeAudio (temp / "src/real.wav");
     const auto bwf = temp / "src/broadcast.bwf";
@@ -162,7 +162,7 @@ TEST_F (SessionOutsideFiles, filesAreCopiedWhenTheProgramCanPlayOrShowThemWhatev
 
 // A Space copied by hand repeats the first Space's identities. The repeats get
 // fresh ones, and what refers to them inside their Space follows them there.
-TEST_F (SessionOutsideFiles, objectsGivenFreshIdentitiesKeepTheirLinksWithinTheirSpace)
+TEST_F (SessionOutsideFiles, ObjectsGivenFreshIdentitiesKeepTheirLinksWithinTheirSpace)
 {
     const auto path = juce::String::repeatedString ("a", 32);
     const auto looper = juce::String::repeatedString ("b", 32);
@@ -201,7 +201,7 @@ TEST_F (SessionOutsideFiles, objectsGivenFreshIdentitiesKeepTheirLinksWithinThei
 
 // A node of a kind this program does not know is kept, in its place among the
 // Spaces, through load and save; the program itself sees only the Spaces.
-TEST_F (SessionOutsideFiles, anUnknownNodeAmongTheSpacesSurvivesLoadAndSave)
+TEST_F (SessionOutsideFiles, AnUnknownNodeAmongTheSpacesSurvivesLoadAndSave)
 {
     const juce::String text =
         R"({"_type": "composition", "_children": [{"_type": "kivren", "_children": [)"

@@ -43,7 +43,7 @@ void addLfo (juce::ValueTree owner, const juce::String& target, double rate)
 // A document with every kind of node survives saving and loading unchanged:
 // the second save writes the same bytes as the first, and no audio file is
 // ever copied twice.
-TEST_F (SessionRoundTrip, everyKindOfNodeSurvivesSaveLoadAndSaveAgain)
+TEST_F (SessionRoundTrip, EveryKindOfNodeSurvivesSaveLoadAndSaveAgain)
 {
     const auto take = writeAudio (temp / "outside/take.wav", 1);
     const auto grains = writeAudio (temp / "outside/grains.wav", 2);

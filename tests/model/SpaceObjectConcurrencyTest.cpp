@@ -181,7 +181,7 @@ std::string describe (const ObjectSnapshot& s, const ObjectBlockValues& v)
 }
 } // namespace
 
-TEST (SpaceObjectConcurrency, theAudioThreadOnlyEverSeesWholeConsistentStates)
+TEST (SpaceObjectConcurrency, TheAudioThreadOnlyEverSeesWholeConsistentStates)
 {
     auto node = createDefaultSpaceObject ("Wave Looper", 0);
     SpaceObject object (node);

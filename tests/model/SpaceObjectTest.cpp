@@ -51,7 +51,7 @@ constexpr uint32_t gainBit = 1u << 3;
 } // namespace
 
 //==============================================================================
-TEST (SpaceObjectSnapshot, defaultSoundObjectFollowsTheAxesWithItsSpatialAndBinauralValues)
+TEST (SpaceObjectSnapshot, DefaultSoundObjectFollowsTheAxesWithItsSpatialAndBinauralValues)
 {
     SpaceObject object (createDefaultSpaceObject ("Wave Looper", 0));
     const auto s = readAudio (object).snapshot;
@@ -82,7 +82,7 @@ TEST (SpaceObjectSnapshot, defaultSoundObjectFollowsTheAxesWithItsSpatialAndBina
     EXPECT_EQ (s.gravityInvertMask, 0u);
 }
 
-TEST (SpaceObjectSnapshot, missingPropertiesReadAsTheirDocumentedDefaults)
+TEST (SpaceObjectSnapshot, MissingPropertiesReadAsTheirDocumentedDefaults)
 {
     // A loaded document may carry a bare node.
     SpaceObject object (juce::ValueTree (TreeKeys::spaceObject));
@@ -111,7 +111,7 @@ TEST (SpaceObjectSnapshot, missingPropertiesReadAsTheirDocumentedDefaults)
     EXPECT_EQ (object.getAmbiElevation(), 0.5f);
 }
 
-TEST (SpaceObjectSnapshot, gravityModesSetTheReceiveAndInvertMasks)
+TEST (SpaceObjectSnapshot, GravityModesSetTheReceiveAndInvertMasks)
 {
     struct Case
     {
@@ -157,7 +157,7 @@ TEST (SpaceObjectSnapshot, gravityModesSetTheReceiveAndInvertMasks)
     }
 }
 
-TEST (SpaceObjectSnapshot, axisBindingsFollowEveryChangeIncludingUndo)
+TEST (SpaceObjectSnapshot, AxisBindingsFollowEveryChangeIncludingUndo)
 {
     juce::UndoManager undoManager;
     auto node = createDefaultSpaceObject ("Step Seq", 1);
@@ -187,7 +187,7 @@ TEST (SpaceObjectSnapshot, axisBindingsFollowEveryChangeIncludingUndo)
     EXPECT_EQ (log.calls, (Log{ "changed", "changed", "changed", "changed" }));
 }
 
-TEST (SpaceObjectSnapshot, theFirstOfTwoBindingsCountsAndTheLastIsReplaced)
+TEST (SpaceObjectSnapshot, TheFirstOfTwoBindingsCountsAndTheLastIsReplaced)
 {
     juce::ValueTree node (TreeKeys::spaceObject);
     node.appendChild (binding ("gain", 0), nullptr);
@@ -215,7 +215,7 @@ TEST (SpaceObjectSnapshot, theFirstOfTwoBindingsCountsAndTheLastIsReplaced)
     EXPECT_EQ (parameterAxis (readAudio (object).snapshot, SnapshotParameter::gain), -1);
 }
 
-TEST (SpaceObjectSnapshot, editsNotifyAndPublishAsTheyShould)
+TEST (SpaceObjectSnapshot, EditsNotifyAndPublishAsTheyShould)
 {
     struct Case
     {
@@ -296,7 +296,7 @@ TEST (SpaceObjectSnapshot, editsNotifyAndPublishAsTheyShould)
     }
 }
 
-TEST (SpaceObjectSnapshot, everyPerBlockValueReachesTheAudioThread)
+TEST (SpaceObjectSnapshot, EveryPerBlockValueReachesTheAudioThread)
 {
     auto path = createDefaultSpaceObject ("Path", 3);
     auto node = createDefaultSpaceObject ("Wave Looper", 0);
@@ -335,7 +335,7 @@ TEST (SpaceObjectSnapshot, everyPerBlockValueReachesTheAudioThread)
     EXPECT_EQ (v.pathDirection, 0);
 }
 
-TEST (SpaceObjectSnapshot, aLinkOfAnyLengthNamesOnlyItsOwnPath)
+TEST (SpaceObjectSnapshot, ALinkOfAnyLengthNamesOnlyItsOwnPath)
 {
     auto node = createDefaultSpaceObject ("Wave Looper", 0);
     SpaceObject object (node);
@@ -357,7 +357,7 @@ TEST (SpaceObjectSnapshot, aLinkOfAnyLengthNamesOnlyItsOwnPath)
     EXPECT_NE (link, UuidText::fromUtf8 ((uuid + "1").toRawUTF8()));
 }
 
-TEST (SpaceObjectSnapshot, valuesThatAreNotFiniteNeverReachTheAudioThread)
+TEST (SpaceObjectSnapshot, ValuesThatAreNotFiniteNeverReachTheAudioThread)
 {
     auto node = createDefaultSpaceObject ("Wave Looper", 0);
     SpaceObject object (node);
@@ -377,7 +377,7 @@ TEST (SpaceObjectSnapshot, valuesThatAreNotFiniteNeverReachTheAudioThread)
     EXPECT_EQ (v.pathSpeed, 1.0);
 }
 
-TEST (SpaceObjectSnapshot, readingTheHandOverDoesNotAllocate)
+TEST (SpaceObjectSnapshot, ReadingTheHandOverDoesNotAllocate)
 {
     OSKRA_SKIP_WITHOUT_ALLOCATION_COUNTER();
 
@@ -397,7 +397,7 @@ TEST (SpaceObjectSnapshot, readingTheHandOverDoesNotAllocate)
 }
 
 //==============================================================================
-TEST (SpaceObjectGravity, receiveKeysExistOnlyForParametersThatCanBePulled)
+TEST (SpaceObjectGravity, ReceiveKeysExistOnlyForParametersThatCanBePulled)
 {
     const std::pair<juce::Identifier, juce::Identifier> cases[] = {
         { TreeKeys::posX, TreeKeys::gravRecvPosX },
@@ -415,7 +415,7 @@ TEST (SpaceObjectGravity, receiveKeysExistOnlyForParametersThatCanBePulled)
         EXPECT_EQ (gravityReceiveKeyFor (parameter), expected) << parameter.toString();
 }
 
-TEST (SpaceObjectGravity, modesAreStoredAsIntsAndReadBackWhateverTheirKind)
+TEST (SpaceObjectGravity, ModesAreStoredAsIntsAndReadBackWhateverTheirKind)
 {
     juce::UndoManager undoManager;
     auto node = createDefaultSpaceObject ("Wave Looper", 0);
@@ -447,7 +447,7 @@ TEST (SpaceObjectGravity, modesAreStoredAsIntsAndReadBackWhateverTheirKind)
 }
 
 //==============================================================================
-TEST (SpaceObjectChildren, lfosAreFoundByTargetAndCreatedOnce)
+TEST (SpaceObjectChildren, LfosAreFoundByTargetAndCreatedOnce)
 {
     juce::UndoManager undoManager;
     auto node = createDefaultSpaceObject ("Wave Looper", 0);
@@ -477,7 +477,7 @@ TEST (SpaceObjectChildren, lfosAreFoundByTargetAndCreatedOnce)
     EXPECT_TRUE (object.hasLfo (effectTarget));
 }
 
-TEST (SpaceObjectChildren, settersStoreTheDocumentKinds)
+TEST (SpaceObjectChildren, SettersStoreTheDocumentKinds)
 {
     auto node = createDefaultSpaceObject ("Grain Cloud", 2);
     SpaceObject object (node);

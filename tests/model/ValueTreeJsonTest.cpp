@@ -20,7 +20,7 @@ juce::String nested (int depth, const juce::String& open, const juce::String& cl
 }
 } // namespace
 
-TEST (ValueTreeJson, writesTypeThenPropertiesInTheirOrderThenChildrenOnOneLine)
+TEST (ValueTreeJson, WritesTypeThenPropertiesInTheirOrderThenChildrenOnOneLine)
 {
     juce::ValueTree tree (nodeType);
     tree.setProperty (zeta, 1, nullptr);
@@ -31,7 +31,7 @@ TEST (ValueTreeJson, writesTypeThenPropertiesInTheirOrderThenChildrenOnOneLine)
                R"({"_type": "node", "zeta": 1, "alpha": "a", "_children": [{"_type": "leaf"}]})");
 }
 
-TEST (ValueTreeJson, aDefaultCompositionIsExactlyTheDocumentANewSessionStores)
+TEST (ValueTreeJson, ADefaultCompositionIsExactlyTheDocumentANewSessionStores)
 {
     EXPECT_EQ (ValueTreeJson::toJsonString (createDefaultComposition()),
                R"({"_type": "composition", "name": "Untitled Composition", "tempo": 120.0, "sampleRate": 44100.0, )"
@@ -42,7 +42,7 @@ TEST (ValueTreeJson, aDefaultCompositionIsExactlyTheDocumentANewSessionStores)
 
 // Readers rely on the kind of a value (a count is an int, a level a double), so
 // writing and reading must keep it, including for whole-valued doubles.
-TEST (ValueTreeJson, everyValueKeepsItsKindThroughWritingAndReading)
+TEST (ValueTreeJson, EveryValueKeepsItsKindThroughWritingAndReading)
 {
     struct Case
     {
@@ -81,7 +81,7 @@ TEST (ValueTreeJson, everyValueKeepsItsKindThroughWritingAndReading)
     }
 }
 
-TEST (ValueTreeJson, aNodeWithoutChildrenReadsTheSameWithOrWithoutAnEmptyChildrenArray)
+TEST (ValueTreeJson, ANodeWithoutChildrenReadsTheSameWithOrWithoutAnEmptyChildrenArray)
 {
     const auto withEmpty = ValueTreeJson::fromJsonString (R"({"_type": "node", "zeta": 1, "_children": []})");
     const auto without = ValueTreeJson::fromJsonString (R"({"_type": "node", "zeta": 1})");
@@ -92,7 +92,7 @@ TEST (ValueTreeJson, aNodeWithoutChildrenReadsTheSameWithOrWithoutAnEmptyChildre
     EXPECT_EQ (ValueTreeJson::toJsonString (withEmpty), R"({"_type": "node", "zeta": 1})");
 }
 
-TEST (ValueTreeJson, childrenThatAreNotNodesAreDroppedAndTheirSiblingsKeepTheirOrder)
+TEST (ValueTreeJson, ChildrenThatAreNotNodesAreDroppedAndTheirSiblingsKeepTheirOrder)
 {
     const auto tree = ValueTreeJson::fromJsonString (
         R"({"_type": "node", "_children": [{"_type": "leaf", "zeta": "A"}, {"zeta": "no type"}, 5, "text", )"
@@ -104,7 +104,7 @@ TEST (ValueTreeJson, childrenThatAreNotNodesAreDroppedAndTheirSiblingsKeepTheirO
     EXPECT_EQ (tree.getChild (1)[zeta].toString(), "B");
 }
 
-TEST (ValueTreeJson, textThatIsNotANodeReadsAsAnInvalidTree)
+TEST (ValueTreeJson, TextThatIsNotANodeReadsAsAnInvalidTree)
 {
     const char* cases[] = {
         "",
@@ -131,7 +131,7 @@ TEST (ValueTreeJson, textThatIsNotANodeReadsAsAnInvalidTree)
 
 // JUCE's parser recurses once per level; a hostile file nested deeply enough
 // would overflow the stack, so such text is refused before it is parsed.
-TEST (ValueTreeJson, deeplyNestedTextIsRefusedWithoutCrashing)
+TEST (ValueTreeJson, DeeplyNestedTextIsRefusedWithoutCrashing)
 {
     const int hostileDepth = 100000;
 
@@ -150,7 +150,7 @@ TEST (ValueTreeJson, deeplyNestedTextIsRefusedWithoutCrashing)
         EXPECT_FALSE (ValueTreeJson::fromJsonString (text).isValid()) << text.substring (0, 60);
 }
 
-TEST (ValueTreeJson, nestingUpToTheLimitAndBracketsInsideStringsAreAccepted)
+TEST (ValueTreeJson, NestingUpToTheLimitAndBracketsInsideStringsAreAccepted)
 {
     const auto limit = ValueTreeJson::maxNestingDepth;
 
@@ -169,7 +169,7 @@ TEST (ValueTreeJson, nestingUpToTheLimitAndBracketsInsideStringsAreAccepted)
     EXPECT_EQ (inStrings[alpha].toString(), brackets + "'\"");
 }
 
-TEST (ValueTreeJson, numbersThatAreNotFiniteReadAsAbsent)
+TEST (ValueTreeJson, NumbersThatAreNotFiniteReadAsAbsent)
 {
     const auto tree = ValueTreeJson::fromJsonString (R"({"_type": "node", "zeta": 1e999, "alpha": -1e999, "v": 1.5})");
 
@@ -181,7 +181,7 @@ TEST (ValueTreeJson, numbersThatAreNotFiniteReadAsAbsent)
 
 // Members that no part of the program knows, including null, arrays and
 // objects, are kept and written back unchanged.
-TEST (ValueTreeJson, unknownMembersAndNodesAreWrittenBackUnchanged)
+TEST (ValueTreeJson, UnknownMembersAndNodesAreWrittenBackUnchanged)
 {
     const juce::String text = R"({"_type": "node", "nothing": null, "list": [1, 2.5, "x", [true]], "record": {"k": false}, )"
                               R"("_children": [{"_type": "future", "big": 4294967296}]})";
@@ -192,7 +192,7 @@ TEST (ValueTreeJson, unknownMembersAndNodesAreWrittenBackUnchanged)
     EXPECT_EQ (ValueTreeJson::toJsonString (tree), text);
 }
 
-TEST (ValueTreeJson, savedFileLoadsIntoATreeAndABrokenFileLeavesTheTreeAlone)
+TEST (ValueTreeJson, SavedFileLoadsIntoATreeAndABrokenFileLeavesTheTreeAlone)
 {
     TempFolder temp;
     const auto file = temp / "tree.json";
@@ -223,7 +223,7 @@ TEST (ValueTreeJson, savedFileLoadsIntoATreeAndABrokenFileLeavesTheTreeAlone)
 
 // A document read back after a save must equal the one that was saved; the
 // text cannot tell a 64-bit whole number that fits 32 bits from an int.
-TEST (ValueTreeJson, wholeNumbersThatFitAnIntReadAsInts)
+TEST (ValueTreeJson, WholeNumbersThatFitAnIntReadAsInts)
 {
     auto* object = new juce::DynamicObject();
     juce::var value (object);

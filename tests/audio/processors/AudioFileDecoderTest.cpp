@@ -60,7 +60,7 @@ Decoded decode (const juce::File& file)
 // A header that claims more than the file holds costs no more memory than
 // the file's own audio: the 1 GiB claim of a small WAV, the unknown length of
 // a WAV written to a pipe, a FLAC claiming 2^27 samples.
-TEST (AudioFileDecoder, aHeaderClaimingMoreThanTheFileHoldsReadsOnlyWhatIsThere)
+TEST (AudioFileDecoder, AHeaderClaimingMoreThanTheFileHoldsReadsOnlyWhatIsThere)
 {
     TempFolder folder;
     const auto original = TestSignals::noise (1, 4000, 0.5f, 7);
@@ -109,7 +109,7 @@ TEST (AudioFileDecoder, aHeaderClaimingMoreThanTheFileHoldsReadsOnlyWhatIsThere)
 // A file is judged by what it holds: a broadcast WAV or a link without an
 // extension plays; a text named like audio, a pipe or a missing file is
 // refused at once, with a reason.
-TEST (AudioFileDecoder, readsAudioByContentAndRefusesEverythingElseWithAReason)
+TEST (AudioFileDecoder, ReadsAudioByContentAndRefusesEverythingElseWithAReason)
 {
     TempFolder folder;
     const auto wav = folder / "take.wav";
@@ -153,7 +153,7 @@ TEST (AudioFileDecoder, readsAudioByContentAndRefusesEverythingElseWithAReason)
 }
 
 // One sample that is not a number would poison every effect it passes.
-TEST (AudioFileDecoder, samplesThatAreNotNumbersBecomeSilence)
+TEST (AudioFileDecoder, SamplesThatAreNotNumbersBecomeSilence)
 {
     TempFolder folder;
     auto audio = TestSignals::dc (2, 100, 0.5f);
