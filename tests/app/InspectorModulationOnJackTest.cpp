@@ -47,9 +47,6 @@ TEST_F (InspectorModulationOnJack, AnLfoOnGainSwingsTheSlidersHaloWhilePlaying)
     if (!InProcessWindows::prepare())
         GTEST_SKIP() << "no display";
 
-    KivrenLookAndFeel look;
-    juce::LookAndFeel::setDefaultLookAndFeel (&look);
-
     JackServer server;
     ASSERT_TRUE (server.isRunning());
     const ScopedJackServerName serverName (server.getName());
@@ -58,6 +55,14 @@ TEST_F (InspectorModulationOnJack, AnLfoOnGainSwingsTheSlidersHaloWhilePlaying)
     devices.setCurrentAudioDeviceType ("JACK", true);
     const auto error = devices.initialise (0, 2, nullptr, false);
     ASSERT_NE (devices.getCurrentAudioDevice(), nullptr) << error;
+
+    // The program's look draws the halo; it is the default only while the window lives.
+    struct ScopedLook
+    {
+        ScopedLook() { juce::LookAndFeel::setDefaultLookAndFeel (&look); }
+        ~ScopedLook() { juce::LookAndFeel::setDefaultLookAndFeel (nullptr); }
+        KivrenLookAndFeel look;
+    } scopedLook;
 
     auto services = MainComponent::Services();
     services.userSettings = settings.get();
@@ -135,6 +140,5 @@ TEST_F (InspectorModulationOnJack, AnLfoOnGainSwingsTheSlidersHaloWhilePlaying)
     EXPECT_EQ (popover.getComponent(), nullptr);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     devices.closeAudioDevice();
-    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }
 } // namespace
