@@ -88,6 +88,16 @@ ObjectInspector::ObjectInspector (Composition& compositionToUse, SelectionManage
     scrollForwarder = std::make_unique<ScrollForwarder> (&viewport);
     content.addMouseListener (scrollForwarder.get(), true);
 
+    modulation = std::make_unique<ModulationControls> (
+        content,
+        ModulationControls::Services{ composition.getUndoManager(), services.midiEngine,
+                                      services.readouts != nullptr ? services.readouts
+                                                                : static_cast<const EngineReadouts*> (services.audioEngine),
+                                      services.modulationPresenter },
+        [this] { return multiSelection || spaceFormShown ? juce::ValueTree() : liveShownObject(); });
+    onParameterMenu = [this] (juce::Component& control, const juce::Identifier& key)
+    { modulation->showParameterMenu (control, key); };
+
     wireControls();
     bindSliders();
     resetSectionStates();
@@ -106,7 +116,7 @@ ObjectInspector::ObjectInspector (Composition& compositionToUse, SelectionManage
                             services.audioEngine,
                             services.pluginManager,
                             services.userSettings,
-                            {} });
+                            [this] (juce::ValueTree lfo, juce::Rectangle<int> area) { modulation->openLfoEditor (lfo, area); } });
     refreshMidiOutputDevices();
 
     startTimerHz (30);
@@ -116,6 +126,8 @@ ObjectInspector::ObjectInspector (Composition& compositionToUse, SelectionManage
 
 ObjectInspector::~ObjectInspector()
 {
+    // Call-outs on the desktop first, while what they point into is still there.
+    modulation->closeCallouts();
     content.removeMouseListener (scrollForwarder.get());
     cancelPendingUpdate();
     stopTimer();
@@ -931,8 +943,11 @@ void ObjectInspector::handleAsyncUpdate()
 
 void ObjectInspector::timerCallback()
 {
-    // The live modulation display polls the engine here once it is in.
+    if (shownObject.isValid() && !spaceFormShown && !multiSelection)
+        modulation->getDisplay().poll (shownObject);
 }
+
+void ObjectInspector::refreshModulationLabels() { modulation->refreshLabels(); }
 
 //==============================================================================
 // Forms
@@ -1304,6 +1319,8 @@ void ObjectInspector::showMultiSelection()
     }
 
     objectSelector.setSelectedId (0, juce::dontSendNotification);
+    // One object's axis bindings must not grey the sliders that edit them all.
+    refreshModulationLabels();
     c.setEnabled (true);
     resized();
 }

@@ -2,6 +2,7 @@
 
 #include "inspector/InspectorContent.h"
 #include "inspector/InspectorFilePresenter.h"
+#include "inspector/ModulationControls.h"
 #include "inspector/effects/EffectsTabContent.h"
 #include "inspector/effects/NativeEffectsTabDialogs.h"
 #include "model/Composition.h"
@@ -30,6 +31,11 @@ struct InspectorServices
     PluginManager* pluginManager = nullptr;
     std::function<juce::PropertiesFile*()> userSettings;
     EffectsTabDialogs* effectsDialogs = nullptr;
+    // The parameter menus and the LFO and MIDI call-outs (JUCE's own when
+    // none is given), and the read-outs the live modulation display polls
+    // (the audio engine's when none are given).
+    ModulationPresenter* modulationPresenter = nullptr;
+    const EngineReadouts* readouts = nullptr;
 };
 
 // The right-hand panel: an object selector, the "Properties" and "Effects"
@@ -100,9 +106,9 @@ public:
     // the hook that opens the menu for it.
     juce::Identifier getParameterKeyFor (juce::Component* component) const;
     std::function<void (juce::Component& control, const juce::Identifier& key)> onParameterMenu;
-    // Where modulation labels are brought up to date; nothing to do until the
-    // modulation display is in.
-    void refreshModulationLabels() {}
+    // Labels and looks of the axis-bound and MIDI-mapped sliders.
+    void refreshModulationLabels();
+    ModulationControls& getModulation() { return *modulation; }
 
     // Opens the colour selector over the swatch; replaceable for tests.
     std::function<void (juce::Colour startColour)> openColourSelector;
@@ -227,6 +233,7 @@ private:
     NativeEffectsTabDialogs nativeEffectsDialogs;
     std::unique_ptr<EffectsTabContent> effectsPage;
     std::unique_ptr<ScrollForwarder> scrollForwarder;
+    std::unique_ptr<ModulationControls> modulation;
     DocumentWatcher documentWatcher{ *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ObjectInspector)

@@ -167,6 +167,7 @@ void MidiEngine::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree
 void MidiEngine::startLearn (const juce::String& objectUuid, const juce::Identifier& parameter)
 {
     const juce::ScopedLock lock (tableLock);
+    ++learnSerial;
     learnActive = true;
     learnObject = objectUuid;
     learnParameter = parameter;
@@ -175,6 +176,7 @@ void MidiEngine::startLearn (const juce::String& objectUuid, const juce::Identif
 void MidiEngine::cancelLearn()
 {
     const juce::ScopedLock lock (tableLock);
+    ++learnSerial;
     learnActive = false;
     learnObject = {};
     learnParameter = {};
@@ -200,6 +202,7 @@ void MidiEngine::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMe
         return;
 
     bool learned = false;
+    juce::uint32 serial = 0;
     juce::String learnedObject;
     juce::Identifier learnedParameter;
     std::shared_ptr<const MappingTable> table;
@@ -212,6 +215,7 @@ void MidiEngine::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMe
         if (learnActive)
         {
             learned = true;
+            serial = learnSerial;
             learnActive = false;
             std::swap (learnedObject, learnObject);
             std::swap (learnedParameter, learnParameter);
@@ -227,10 +231,10 @@ void MidiEngine::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMe
     if (learned)
     {
         juce::MessageManager::callAsync (
-            [weakGuard, learnedObject, learnedParameter, cc]
+            [weakGuard, learnedObject, learnedParameter, cc, serial]
             {
                 if (auto* engine = weakGuard->engine)
-                    engine->applyLearn (learnedObject, learnedParameter, cc);
+                    engine->applyLearn (learnedObject, learnedParameter, cc, serial);
             });
         return;
     }
@@ -257,9 +261,21 @@ void MidiEngine::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMe
         });
 }
 
-void MidiEngine::applyLearn (const juce::String& objectUuid, const juce::Identifier& parameter, int cc)
+const juce::String MidiEngine::learnStepName{ "MIDI Learn" };
+
+void MidiEngine::applyLearn (const juce::String& objectUuid, const juce::Identifier& parameter, int cc, juce::uint32 serial)
 {
-    setMapping (objectUuid, parameter, cc, -1);
+    {
+        // Cancelled or started again since the controller was taken: the
+        // one who asked has gone or asks for something else now.
+        const juce::ScopedLock lock (tableLock);
+        if (serial != learnSerial)
+            return;
+    }
+
+    // An object deleted (or left behind by a Space switch) meanwhile gets nothing.
+    if (!setMapping (objectUuid, parameter, cc, -1, learnStepName))
+        return;
     listeners.call ([&] (Listener& listener) { listener.midiLearnCompleted (objectUuid, parameter, cc); });
 }
 
@@ -332,29 +348,40 @@ int MidiEngine::getMappedCC (const juce::String& objectUuid, const juce::Identif
     return -1;
 }
 
-void MidiEngine::removeMapping (const juce::String& objectUuid, const juce::Identifier& parameter)
+void MidiEngine::removeMapping (const juce::String& objectUuid, const juce::Identifier& parameter,
+                                const juce::String& undoStepName)
 {
     auto object = findObjectTree (objectUuid);
     const auto mapping = findLastMapping (object, parameter);
 
-    if (mapping.isValid())
-        object.removeChild (mapping, composition.getUndoManager());
+    if (!mapping.isValid())
+        return;
+
+    auto* undo = composition.getUndoManager();
+    if (undo != nullptr && undoStepName.isNotEmpty())
+        undo->beginNewTransaction (undoStepName);
+    object.removeChild (mapping, undo);
 }
 
-void MidiEngine::setMapping (const juce::String& objectUuid, const juce::Identifier& parameter, int cc, int channel)
+bool MidiEngine::setMapping (const juce::String& objectUuid, const juce::Identifier& parameter, int cc, int channel,
+                             const juce::String& undoStepName)
 {
     auto object = findObjectTree (objectUuid);
 
     if (!object.isValid())
-        return;
+        return false;
 
+    auto* undo = composition.getUndoManager();
+    if (undo != nullptr && undoStepName.isNotEmpty())
+        undo->beginNewTransaction (undoStepName);
     removeMapping (objectUuid, parameter);
 
     juce::ValueTree mapping (TreeKeys::midiCCMapping);
     mapping.setProperty (TreeKeys::midiParam, parameter.toString(), nullptr);
     mapping.setProperty (TreeKeys::midiCC, cc, nullptr);
     mapping.setProperty (TreeKeys::midiChannel, channel, nullptr);
-    object.appendChild (mapping, composition.getUndoManager());
+    object.appendChild (mapping, undo);
+    return true;
 }
 
 //==============================================================================

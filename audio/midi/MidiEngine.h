@@ -70,9 +70,16 @@ public:
 
     // The controller of the object's first mapping of that parameter; -1 for none.
     int getMappedCC (const juce::String& objectUuid, const juce::Identifier& parameter) const;
-    // Both edit through the composition's undo manager, joining its current transaction.
-    void removeMapping (const juce::String& objectUuid, const juce::Identifier& parameter);
-    void setMapping (const juce::String& objectUuid, const juce::Identifier& parameter, int cc, int channel);
+    // Both edit through the composition's undo manager: as an undo step of
+    // that name, or, without a name, joining its current transaction.
+    void removeMapping (const juce::String& objectUuid, const juce::Identifier& parameter,
+                        const juce::String& undoStepName = {});
+    // False when the object is not in the current Space.
+    bool setMapping (const juce::String& objectUuid, const juce::Identifier& parameter, int cc, int channel,
+                     const juce::String& undoStepName = {});
+
+    // The undo step a learned mapping is written as.
+    static const juce::String learnStepName;
 
     // The value a controller value (0..127) writes into the parameter.
     static double scaleControllerValue (const juce::Identifier& parameter, int controllerValue);
@@ -96,7 +103,7 @@ private:
     juce::ValueTree findObjectTree (const juce::String& objectUuid) const;
     juce::ValueTree findLastMapping (const juce::ValueTree& object, const juce::Identifier& parameter) const;
 
-    void applyLearn (const juce::String& objectUuid, const juce::Identifier& parameter, int cc);
+    void applyLearn (const juce::String& objectUuid, const juce::Identifier& parameter, int cc, juce::uint32 serial);
     void applyControllerValues (const std::vector<MidiMappingEntry>& entries, int controllerValue);
     void sendPositionController (const juce::ValueTree& object, const juce::Identifier& position);
     MidiOutputSink* getOrOpenOutput (const juce::String& deviceName);
@@ -112,6 +119,9 @@ private:
     juce::CriticalSection tableLock;
     std::shared_ptr<const MappingTable> mappingTable;
     bool learnActive = false;
+    // Counts every start and cancel of a learn: a learned controller posted
+    // before a later cancel or restart is dropped when it arrives.
+    juce::uint32 learnSerial = 0;
     juce::String learnObject;
     juce::Identifier learnParameter;
 
@@ -119,5 +129,6 @@ private:
     // Shared with posted messages: cleared when the engine goes.
     std::shared_ptr<Guard> guard;
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE (MidiEngine)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiEngine)
 };

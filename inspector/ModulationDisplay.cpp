@@ -1,0 +1,173 @@
+#include "inspector/ModulationDisplay.h"
+
+#include "audio/engine/SoundParameters.h"
+#include "inspector/ParameterMenu.h"
+#include "model/TreeKeys.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr juce::uint32 boundThumb = 0xff666666;
+constexpr juce::uint32 boundTrack = 0xff555555;
+constexpr juce::uint32 boundBackground = 0xff222222;
+} // namespace
+
+ModulationDisplay::ModulationDisplay (InspectorContent& contentToShow, const EngineReadouts* readoutsToPoll)
+    : content (contentToShow)
+    , readouts (readoutsToPoll)
+{
+    auto& c = content;
+    polled = { { &c.xSlider, &TreeKeys::posX },
+               { &c.ySlider, &TreeKeys::posY },
+               { &c.zSlider, &TreeKeys::posZ },
+               { &c.gainSlider, &TreeKeys::gain },
+               { &c.playbackRateSlider, &TreeKeys::playbackRate },
+               { &c.loopStartSlider, &TreeKeys::loopStart },
+               { &c.loopEndSlider, &TreeKeys::loopEnd },
+               { &c.tempoSlider, &TreeKeys::seqTempo },
+               { &c.sampleStartSlider, &TreeKeys::sampleStart },
+               { &c.sampleEndSlider, &TreeKeys::sampleEnd },
+               { &c.attackSlider, &TreeKeys::seqAttack },
+               { &c.decaySlider, &TreeKeys::seqDecay },
+               { &c.grainPositionSlider, &TreeKeys::grainPosition },
+               { &c.grainSpreadSlider, &TreeKeys::grainSpread },
+               { &c.grainDensitySlider, &TreeKeys::grainDensity },
+               { &c.grainSpeedSlider, &TreeKeys::grainSpeed },
+               { &c.grainSizeSlider, &TreeKeys::grainSize },
+               { &c.grainPitchSlider, &TreeKeys::grainPitch } };
+
+    // The Pan, Filter and Volume sliders follow 0..1; the sound parameters
+    // follow the range their axis sweeps in the engine (the grain density
+    // 1..32, though its slider goes to 64).
+    labelled = { { &c.gainSlider, &TreeKeys::gain },
+                 { &c.panSlider, &TreeKeys::spatialPan },
+                 { &c.filterSlider, &TreeKeys::spatialFilter },
+                 { &c.volumeSlider, &TreeKeys::spatialVolume },
+                 { &c.playbackRateSlider, &TreeKeys::playbackRate },
+                 { &c.loopStartSlider, &TreeKeys::loopStart },
+                 { &c.loopEndSlider, &TreeKeys::loopEnd },
+                 { &c.tempoSlider, &TreeKeys::seqTempo },
+                 { &c.sampleStartSlider, &TreeKeys::sampleStart },
+                 { &c.sampleEndSlider, &TreeKeys::sampleEnd },
+                 { &c.attackSlider, &TreeKeys::seqAttack },
+                 { &c.decaySlider, &TreeKeys::seqDecay },
+                 { &c.grainPositionSlider, &TreeKeys::grainPosition },
+                 { &c.grainSpreadSlider, &TreeKeys::grainSpread },
+                 { &c.grainDensitySlider, &TreeKeys::grainDensity },
+                 { &c.grainSpeedSlider, &TreeKeys::grainSpeed },
+                 { &c.grainSizeSlider, &TreeKeys::grainSize },
+                 { &c.grainPitchSlider, &TreeKeys::grainPitch },
+                 { &c.azimuthSlider, &TreeKeys::ambiAzimuth },
+                 { &c.elevationSlider, &TreeKeys::ambiElevation },
+                 { &c.distanceSlider, &TreeKeys::ambiDistance } };
+
+    for (const auto& entry : labelled)
+    {
+        if (const auto* definition = SoundParameters::find (*entry.key))
+            followers.push_back ({ entry.slider, entry.key, definition->axisLow, definition->axisHigh });
+        else
+            followers.push_back ({ entry.slider, entry.key, 0.0, 1.0 });
+    }
+    // In the display's order: the spatial keys first.
+    std::stable_partition (followers.begin(), followers.end(),
+                           [] (const Follower& f) { return SoundParameters::find (*f.key) == nullptr; });
+}
+
+void ModulationDisplay::refreshLabels (const juce::ValueTree& object)
+{
+    for (const auto& entry : labelled)
+    {
+        const auto name = ParameterMenu::labelNameFor (*entry.key);
+        if (!object.isValid())
+        {
+            showFree (*entry.slider, name + ":", object, *entry.key);
+            continue;
+        }
+
+        const auto axis = ParameterMenu::boundAxisOf (object, *entry.key);
+        const auto controller = ParameterMenu::mappedControllerOf (object, *entry.key);
+        const auto suffix = controller >= 0 ? " CC:" + juce::String (controller) : juce::String();
+        if (axis < 0)
+            showFree (*entry.slider, name + suffix + ":", object, *entry.key);
+        else
+            showBound (*entry.slider, axis, name + " [" + ParameterMenu::axisName (axis) + "]" + suffix + ":");
+    }
+}
+
+void ModulationDisplay::showBound (juce::Slider& slider, int, const juce::String& labelText)
+{
+    slider.setEnabled (false);
+    slider.setColour (juce::Slider::thumbColourId, juce::Colour (boundThumb));
+    slider.setColour (juce::Slider::trackColourId, juce::Colour (boundTrack));
+    slider.setColour (juce::Slider::backgroundColourId, juce::Colour (boundBackground));
+    if (auto* label = content.labelFor (slider))
+        label->setText (labelText, juce::dontSendNotification);
+}
+
+void ModulationDisplay::showFree (juce::Slider& slider, const juce::String& labelText, const juce::ValueTree& object,
+                                  const juce::Identifier& key)
+{
+    // A slider coming free shows the stored value again instead of the last
+    // one its axis gave it.
+    if (!slider.isEnabled() && object.hasProperty (key))
+        slider.setValue ((double) object[key], juce::dontSendNotification);
+
+    slider.setEnabled (true);
+    for (auto id : { juce::Slider::thumbColourId, juce::Slider::trackColourId, juce::Slider::backgroundColourId })
+        slider.removeColour (id);
+    if (auto* label = content.labelFor (slider))
+        label->setText (labelText, juce::dontSendNotification);
+}
+
+void ModulationDisplay::setMarker (juce::Slider& slider, const char* property, float amount)
+{
+    auto& properties = slider.getProperties();
+    if (std::abs (amount) > activityThreshold)
+    {
+        properties.set (property, (double) amount);
+        slider.repaint();
+    }
+    else if (properties.contains (property))
+    {
+        properties.remove (property);
+        slider.repaint();
+    }
+}
+
+void ModulationDisplay::poll (const juce::ValueTree& object)
+{
+    if (!object.isValid())
+        return;
+
+    const auto uuid = object[TreeKeys::uuid].toString();
+    if (readouts != nullptr)
+    {
+        for (const auto& entry : polled)
+        {
+            setMarker (*entry.slider, lfoActiveProperty, readouts->getLfoModulation (uuid, *entry.key));
+            setMarker (*entry.slider, gravityActiveProperty, readouts->getGravityModulation (uuid, *entry.key));
+        }
+    }
+
+    // Where the audio thread last put the object; the stored position while it has none.
+    float p[3] = { (float) object[TreeKeys::posX], (float) object[TreeKeys::posY], (float) object[TreeKeys::posZ] };
+    if (readouts != nullptr)
+    {
+        float x = 0.0f, y = 0.0f, z = 0.0f;
+        if (readouts->getModulatedPosition (uuid, x, y, z))
+            p[0] = x, p[1] = y, p[2] = z;
+    }
+
+    for (const auto& entry : followers)
+    {
+        const auto binding = ParameterMenu::findAxisBinding (object, *entry.key);
+        if (!binding.isValid())
+            continue;
+        const auto axis = (int) binding[TreeKeys::bindAxis];
+        if (juce::isPositiveAndBelow (axis, 3))
+            entry.slider->setValue (entry.minimum + (entry.maximum - entry.minimum) * (double) p[axis],
+                                    juce::dontSendNotification);
+    }
+}
