@@ -1,6 +1,7 @@
 #include "canvas/CanvasRenderer.h"
 
 #include "canvas/CanvasProjection.h"
+#include "canvas/CanvasSpriteCache.h"
 #include "model/ModelTypes.h"
 #include "model/PathPoints.h"
 #include "model/SelectionManager.h"
@@ -93,6 +94,95 @@ void drawGridLines (juce::Graphics& g, const CanvasCamera& camera, CanvasViewMod
         g.drawLine (juce::Line<float> (toScreen (0.0f, t), toScreen (1.0f, t)), 1.0f);
     }
 }
+
+// The kinds of picture the sprite cache keeps for the canvas.
+enum SpriteKind
+{
+    bodySprite = 1,
+    nameSprite,
+    haloSprite,
+    pointSprite,
+    pathNameSprite,
+    pathLineSprite,
+    gridSprite
+};
+
+// Sizes in kept pictures are rounded to a quarter pixel, so that objects of
+// nearly the same size share one picture.
+int quarterPixels (float length) { return juce::roundToInt (length * 4.0f); }
+float fromQuarterPixels (int quarters) { return (float) quarters * 0.25f; }
+
+void paintBody (juce::Graphics& g, juce::Point<float> centre, float size, juce::Colour colour, bool selected)
+{
+    const auto x0 = centre.x - size * 0.5f;
+    const auto y0 = centre.y - size * 0.5f;
+
+    g.setColour (colour.withAlpha (0.15f));
+    g.fillEllipse (x0 - 0.3f * size, y0 - 0.3f * size, 1.6f * size, 1.6f * size);
+
+    g.setColour (colour.withAlpha (0.8f));
+    g.fillEllipse (x0, y0, size, size);
+
+    if (selected)
+    {
+        g.setColour (selectionColour.withAlpha (0.8f));
+        g.drawEllipse (x0 - 3.0f, y0 - 3.0f, size + 6.0f, size + 6.0f, 2.0f);
+    }
+
+    g.setColour (juce::Colours::white.withAlpha (0.3f));
+    g.fillEllipse (centre.x - 0.2f * size, centre.y - 0.2f * size, 0.4f * size, 0.4f * size);
+}
+
+bool showsName (float size, const juce::String& name) { return size > 20.0f && name.isNotEmpty(); }
+
+// The name below the body's centre, within the body's width.
+void paintName (juce::Graphics& g, juce::Point<float> centre, float size, const juce::String& name)
+{
+    g.setColour (nameColour);
+    g.setFont (juce::Font (juce::jmin (0.3f * size, 11.0f)));
+    g.drawText (name, juce::Rectangle<float> (centre.x - size * 0.5f, centre.y + 0.2f * size, size, 16.0f),
+                juce::Justification::centredTop, true);
+}
+
+void paintHalo (juce::Graphics& g, juce::Point<float> centre, float radius, juce::Colour colour, float gravity)
+{
+    for (int i = 1; i <= 3; ++i)
+    {
+        g.setColour (colour.withAlpha (juce::jlimit (0.0f, 1.0f, 0.3f / (float) i * gravity)));
+        const auto haloRadius = radius * (float) i * 0.6f * gravity + radius;
+        g.drawEllipse (circle (centre, haloRadius), gravity + 1.0f);
+    }
+}
+
+// A square area around an anchor, wide enough for a circle of this radius
+// with its anti-aliased edge.
+juce::Rectangle<int> squareAround (float radius)
+{
+    const auto half = (int) std::ceil (radius) + 2;
+    return { -half, -half, 2 * half, 2 * half };
+}
+
+void drawBodyAndName (juce::Graphics& g, CanvasSpriteCache* sprites, juce::Point<float> centre, float size, juce::Colour colour,
+                      const juce::String& name, bool selected)
+{
+    if (sprites == nullptr)
+        return CanvasRenderer::drawObjectBody (g, centre.x, centre.y, size, colour, name, selected);
+
+    const auto quarters = quarterPixels (size);
+    const auto kept = fromQuarterPixels (quarters);
+    // The glow reaches 0.8 of the size from the centre, the selection ring 4 pixels past the body.
+    sprites->draw (g, { bodySprite, colour.getARGB(), quarters, selected ? 1 : 0 }, centre,
+                   squareAround (juce::jmax (0.8f * kept, 0.5f * kept + 4.0f)),
+                   [&] (juce::Graphics& target, juce::Point<float> at) { paintBody (target, at, kept, colour, selected); });
+
+    if (!showsName (kept, name))
+        return;
+
+    const auto halfWidth = (int) std::ceil (0.5f * kept) + 2;
+    const auto top = (int) std::floor (0.2f * kept) - 2;
+    sprites->draw (g, { nameSprite, nameColour.getARGB(), quarters, 0, 0, name }, centre, { -halfWidth, top, 2 * halfWidth, 21 },
+                   [&] (juce::Graphics& target, juce::Point<float> at) { paintName (target, at, kept, name); });
+}
 } // namespace
 
 juce::Colour CanvasRenderer::defaultColourForType (int type)
@@ -138,7 +228,7 @@ juce::Point<float> CanvasRenderer::project (CanvasRenderer::Position position, C
 //==============================================================================
 void CanvasRenderer::drawObjects (juce::Graphics& g, juce::Rectangle<int>, const CanvasCamera& camera,
                                   const juce::ValueTree& objects, const SelectionManager& selection, CanvasViewMode view,
-                                  const AudioEngine* engine)
+                                  const AudioEngine* engine, CanvasSpriteCache* sprites)
 {
     const auto list = buildDrawList (objects, view, engine);
 
@@ -148,7 +238,7 @@ void CanvasRenderer::drawObjects (juce::Graphics& g, juce::Rectangle<int>, const
             const auto uuid = entry.tree[TreeKeys::uuid].toString();
             const auto selected = selection.isSelected (uuid);
             drawPath (g, camera, entry.tree, colourOf (entry.tree), selected, view, engine,
-                      selected ? selection.getSelectedPathPoint() : -1);
+                      selected ? selection.getSelectedPathPoint() : -1, sprites);
         }
 
     // Read-out records reused across objects so a frame allocates little.
@@ -170,10 +260,10 @@ void CanvasRenderer::drawObjects (juce::Graphics& g, juce::Rectangle<int>, const
         const auto radius = size * 0.5f;
         const auto colour = colourOf (tree);
 
-        drawObjectBody (g, centre.x, centre.y, size, colour, tree[TreeKeys::name].toString(), selection.isSelected (uuid));
+        drawBodyAndName (g, sprites, centre, size, colour, tree[TreeKeys::name].toString(), selection.isSelected (uuid));
 
         if (tree.hasProperty (TreeKeys::gravity))
-            drawGravityHalo (g, centre, radius, colour, (float) (double) tree[TreeKeys::gravity]);
+            drawGravityHalo (g, centre, radius, colour, (float) (double) tree[TreeKeys::gravity], sprites);
 
         if (engine == nullptr)
             continue;
@@ -219,44 +309,30 @@ void CanvasRenderer::drawObjects (juce::Graphics& g, juce::Rectangle<int>, const
 void CanvasRenderer::drawObjectBody (juce::Graphics& g, float centreX, float centreY, float size, juce::Colour colour,
                                      const juce::String& name, bool selected)
 {
-    const auto x0 = centreX - size * 0.5f;
-    const auto y0 = centreY - size * 0.5f;
+    paintBody (g, { centreX, centreY }, size, colour, selected);
 
-    g.setColour (colour.withAlpha (0.15f));
-    g.fillEllipse (x0 - 0.3f * size, y0 - 0.3f * size, 1.6f * size, 1.6f * size);
-
-    g.setColour (colour.withAlpha (0.8f));
-    g.fillEllipse (x0, y0, size, size);
-
-    if (selected)
-    {
-        g.setColour (selectionColour.withAlpha (0.8f));
-        g.drawEllipse (x0 - 3.0f, y0 - 3.0f, size + 6.0f, size + 6.0f, 2.0f);
-    }
-
-    g.setColour (juce::Colours::white.withAlpha (0.3f));
-    g.fillEllipse (centreX - 0.2f * size, centreY - 0.2f * size, 0.4f * size, 0.4f * size);
-
-    if (size > 20.0f && name.isNotEmpty())
-    {
-        g.setColour (nameColour);
-        g.setFont (juce::Font (juce::jmin (0.3f * size, 11.0f)));
-        g.drawText (name, juce::Rectangle<float> (x0, y0 + 0.7f * size, size, 16.0f), juce::Justification::centredTop, true);
-    }
+    if (showsName (size, name))
+        paintName (g, { centreX, centreY }, size, name);
 }
 
 void CanvasRenderer::drawGravityHalo (juce::Graphics& g, juce::Point<float> centre, float radius, juce::Colour colour,
-                                      float gravity)
+                                      float gravity, CanvasSpriteCache* sprites)
 {
     if (!(gravity > 0.01f))
         return;
 
-    for (int i = 1; i <= 3; ++i)
-    {
-        g.setColour (colour.withAlpha (juce::jlimit (0.0f, 1.0f, 0.3f / (float) i * gravity)));
-        const auto haloRadius = radius * (float) i * 0.6f * gravity + radius;
-        g.drawEllipse (circle (centre, haloRadius), gravity + 1.0f);
-    }
+    if (sprites == nullptr)
+        return paintHalo (g, centre, radius, colour, gravity);
+
+    const auto quarters = quarterPixels (radius);
+    const auto keptRadius = fromQuarterPixels (quarters);
+    const auto hundredths = juce::roundToInt (gravity * 100.0f);
+    const auto keptGravity = (float) hundredths / 100.0f;
+    // The outer ring, with half its stroke.
+    const auto reach = keptRadius * 1.8f * keptGravity + keptRadius + 0.5f * (keptGravity + 1.0f);
+    sprites->draw (g, { haloSprite, colour.getARGB(), quarters, hundredths }, centre, squareAround (reach),
+                   [&] (juce::Graphics& target, juce::Point<float> at)
+                   { paintHalo (target, at, keptRadius, colour, keptGravity); });
 }
 
 void CanvasRenderer::drawLevelRing (juce::Graphics& g, juce::Point<float> centre, float radius, juce::Colour colour,
@@ -282,7 +358,8 @@ void CanvasRenderer::drawLevelRing (juce::Graphics& g, juce::Point<float> centre
 
 //==============================================================================
 void CanvasRenderer::drawPath (juce::Graphics& g, const CanvasCamera& camera, const juce::ValueTree& path, juce::Colour colour,
-                               bool selected, CanvasViewMode view, const AudioEngine* engine, int selectedPoint)
+                               bool selected, CanvasViewMode view, const AudioEngine* engine, int selectedPoint,
+                               CanvasSpriteCache* sprites)
 {
     const auto points = PathPoints::inOrder (path);
     juce::Array<juce::Point<float>> screen;
@@ -295,13 +372,48 @@ void CanvasRenderer::drawPath (juce::Graphics& g, const CanvasCamera& camera, co
 
     if (n >= 2)
     {
-        juce::Path line;
-        line.startNewSubPath (screen.getFirst());
-        for (int i = 1; i < n; ++i)
-            line.lineTo (screen[i]);
+        const auto lineColour = colour.withAlpha (selected ? 0.7f : 0.4f);
+        const auto width = selected ? 2.5f : 2.0f;
+        // Drawn from the first point, wherever that is put.
+        const auto strokeLine = [&] (juce::Graphics& target, juce::Point<float> start)
+        {
+            juce::Path line;
+            line.startNewSubPath (start);
+            for (int i = 1; i < n; ++i)
+                line.lineTo (start + (screen[i] - screen[0]));
 
-        g.setColour (colour.withAlpha (selected ? 0.7f : 0.4f));
-        g.strokePath (line, juce::PathStrokeType (selected ? 2.5f : 2.0f));
+            target.setColour (lineColour);
+            target.strokePath (line, juce::PathStrokeType (width));
+        };
+
+        if (sprites == nullptr)
+        {
+            strokeLine (g, screen[0]);
+        }
+        else
+        {
+            // The line's shape, to a quarter pixel, and the area it covers with
+            // room for its mitred corners.
+            juce::uint64 shape = 14695981039346656037ull;
+            float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;
+            for (int i = 1; i < n; ++i)
+            {
+                const auto offset = screen[i] - screen[0];
+                for (const auto quarters : { quarterPixels (offset.x), quarterPixels (offset.y) })
+                    shape = (shape ^ (juce::uint64) (juce::uint32) quarters) * 1099511628211ull;
+                left = juce::jmin (left, offset.x);
+                right = juce::jmax (right, offset.x);
+                top = juce::jmin (top, offset.y);
+                bottom = juce::jmax (bottom, offset.y);
+            }
+
+            const auto reach = (int) std::ceil (3.0f * width) + 2;
+            const auto extent = juce::Rectangle<float>::leftTopRightBottom (left, top, right, bottom)
+                                    .getSmallestIntegerContainer()
+                                    .expanded (reach);
+            sprites->draw (g, { pathLineSprite, lineColour.getARGB(), n, selected ? 1 : 0, 0, {}, shape }, screen[0], extent,
+                           strokeLine);
+        }
     }
 
     for (int i = 0; i < n; ++i)
@@ -310,8 +422,17 @@ void CanvasRenderer::drawPath (juce::Graphics& g, const CanvasCamera& camera, co
 
         if (!selected)
         {
-            g.setColour (colour.withAlpha (0.9f));
-            g.fillEllipse (circle (p, 4.0f));
+            const auto dotColour = colour.withAlpha (0.9f);
+            const auto paintDot = [dotColour] (juce::Graphics& target, juce::Point<float> at)
+            {
+                target.setColour (dotColour);
+                target.fillEllipse (circle (at, 4.0f));
+            };
+
+            if (sprites != nullptr)
+                sprites->draw (g, { pointSprite, dotColour.getARGB() }, p, squareAround (4.0f), paintDot);
+            else
+                paintDot (g, p);
         }
         else if (i == selectedPoint)
         {
@@ -332,10 +453,20 @@ void CanvasRenderer::drawPath (juce::Graphics& g, const CanvasCamera& camera, co
     const auto name = path[TreeKeys::name].toString();
     if (n >= 1 && name.isNotEmpty())
     {
-        g.setColour (colour.withAlpha (0.8f));
-        g.setFont (juce::Font (11.0f));
-        g.drawText (name, juce::Rectangle<int> ((int) (screen[0].x - 30.0f), (int) (screen[0].y - 20.0f), 60, 16),
-                    juce::Justification::centred, true);
+        // Above the first point, in a box placed at whole pixels.
+        const auto labelColour = colour.withAlpha (0.8f);
+        const juce::Point<float> topLeft ((float) (int) (screen[0].x - 30.0f), (float) (int) (screen[0].y - 20.0f));
+        const auto paintLabel = [&] (juce::Graphics& target, juce::Point<float> at)
+        {
+            target.setColour (labelColour);
+            target.setFont (juce::Font (11.0f));
+            target.drawText (name, juce::Rectangle<float> (at.x, at.y, 60.0f, 16.0f), juce::Justification::centred, true);
+        };
+
+        if (sprites != nullptr)
+            sprites->draw (g, { pathNameSprite, labelColour.getARGB(), 0, 0, 0, name }, topLeft, { -2, -2, 64, 20 }, paintLabel);
+        else
+            paintLabel (g, topLeft);
     }
 
     if (engine == nullptr || n < 2)
@@ -518,19 +649,38 @@ void CanvasRenderer::drawGrainCloudView (juce::Graphics& g, juce::Point<float> c
 }
 
 //==============================================================================
-void CanvasRenderer::drawGrid (juce::Graphics& g, const CanvasCamera& camera, CanvasViewMode view)
+void CanvasRenderer::drawGrid (juce::Graphics& g, const CanvasCamera& camera, CanvasViewMode view, CanvasSpriteCache* sprites,
+                               juce::Rectangle<int> bounds)
 {
-    if (camera.zoom > 0.3f)
+    const auto paintGrid = [&camera, view] (juce::Graphics& target, juce::Point<float>)
     {
-        g.setColour (gridColour.withMultipliedAlpha (0.3f));
-        drawGridLines (g, camera, view, 0.1f);
-    }
+        if (camera.zoom > 0.3f)
+        {
+            target.setColour (gridColour.withMultipliedAlpha (0.3f));
+            drawGridLines (target, camera, view, 0.1f);
+        }
 
-    g.setColour (gridColour);
-    drawGridLines (g, camera, view, 0.25f);
+        target.setColour (gridColour);
+        drawGridLines (target, camera, view, 0.25f);
 
-    g.setColour (gridColour.withMultipliedAlpha (1.5f));
-    drawGridLines (g, camera, view, 1.0f);
+        target.setColour (gridColour.withMultipliedAlpha (1.5f));
+        drawGridLines (target, camera, view, 1.0f);
+    };
+
+    if (sprites == nullptr || bounds.isEmpty())
+        return paintGrid (g, {});
+
+    // One picture of the whole grid for this camera, drawn from the canvas's corner.
+    const auto size = ((juce::uint64) (juce::uint32) bounds.getWidth() << 32) | (juce::uint32) bounds.getHeight();
+    sprites->draw (g,
+                   { gridSprite,
+                     (juce::uint32) view,
+                     juce::roundToInt (camera.zoom * 10000.0f),
+                     quarterPixels (camera.offsetX),
+                     quarterPixels (camera.offsetY),
+                     {},
+                     size },
+                   {}, bounds.withZeroOrigin(), paintGrid);
 }
 
 //==============================================================================

@@ -5,12 +5,15 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+class CanvasSpriteCache;
 class SelectionManager;
 
 // Drawing and hit-testing of the objects and paths of a Space, done afresh on
 // every frame from the document, the selection and the engine's read-outs.
-// Nothing is kept between frames. The engine may be absent: then positions
-// come from the document and only bodies, halos and paths are drawn.
+// Nothing of the document is kept between frames; given a sprite cache, the
+// pictures that repeat (bodies, halos, path lines and points, names, the
+// grid) are drawn once and copied from it. The engine may be absent: then positions come from the
+// document and only bodies, halos and paths are drawn.
 class CanvasRenderer
 {
 public:
@@ -35,10 +38,11 @@ public:
 
     static void drawObjects (juce::Graphics& g, juce::Rectangle<int> bounds, const CanvasCamera& camera,
                              const juce::ValueTree& objects, const SelectionManager& selection, CanvasViewMode view,
-                             const AudioEngine* engine);
+                             const AudioEngine* engine, CanvasSpriteCache* sprites = nullptr);
 
     static void drawPath (juce::Graphics& g, const CanvasCamera& camera, const juce::ValueTree& path, juce::Colour colour,
-                          bool selected, CanvasViewMode view, const AudioEngine* engine, int selectedPoint);
+                          bool selected, CanvasViewMode view, const AudioEngine* engine, int selectedPoint,
+                          CanvasSpriteCache* sprites = nullptr);
 
     static void drawObjectBody (juce::Graphics& g, float centreX, float centreY, float size, juce::Colour colour,
                                 const juce::String& name, bool selected);
@@ -55,14 +59,17 @@ public:
                                     const std::vector<AudioEngine::GrainDisplayInfo>& grains, float position, float spread,
                                     bool playing);
 
-    static void drawGravityHalo (juce::Graphics& g, juce::Point<float> centre, float radius, juce::Colour colour, float gravity);
+    static void drawGravityHalo (juce::Graphics& g, juce::Point<float> centre, float radius, juce::Colour colour, float gravity,
+                                 CanvasSpriteCache* sprites = nullptr);
     // Draws the ring when the level is high enough to show.
     static void drawLevelRing (juce::Graphics& g, juce::Point<float> centre, float radius, juce::Colour colour,
                                const float* bands);
 
     // The grid on the front face or the floor: tenths above zoom 0.3,
     // quarters, and the border.
-    static void drawGrid (juce::Graphics& g, const CanvasCamera& camera, CanvasViewMode view);
+    // Given a sprite cache, the grid of one camera is drawn once and copied.
+    static void drawGrid (juce::Graphics& g, const CanvasCamera& camera, CanvasViewMode view,
+                          CanvasSpriteCache* sprites = nullptr, juce::Rectangle<int> bounds = {});
 
     // The sound object (never a Path) under a plane point: the one painted on
     // top among those whose body contains the point.

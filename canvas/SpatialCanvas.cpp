@@ -182,6 +182,33 @@ juce::StringArray SpatialCanvas::getObjectsInRect (juce::Rectangle<float> area) 
 //==============================================================================
 void SpatialCanvas::paint (juce::Graphics& g)
 {
+    // At one screen pixel per canvas pixel the canvas is drawn into its own
+    // frame image, where the kept pictures of repeated shapes are blended
+    // directly; on a scaled display it is drawn straight through the context.
+    if (g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f || getWidth() <= 0 || getHeight() <= 0)
+    {
+        sprites.beginFrame (nullptr);
+        paintCanvas (g);
+        sprites.endFrame();
+        return;
+    }
+
+    if (frame.getWidth() != getWidth() || frame.getHeight() != getHeight())
+        frame = juce::Image (juce::Image::RGB, getWidth(), getHeight(), false, juce::SoftwareImageType());
+
+    {
+        juce::Graphics frameGraphics (frame);
+        sprites.beginFrame (&frame);
+        paintCanvas (frameGraphics);
+        sprites.endFrame();
+    }
+
+    g.setOpacity (1.0f);
+    g.drawImageAt (frame, 0, 0);
+}
+
+void SpatialCanvas::paintCanvas (juce::Graphics& g)
+{
     g.fillAll (backgroundColour);
 
     const auto space = composition.getCurrentSpace();
@@ -191,7 +218,7 @@ void SpatialCanvas::paint (juce::Graphics& g)
                                 (float) (double) space.getProperty (TreeKeys::backgroundOpacity, 1.0));
 
     if (gridVisible)
-        CanvasRenderer::drawGrid (g, camera, viewMode);
+        CanvasRenderer::drawGrid (g, camera, viewMode, &sprites, getLocalBounds());
 
     const auto objects = space.getChildWithName (TreeKeys::objects);
 
@@ -200,7 +227,7 @@ void SpatialCanvas::paint (juce::Graphics& g)
         if (viewMode == CanvasViewMode::Isometric)
             CanvasOverlay::drawHeightPlane (g, camera, objects, selectionManager);
 
-        CanvasRenderer::drawObjects (g, getLocalBounds(), camera, objects, selectionManager, viewMode, engine);
+        CanvasRenderer::drawObjects (g, getLocalBounds(), camera, objects, selectionManager, viewMode, engine, &sprites);
     }
 
     if (selectionManager.isRubberBandActive())

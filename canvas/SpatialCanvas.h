@@ -3,6 +3,7 @@
 #include "app/CanvasCommands.h"
 #include "canvas/CanvasCamera.h"
 #include "canvas/CanvasImageLoader.h"
+#include "canvas/CanvasSpriteCache.h"
 #include "model/SelectionManager.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -126,6 +127,7 @@ private:
     };
 
     void timerCallback() override;
+    void paintCanvas (juce::Graphics& g);
 
     juce::ValueTree getObjects() const;
     juce::Point<float> toPlane (juce::Point<float> screen) const;
@@ -171,6 +173,8 @@ private:
     juce::Image backgroundImage;
     juce::String backgroundPath;
     CanvasImageLoader imageLoader;
+    CanvasSpriteCache sprites;
+    juce::Image frame;
 
     ViewToggleButton viewToggle;
     CanvasIconButton zoomInButton{ 0, "zoomIn" }, zoomOutButton{ 1, "zoomOut" }, fitButton{ 2, "fit" };

@@ -32,6 +32,8 @@ class InspectorContent : public juce::Component
 public:
     static constexpr int rowHeight = 28;
     static constexpr int numSteps = 16;
+    // The colour swatch of an object that has no colour of its own.
+    static constexpr juce::uint32 defaultObjectColour = 0xff00bfff;
 
     InspectorContent();
     ~InspectorContent() override;

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "inspector/InspectorContent.h"
+#include "inspector/InspectorEditWriter.h"
 #include "inspector/InspectorFilePresenter.h"
+#include "inspector/InspectorFormLoader.h"
+#include "inspector/InspectorSequencerForm.h"
 #include "inspector/ModulationControls.h"
 #include "inspector/effects/EffectsTabContent.h"
 #include "inspector/effects/NativeEffectsTabDialogs.h"
@@ -130,6 +133,12 @@ public:
     void flushPendingRefreshes() { handleUpdateNowIfNeeded(); }
 
 private:
+    // The parts that load the forms and write the edits work on the panel's
+    // state and controls.
+    friend class InspectorFormLoader;
+    friend class InspectorSequencerForm;
+    friend class InspectorEditWriter;
+
     enum class Store
     {
         asFloat,
@@ -142,13 +151,6 @@ private:
         juce::Identifier key;
         Store store;
         double defaultValue;
-    };
-
-    struct GroupDragEntry
-    {
-        juce::String uuid;
-        juce::ValueTree tree;
-        double startValue = 0.0;
     };
 
     // Follows the document root so that a shown object taken away with its
@@ -175,29 +177,7 @@ private:
     void setShownObject (const juce::ValueTree& tree);
     void listenToSpaceTree (bool shouldListen);
 
-    void writeFloat (juce::ValueTree tree, const juce::Identifier& key, double value);
-    void writeOrderedRange (juce::Slider& moved, juce::Slider& other, const juce::Identifier& movedKey,
-                            const juce::Identifier& otherKey, bool movedIsStart);
-    void writeSteps (int n);
-    void writePitches();
-    void resnapAllSteps();
-    void groupEdit (juce::Slider& slider);
-    void commitName();
-    void clickedInMultiSelection (juce::Button* button);
-    void clickedWithObject (juce::Button* button, juce::ValueTree object);
-    void chooseFile (InspectorFilePresenter::Kind kind, const juce::String& title, juce::Label& label);
-    void deleteSelectedObjects (juce::ValueTree object);
     void selectTab (int tab);
-    void loadSlider (juce::Slider& slider, const juce::ValueTree& tree, const juce::Identifier& key, double fallback);
-    void loadPathPointPosition (const juce::ValueTree& object);
-    void loadSequencer (const juce::ValueTree& object);
-    void loadMidiOutput (const juce::ValueTree& object);
-    void fillDeviceBox (const juce::String& storedDevice);
-    // Reloads just the controls of these keys; false when a full reload is needed.
-    bool reloadKeys (const std::set<juce::Identifier>& keys);
-    void setSequencerSteps (int n);
-    void onComboChanged (juce::ComboBox& box);
-    void launchColourSelector (juce::Colour startColour);
 
     Composition& composition;
     SelectionManager& selection;
@@ -216,10 +196,6 @@ private:
     juce::StringArray outputDeviceNames;
     std::map<juce::Slider*, SliderBinding> sliderBindings;
 
-    std::vector<GroupDragEntry> groupDrag;
-    juce::Slider* draggedSlider = nullptr;
-    double dragStartValue = 0.0;
-
     // Posted refreshes, gathered until the message loop delivers them.
     bool pendingSelection = false, pendingSelector = false, pendingObject = false, pendingSpaceForm = false,
          pendingModulation = false;
@@ -235,6 +211,10 @@ private:
     std::unique_ptr<ScrollForwarder> scrollForwarder;
     std::unique_ptr<ModulationControls> modulation;
     DocumentWatcher documentWatcher{ *this };
+
+    InspectorFormLoader forms{ *this };
+    InspectorSequencerForm sequencerForm{ *this };
+    InspectorEditWriter edits{ *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ObjectInspector)
 };

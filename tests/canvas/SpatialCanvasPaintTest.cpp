@@ -135,6 +135,81 @@ TEST_F (CanvasFixture, HeightPlaneShowsThePrimaryObjectsHeightInIsometricOnly)
     EXPECT_GT (tintAt (0.3f), 4);
 }
 
+// Paths, halos and names come from pictures the canvas keeps between frames:
+// each frame must still show the document as it is now.
+TEST_F (CanvasFixture, PathLinesPointsHalosAndNamesFollowTheDocumentFrameAfterFrame)
+{
+    canvas.setGridVisible (false);
+    auto path = addPath ({ { 0.1f, 0.2f, 0.2f }, { 0.9f, 0.2f, 0.8f }, { 0.9f, 0.8f, 0.8f } });
+    path.setProperty (TreeKeys::colour, "ff00ff00", nullptr);
+    path.setProperty (TreeKeys::name, "Route", nullptr);
+    auto object = addObject (0, 0.2f, 0.8f, 0.5f, "Pad");
+    object.setProperty (TreeKeys::colour, "ffff0000", nullptr);
+
+    const auto snapshot = [this] { return canvas.createComponentSnapshot (canvas.getLocalBounds()); };
+    const auto greenAt = [] (const juce::Image& image, juce::Point<float> p)
+    {
+        int best = 0;
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx)
+            {
+                const auto c = image.getPixelAt (juce::roundToInt (p.x) + dx, juce::roundToInt (p.y) + dy);
+                best = juce::jmax (best, (int) c.getGreen() - (int) c.getRed());
+            }
+        return best;
+    };
+    const auto midpoint = [this] (CanvasRenderer::Position a, CanvasRenderer::Position b)
+    { return (screenOf (a.x, a.y, a.z) + screenOf (b.x, b.y, b.z)) * 0.5f; };
+
+    for (const auto view : { CanvasViewMode::Front, CanvasViewMode::Isometric })
+    {
+        if (canvas.getViewMode() != view)
+            canvas.toggleViewMode();
+        const auto name = view == CanvasViewMode::Front ? "front" : "isometric";
+
+        // Twice: drawn, then copied from what was kept.
+        for (int frame = 0; frame < 2; ++frame)
+        {
+            const auto image = snapshot();
+            EXPECT_GT (greenAt (image, midpoint ({ 0.1f, 0.2f, 0.2f }, { 0.9f, 0.2f, 0.8f })), 40) << name << ": first line";
+            EXPECT_GT (greenAt (image, midpoint ({ 0.9f, 0.2f, 0.8f }, { 0.9f, 0.8f, 0.8f })), 40) << name << ": second line";
+            EXPECT_GT (greenAt (image, screenOf (0.9f, 0.8f, 0.8f)), 100) << name << ": last point";
+
+            // The name above the first point: a light pixel in its box.
+            const auto first = screenOf (0.1f, 0.2f, 0.2f);
+            int lightest = 0;
+            for (int y = (int) first.y - 20; y < (int) first.y - 4; ++y)
+                for (int x = (int) first.x - 30; x < (int) first.x + 30; ++x)
+                    lightest = juce::jmax (lightest, (int) image.getPixelAt (x, y).getGreen());
+            EXPECT_GT (lightest, 120) << name << ": the path's name";
+        }
+    }
+
+    // Moving the middle point moves the line: nothing of the old one stays.
+    auto middle = path.getChild (1);
+    middle.setProperty (TreeKeys::posY, 0.8f, nullptr);
+    const auto moved = snapshot();
+    EXPECT_LT (greenAt (moved, midpoint ({ 0.1f, 0.2f, 0.2f }, { 0.9f, 0.2f, 0.8f })), 10) << "the old line is gone";
+    EXPECT_GT (greenAt (moved, midpoint ({ 0.1f, 0.2f, 0.2f }, { 0.9f, 0.8f, 0.8f })), 40) << "the new line is drawn";
+
+    // A new colour and gravity show at once; the body keeps its place.
+    const auto centre = screenOf (0.2f, 0.8f, 0.5f);
+    const auto aside = juce::Point<float> (canvas.getCamera().zoom * 60.0f * 0.3f, 0.0f);
+    object.setProperty (TreeKeys::colour, "ff0000ff", nullptr);
+    object.setProperty (TreeKeys::gravity, 1.0, nullptr);
+    const auto recoloured = snapshot();
+    const auto body = pixelAt (recoloured, centre + aside);
+    EXPECT_GT (body.getBlue(), 180);
+    EXPECT_LT (body.getRed(), 60);
+    // The outer halo ring lies 2.8 radii out.
+    const auto ring = centre + juce::Point<float> (canvas.getCamera().zoom * 30.0f * 2.8f, 0.0f);
+    int bluest = 0;
+    for (int dx = -3; dx <= 3; ++dx)
+        bluest = juce::jmax (bluest,
+                             (int) recoloured.getPixelAt (juce::roundToInt (ring.x) + dx, juce::roundToInt (ring.y)).getBlue());
+    EXPECT_GT (bluest, (int) canvasBackground.getBlue() + 8) << "the gravity halo";
+}
+
 TEST_F (CanvasFixture, RubberBandIsDrawnWhileDragging)
 {
     const auto bandPixel = [this] {

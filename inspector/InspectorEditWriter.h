@@ -1,0 +1,53 @@
+#pragma once
+
+#include "inspector/InspectorFilePresenter.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <vector>
+
+class ObjectInspector;
+
+// Turns the inspector's control changes into document edits through the
+// undo manager: a slider drag is one "Adjust Parameter" step, a click one
+// "Toggle Property" step, and combo, name and colour changes join the step
+// that is open. A drag over several selected objects moves them all by the
+// same amount.
+class InspectorEditWriter
+{
+public:
+    explicit InspectorEditWriter (ObjectInspector& owner);
+
+    void sliderValueChanged (juce::Slider* slider);
+    void sliderDragStarted (juce::Slider* slider);
+    void sliderDragEnded (juce::Slider* slider);
+    void buttonClicked (juce::Button* button);
+    void colourChanged (juce::ChangeBroadcaster* source);
+    void onComboChanged (juce::ComboBox& box);
+    void commitName();
+    void launchColourSelector (juce::Colour startColour);
+
+private:
+    struct GroupDragEntry
+    {
+        juce::String uuid;
+        juce::ValueTree tree;
+        double startValue = 0.0;
+    };
+
+    void writeFloat (juce::ValueTree tree, const juce::Identifier& key, double value);
+    void writeOrderedRange (juce::Slider& moved, juce::Slider& other, const juce::Identifier& movedKey,
+                            const juce::Identifier& otherKey, bool movedIsStart);
+    void groupEdit (juce::Slider& slider);
+    void clickedInMultiSelection (juce::Button* button);
+    void clickedWithObject (juce::Button* button, juce::ValueTree object);
+    void chooseFile (InspectorFilePresenter::Kind kind, const juce::String& title, juce::Label& label);
+    void deleteSelectedObjects (juce::ValueTree object);
+
+    ObjectInspector& owner;
+    std::vector<GroupDragEntry> groupDrag;
+    juce::Slider* draggedSlider = nullptr;
+    double dragStartValue = 0.0;
+
+    JUCE_DECLARE_NON_COPYABLE (InspectorEditWriter)
+};

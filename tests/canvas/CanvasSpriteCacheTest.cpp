@@ -1,0 +1,111 @@
+#include "canvas/CanvasSpriteCache.h"
+
+#include <gtest/gtest.h>
+
+// Kept pictures must look like the shapes drawn straight onto the frame, and
+// a full budget must never make a shape vanish.
+namespace
+{
+const juce::Colour frameColour{ 0xff1a1a1a };
+
+juce::Image blankFrame()
+{
+    juce::Image frame (juce::Image::RGB, 200, 100, false, juce::SoftwareImageType());
+    juce::Graphics (frame).fillAll (frameColour);
+    return frame;
+}
+
+// A glowing disc around its anchor, as the canvas draws object bodies.
+void paintDisc (juce::Graphics& g, juce::Point<float> at, juce::Colour colour)
+{
+    g.setColour (colour.withAlpha (0.15f));
+    g.fillEllipse (at.x - 16.0f, at.y - 16.0f, 32.0f, 32.0f);
+    g.setColour (colour.withAlpha (0.8f));
+    g.fillEllipse (at.x - 10.0f, at.y - 10.0f, 20.0f, 20.0f);
+}
+
+int largestDifference (const juce::Image& a, const juce::Image& b)
+{
+    int largest = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            for (const auto d : { p.getRed() - q.getRed(), p.getGreen() - q.getGreen(), p.getBlue() - q.getBlue() })
+                largest = juce::jmax (largest, std::abs (d));
+        }
+    return largest;
+}
+
+// Draws discs through the cache, frame after frame, into one frame image.
+struct CacheFrames
+{
+    explicit CacheFrames (size_t budget)
+        : cache (budget)
+    {
+    }
+
+    juce::Image drawFrame (std::initializer_list<std::pair<juce::Colour, juce::Point<float>>> discs)
+    {
+        auto frame = blankFrame();
+        juce::Graphics g (frame);
+        cache.beginFrame (&frame);
+        for (const auto& [colour, at] : discs)
+            cache.draw (g, { 1, colour.getARGB() }, at, { -18, -18, 36, 36 },
+                        [colour = colour] (juce::Graphics& target, juce::Point<float> p) { paintDisc (target, p, colour); });
+        cache.endFrame();
+        return frame;
+    }
+
+    CanvasSpriteCache cache;
+};
+
+juce::Image directFrame (std::initializer_list<std::pair<juce::Colour, juce::Point<float>>> discs)
+{
+    auto frame = blankFrame();
+    juce::Graphics g (frame);
+    for (const auto& [colour, at] : discs)
+        paintDisc (g, at, colour);
+    return frame;
+}
+} // namespace
+
+TEST (CanvasSpriteCache, KeptPicturesLookLikeDirectDrawingAlsoCutByTheFrameEdge)
+{
+    const auto red = juce::Colours::red, blue = juce::Colours::blue;
+    // Whole pixels, one disc overlapping another, one half off the frame.
+    const auto discs = { std::pair (red, juce::Point<float> (50.0f, 40.0f)), std::pair (blue, juce::Point<float> (62.0f, 48.0f)),
+                         std::pair (red, juce::Point<float> (195.0f, 5.0f)) };
+
+    CacheFrames frames (CanvasSpriteCache::defaultBudgetBytes);
+    const auto first = frames.drawFrame (discs);
+    const auto second = frames.drawFrame (discs);
+    const auto reference = directFrame (discs);
+
+    EXPECT_EQ (frames.cache.getNumKept(), 2) << "one picture per colour";
+    EXPECT_LE (largestDifference (first, reference), 2);
+    EXPECT_LE (largestDifference (second, reference), 2);
+    EXPECT_GT (second.getPixelAt (50, 40).getRed(), 180);
+    EXPECT_GT (second.getPixelAt (199, 0).getRed(), 60) << "the part inside the frame is drawn";
+}
+
+TEST (CanvasSpriteCache, AFullBudgetDrawsStraightAndMakesRoomForTheNextFrame)
+{
+    const auto red = juce::Colours::red, green = juce::Colours::green;
+    const auto at = juce::Point<float> (100.0f, 50.0f);
+    // Room for one picture only.
+    CacheFrames frames (36 * 36 * sizeof (juce::PixelARGB));
+
+    frames.drawFrame ({ { red, at } });
+    ASSERT_EQ (frames.cache.getNumKept(), 1);
+
+    const auto refused = frames.drawFrame ({ { green, at } });
+    EXPECT_EQ (frames.cache.getNumKept(), 1) << "the green disc did not fit";
+    EXPECT_LE (largestDifference (refused, directFrame ({ { green, at } })), 2) << "and was drawn all the same";
+
+    // The red one went unused: the next frame lets it go and keeps the green one.
+    const auto kept = frames.drawFrame ({ { green, at } });
+    EXPECT_EQ (frames.cache.getNumKept(), 1);
+    EXPECT_LE (frames.cache.getBytesKept(), (size_t) 36 * 36 * sizeof (juce::PixelARGB));
+    EXPECT_LE (largestDifference (kept, directFrame ({ { green, at } })), 2);
+}
