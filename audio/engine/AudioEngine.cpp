@@ -104,6 +104,7 @@ void AudioEngine::setCurrentSpace (const juce::ValueTree& space)
     // Build the whole Space outside the lock.
     const auto fxChain = core.spaceTree.getChildWithName (TreeKeys::fxChain);
     auto newSpaceChain = std::make_unique<EffectChainState>();
+    newSpaceChain->setEngineLock (&core.lock);
     newSpaceChain->reset (builder.createChain (fxChain), fxChain);
 
     EngineCore::SetMap newSets, duplicates;

@@ -190,24 +190,6 @@ void DocumentFollower::effectPropertyChanged (juce::ValueTree& node, const juce:
     }
 
     publishChainValues (fxChain);
-
-    // Children past the copied part of a chain are set directly.
-    if (fxChain.indexOf (node) >= ChainValues::maxEffects)
-    {
-        if (auto* state = chainStateFor (fxChain))
-        {
-            const juce::ScopedLock sl (core.lock);
-            const auto slotId = node[TreeKeys::fxSlotUuid].toString();
-
-            if (auto* chain = state->getChain())
-            {
-                if (key == TreeKeys::enabled)
-                    chain->setEffectEnabled (slotId, (bool) node[key]);
-                else
-                    chain->setEffectParameter (slotId, key, (float) (double) node[key]);
-            }
-        }
-    }
 }
 
 void DocumentFollower::objectAdded (const juce::ValueTree& child)

@@ -6,6 +6,7 @@ EngineCore::EngineCore (int initialOutputMode)
     : spaceChain (std::make_unique<EffectChainState>())
     , outputMode (initialOutputMode)
 {
+    spaceChain->setEngineLock (&lock);
 }
 
 ObjectProcessors* EngineCore::findSet (const juce::String& uuid) const

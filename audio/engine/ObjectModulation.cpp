@@ -123,7 +123,7 @@ void ObjectModulation::applyGravity() noexcept
 
                 for (int i = 0; i < node.numExposed; ++i)
                 {
-                    const auto& p = node.exposed[i];
+                    const auto& p = chain->exposedOf (node, i);
                     const int q = EffectParameters::pluginIndexOffset + p.paramIndex;
 
                     if (p.paramIndex >= 0 && q < EffectParameters::indicesPerSlot)
@@ -207,7 +207,7 @@ void ObjectModulation::modulateEffects (ObjectProcessors& set, const ChainValues
 
         if (effect.pluginIndex >= 0)
         {
-            const auto* p = node.findExposed (effect.pluginIndex);
+            const auto* p = chain.findExposed (node, effect.pluginIndex);
 
             if (p == nullptr)
                 continue;
@@ -276,7 +276,7 @@ void ObjectModulation::modulateEffects (ObjectProcessors& set, const ChainValues
 
         for (int i = 0; i < node.numExposed; ++i)
         {
-            const auto& p = node.exposed[i];
+            const auto& p = chain.exposedOf (node, i);
             const int q = EffectParameters::pluginIndexOffset + p.paramIndex;
 
             if (p.paramIndex < 0 || q >= EffectParameters::indicesPerSlot || std::abs (set.effectGravity[j][q]) < 0.001f)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/effects/EffectChainState.h"
+#include "audio/engine/SizedLatestValue.h"
 #include "audio/modulation/PathFollower.h"
 #include "audio/modulation/SetRouting.h"
 #include "audio/processors/GranularProcessor.h"
@@ -64,6 +65,10 @@ public:
     bool isPath() const noexcept { return type == (int) ObjectType::Path; }
     bool hasSource() const noexcept { return sound.processor != nullptr; }
 
+    // Message thread: the engine lock, which the copies below take to grow
+    // once the set is live.
+    void setEngineLock (juce::CriticalSection* lock) noexcept;
+
     // Message thread: refreshes the plain copies from the object's tree.
     void publishDocumentValues();
     void publishParameterValues();
@@ -91,7 +96,8 @@ public:
     std::unique_ptr<SetRouting> routing;
 
     LatestValue<ObjectParameterValues> parameterValues;
-    std::unique_ptr<LatestValue<PathPointList>> pathPoints; // Paths only
+    std::unique_ptr<SizedLatestValue<PathPointList>> pathPoints; // Paths only
+    juce::CriticalSection* engineLock = nullptr;
 
     //==============================================================================
     // Render state: the audio thread's, or the message thread's under the lock.

@@ -31,6 +31,7 @@ void ProcessorSetBuilder::setPluginSources (juce::AudioPluginFormatManager* form
 std::unique_ptr<ObjectProcessors> ProcessorSetBuilder::createObjectProcessors (std::unique_ptr<SpaceObject> wrapper)
 {
     auto set = std::make_unique<ObjectProcessors> (std::move (wrapper));
+    set->setEngineLock (&core.lock);
     const auto& tree = set->object->getTree();
 
     set->sound = SoundSource::create (set->type, &set->snapshot);
@@ -131,13 +132,14 @@ bool ProcessorSetBuilder::addEffectFromTree (FXChainProcessor& chain, const juce
 void ProcessorSetBuilder::applyEffectParameters (FXChainProcessor& chain, const juce::ValueTree& effectNode)
 {
     const auto slotId = effectNode[TreeKeys::fxSlotUuid].toString();
-    const auto values = DocumentValues::readEffect (effectNode);
+    std::vector<ExposedParamValues> exposed;
+    const auto values = DocumentValues::readEffect (effectNode, exposed);
 
     if (values.type == pluginType)
     {
         for (int i = 0; i < values.numExposed; ++i)
         {
-            const auto& p = values.exposed[i];
+            const auto& p = exposed[(size_t) i];
             chain.setPluginParameter (slotId, p.paramIndex, EffectParameters::normalise (p.value, p.min, p.max));
         }
 

@@ -491,3 +491,30 @@ TEST (AudioEngineLevels, GainEditsRampOverTwentyMilliseconds)
     const auto pulled = h.render (10);
     EXPECT_NEAR (pulled.getSample (0, 10 * 512 - 1) / full, 2.0f, 0.02f);
 }
+
+// Paths have no fixed length: a follower reaches the last point of a long
+// path, also when the points were added while playing.
+TEST (AudioEnginePaths, AFollowerReachesTheEndOfALongPath)
+{
+    EngineHarness h;
+    auto path = addPath (h, { { 0.0f, 0.2f, 0.3f }, { 0.01f, 0.2f, 0.3f } });
+    auto looper = h.makeDcLooper (0.05f, 0.5f, 0.5f, 0.5f);
+    looper.setProperty (TreeKeys::linkedPathUUID, uuidOf (path), nullptr);
+    looper.setProperty (TreeKeys::pathDirection, (int) PathDirection::Reverse, nullptr);
+    h.add (looper);
+    h.start();
+    h.render (1);
+
+    constexpr int numPoints = 600;
+
+    for (int i = 2; i < numPoints; ++i)
+        PathPoints::append (path, (float) i / (numPoints - 1), i < numPoints - 100 ? 0.2f : 0.8f, 0.3f, nullptr);
+
+    // A reversed path starts at its last point.
+    h.engine->startPathFollowing (uuidOf (looper));
+    h.render (1);
+    float x = 0, y = 0, z = 0;
+    ASSERT_TRUE (h.engine->getModulatedPosition (uuidOf (looper), x, y, z));
+    EXPECT_NEAR (x, 1.0f, 0.01f);
+    EXPECT_NEAR (y, 0.8f, 1.0e-4f);
+}
