@@ -1,5 +1,6 @@
 #include "audio/engine/AudioEngine.h"
 
+#include "audio/engine/GravityPlan.h"
 #include "audio/processors/AudioFileDecoder.h"
 #include "model/ModelTypes.h"
 #include "model/TreeKeys.h"
@@ -37,9 +38,11 @@ AudioEngine::~AudioEngine()
 
     EngineCore::SetMap current, outgoing;
     std::unique_ptr<FXChainProcessor> oldSpaceChain;
+    auto plan = std::make_unique<GravityPlan>();
 
     {
         const juce::ScopedLock sl (core.lock);
+        plan = core.swapGravityPlan (std::move (plan));
         std::swap (current, core.sets);
         std::swap (outgoing, core.outgoingSets);
         oldSpaceChain = core.spaceChain->takeChain();
@@ -64,9 +67,11 @@ void AudioEngine::setCurrentSpace (const juce::ValueTree& space)
     follower.follow ({});
 
     EngineCore::SetMap released, cutShort;
+    auto emptyPlan = std::make_unique<GravityPlan>();
 
     {
         const juce::ScopedLock sl (core.lock);
+        emptyPlan = core.swapGravityPlan (std::move (emptyPlan));
         std::swap (cutShort, core.outgoingSets);
 
         if (crossfadeSeconds.load() > minimumCrossfadeSeconds && core.prepared)
@@ -128,9 +133,11 @@ void AudioEngine::setCurrentSpace (const juce::ValueTree& space)
     }
 
     std::unique_ptr<EffectChainState> oldSpaceChain;
+    auto plan = GravityPlan::build (newSets);
 
     {
         const juce::ScopedLock sl (core.lock);
+        plan = core.swapGravityPlan (std::move (plan));
         std::swap (oldSpaceChain, core.spaceChain);
         core.spaceChain = std::move (newSpaceChain);
         std::swap (core.sets, newSets);
@@ -148,9 +155,11 @@ void AudioEngine::setCurrentSpace (const juce::ValueTree& space)
 void AudioEngine::removeAllObjects()
 {
     EngineCore::SetMap released;
+    auto plan = std::make_unique<GravityPlan>();
 
     {
         const juce::ScopedLock sl (core.lock);
+        plan = core.swapGravityPlan (std::move (plan));
         std::swap (released, core.sets);
     }
 
@@ -163,21 +172,25 @@ void AudioEngine::addObject (SpaceObject& object)
         return;
 
     auto set = builder.createObjectProcessors (std::make_unique<SpaceObject> (object.getTree()));
+    auto plan = GravityPlan::build (core.sets, set.get());
     const juce::ScopedLock sl (core.lock);
+    plan = core.swapGravityPlan (std::move (plan));
     core.sets[set->uuid] = std::move (set);
 }
 
 void AudioEngine::removeObject (const juce::String& uuid)
 {
+    auto found = core.sets.find (uuid);
+
+    if (found == core.sets.end())
+        return;
+
+    auto plan = GravityPlan::build (core.sets, nullptr, found->second.get());
     std::unique_ptr<ObjectProcessors> removed;
 
     {
         const juce::ScopedLock sl (core.lock);
-        auto found = core.sets.find (uuid);
-
-        if (found == core.sets.end())
-            return;
-
+        plan = core.swapGravityPlan (std::move (plan));
         removed = std::move (found->second);
         core.sets.erase (found);
     }

@@ -1,5 +1,6 @@
 #include "audio/engine/DocumentFollower.h"
 
+#include "audio/engine/GravityPlan.h"
 #include "audio/processors/AudioFileDecoder.h"
 #include "model/ModelTypes.h"
 #include "model/TreeKeys.h"
@@ -133,6 +134,10 @@ void DocumentFollower::valueTreePropertyChanged (juce::ValueTree& node, const ju
 
         set->publishParameterValues();
         applyParameter (*set, key, set->object->getTree()[key]);
+
+        if (GravityPlan::isGravityKey (key))
+            core.replanGravity();
+
         return;
     }
 
@@ -148,6 +153,9 @@ void DocumentFollower::valueTreePropertyChanged (juce::ValueTree& node, const ju
 
         if (fxChain.hasType (TreeKeys::fxChain))
             publishChainValues (fxChain);
+
+        if (key == TreeKeys::gravRecvMode)
+            core.replanGravity();
 
         return;
     }
@@ -190,6 +198,9 @@ void DocumentFollower::effectPropertyChanged (juce::ValueTree& node, const juce:
     }
 
     publishChainValues (fxChain);
+
+    if (GravityPlan::isGravityKey (key))
+        core.replanGravity();
 }
 
 void DocumentFollower::objectAdded (const juce::ValueTree& child)
@@ -213,7 +224,9 @@ void DocumentFollower::objectAdded (const juce::ValueTree& child)
             set->sound.start();
     }
 
+    auto plan = GravityPlan::build (core.sets, set.get());
     const juce::ScopedLock sl (core.lock);
+    plan = core.swapGravityPlan (std::move (plan));
     core.sets[uuid] = std::move (set);
 }
 
@@ -229,17 +242,14 @@ void DocumentFollower::objectRemoved (const juce::ValueTree& child)
     // Followers of a removed Path keep their link: they stand at their own
     // position while it is gone and follow again when it comes back (undo,
     // redo, a load).
+    auto plan = GravityPlan::build (core.sets, nullptr, found->second.get());
     std::unique_ptr<ObjectProcessors> removed;
 
     {
         const juce::ScopedLock sl (core.lock);
-        found = core.sets.find (uuid);
-
-        if (found != core.sets.end())
-        {
-            removed = std::move (found->second);
-            core.sets.erase (found);
-        }
+        plan = core.swapGravityPlan (std::move (plan));
+        removed = std::move (found->second);
+        core.sets.erase (found);
     }
 
     builder.retireSet (std::move (removed));
@@ -260,6 +270,9 @@ void DocumentFollower::rebuildRouting (ObjectProcessors& set)
         std::swap (set.routing, routing);
         layout = set.effects.swapLayout (std::move (layout));
     }
+
+    // The chain's receivers of gravity may have changed with it.
+    core.replanGravity();
 }
 
 EffectChainState* DocumentFollower::chainStateFor (const juce::ValueTree& fxChain, ObjectProcessors** ownerSet)

@@ -1,12 +1,29 @@
 #include "audio/engine/EngineCore.h"
 
+#include "audio/engine/GravityPlan.h"
 #include "model/TreeKeys.h"
 
 EngineCore::EngineCore (int initialOutputMode)
     : spaceChain (std::make_unique<EffectChainState>())
+    , gravityPlan (std::make_unique<GravityPlan>())
     , outputMode (initialOutputMode)
 {
     spaceChain->setEngineLock (&lock);
+}
+
+EngineCore::~EngineCore() = default;
+
+std::unique_ptr<GravityPlan> EngineCore::swapGravityPlan (std::unique_ptr<GravityPlan> plan) noexcept
+{
+    std::swap (gravityPlan, plan);
+    return plan;
+}
+
+void EngineCore::replanGravity()
+{
+    auto plan = GravityPlan::build (sets);
+    const juce::ScopedLock sl (lock);
+    plan = swapGravityPlan (std::move (plan));
 }
 
 ObjectProcessors* EngineCore::findSet (const juce::String& uuid) const

@@ -8,6 +8,8 @@
 #include <map>
 #include <memory>
 
+class GravityPlan;
+
 // What the engine's parts share: the processor sets of the current Space and
 // of the Space fading out, the Space's own effects chain, the trees they
 // follow, the device format and the one lock that guards the structure the
@@ -23,6 +25,7 @@ public:
     using SetMap = std::map<juce::String, std::unique_ptr<ObjectProcessors>>;
 
     explicit EngineCore (int initialOutputMode);
+    ~EngineCore();
 
     // The set stored under the uuid, or null.
     ObjectProcessors* findSet (const juce::String& uuid) const;
@@ -32,10 +35,17 @@ public:
     // an invalid tree).
     juce::ValueTree owningObject (const juce::ValueTree& node) const;
 
+    // Message thread, under the lock: puts in a gravity plan and returns the
+    // previous one, to be destroyed after the lock is let go.
+    std::unique_ptr<GravityPlan> swapGravityPlan (std::unique_ptr<GravityPlan> plan) noexcept;
+    // Message thread: a new plan for the sets as they are, swapped in under the lock.
+    void replanGravity();
+
     juce::CriticalSection lock;
     SetMap sets;
     SetMap outgoingSets;
     std::unique_ptr<EffectChainState> spaceChain;
+    std::unique_ptr<GravityPlan> gravityPlan; // never null
     juce::ValueTree spaceTree;
     juce::ValueTree objectsTree;
 

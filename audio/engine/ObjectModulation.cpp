@@ -68,40 +68,101 @@ void ObjectModulation::moveAlongPath (ObjectProcessors& set, int numSamples) noe
     set.position[2] = z;
 }
 
+namespace
+{
+void clearGravity (ObjectProcessors& set) noexcept
+{
+    std::fill (std::begin (set.gravityOffsets), std::end (set.gravityOffsets), 0.0f);
+
+    for (auto& row : set.effectGravity)
+        std::fill (std::begin (row), std::end (row), 0.0f);
+}
+
+// One effect parameter that receives gravity: its place in the offsets and
+// whether it is attracted (+1) or repelled (-1).
+struct EffectReceiver
+{
+    int slot;
+    int index;
+    float sign;
+};
+
+constexpr int maxEffectReceivers = EffectParameters::modulatedSlots * EffectParameters::indicesPerSlot;
+
+// The effect parameters of a receiver that take gravity in this block.
+int collectEffectReceivers (const ChainValues& chain, EffectReceiver* out) noexcept
+{
+    int count = 0;
+    const int children = juce::jmin (chain.numChildren, EffectParameters::modulatedSlots);
+
+    for (int j = 0; j < children; ++j)
+    {
+        const auto& node = chain.child (j);
+
+        if (!node.isEffect)
+            continue;
+
+        for (int q = 0; q < EffectParameters::numBuiltIn; ++q)
+            if (node.receive[q] != 0)
+                out[count++] = { j, q, node.receive[q] < 0 ? -1.0f : 1.0f };
+
+        for (int i = 0; i < node.numExposed; ++i)
+        {
+            const auto& p = chain.exposedOf (node, i);
+            const int q = EffectParameters::pluginIndexOffset + p.paramIndex;
+
+            if (p.paramIndex >= 0 && q < EffectParameters::indicesPerSlot && p.gravRecvMode != 0 && count < maxEffectReceivers)
+                out[count++] = { j, q, p.gravRecvMode < 0 ? -1.0f : 1.0f };
+        }
+    }
+
+    return count;
+}
+} // namespace
+
 void ObjectModulation::applyGravity() noexcept
 {
-    // With no source of gravity in the Space every offset is zero: they are
-    // cleared once, and the pairs are not visited at all.
+    const auto& plan = *core.gravityPlan;
+
+    // A new plan may leave out sets that received before: every offset is
+    // cleared once. So is every offset when no source pulls any more.
     bool anySource = false;
 
-    for (const auto& entry : core.sets)
-        anySource = anySource || Gravity::pulls (entry.second->snapshot.gravity);
+    for (const auto* source : plan.sources)
+        anySource = anySource || Gravity::pulls (source->snapshot.gravity);
 
-    if (!anySource && !gravityOffsetsSet)
-        return;
+    if (&plan != lastPlan || (!anySource && gravityOffsetsSet))
+    {
+        for (auto& entry : core.sets)
+            clearGravity (*entry.second);
+
+        lastPlan = &plan;
+    }
 
     gravityOffsetsSet = anySource;
 
-    for (auto& receiverEntry : core.sets)
+    if (!anySource)
+        return;
+
+    EffectReceiver effectReceivers[maxEffectReceivers];
+
+    for (auto* receiver : plan.receivers)
     {
-        auto& r = *receiverEntry.second;
-        std::fill (std::begin (r.gravityOffsets), std::end (r.gravityOffsets), 0.0f);
+        auto& r = *receiver;
+        clearGravity (r);
 
-        for (auto& row : r.effectGravity)
-            std::fill (std::begin (row), std::end (row), 0.0f);
-
+        const int numEffectReceivers =
+            r.effects.getChain() != nullptr ? collectEffectReceivers (r.effects.current(), effectReceivers) : 0;
         const uint32_t receive = r.snapshot.gravityReceiveMask;
-        const ChainValues* chain = r.effects.getChain() != nullptr ? &r.effects.current() : nullptr;
-        const int effectChildren = chain != nullptr ? juce::jmin (chain->numChildren, EffectParameters::modulatedSlots) : 0;
 
-        if (receive == 0 && effectChildren == 0)
+        if (receive == 0 && numEffectReceivers == 0)
             continue;
 
         float delta[3] = {};
 
-        for (auto& sourceEntry : core.sets)
+        for (const auto* source : plan.sources)
         {
-            const auto& s = *sourceEntry.second;
+            const auto& s = *source;
 
             if (&s == &r || !Gravity::pulls (s.snapshot.gravity))
                 continue;
@@ -111,24 +172,10 @@ void ObjectModulation::applyGravity() noexcept
             Gravity::addPull (receive, r.snapshot.gravityInvertMask, w, offset, delta, r.gravityOffsets,
                               ObjectSnapshot::numParameters);
 
-            for (int j = 0; j < effectChildren; ++j)
+            for (int e = 0; e < numEffectReceivers; ++e)
             {
-                const auto& node = chain->children[j];
-
-                if (!node.isEffect)
-                    continue;
-
-                for (int q = 0; q < EffectParameters::numBuiltIn; ++q)
-                    r.effectGravity[j][q] += Gravity::signedWeight (node.receive[q], w);
-
-                for (int i = 0; i < node.numExposed; ++i)
-                {
-                    const auto& p = chain->exposedOf (node, i);
-                    const int q = EffectParameters::pluginIndexOffset + p.paramIndex;
-
-                    if (p.paramIndex >= 0 && q < EffectParameters::indicesPerSlot)
-                        r.effectGravity[j][q] += Gravity::signedWeight (p.gravRecvMode, w);
-                }
+                const auto& er = effectReceivers[e];
+                r.effectGravity[er.slot][er.index] += er.sign * w;
             }
         }
 

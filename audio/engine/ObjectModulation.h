@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/engine/EngineCore.h"
+#include "audio/engine/GravityPlan.h"
 
 // Everything that moves an object or its parameters within one block, on the
 // audio thread: path following and oscillators on the position, gravity
@@ -16,7 +17,8 @@ public:
     // Follows the linked Path (while it exists) and adds the position
     // oscillators; the result is the set's position for this block.
     void moveAlongPath (ObjectProcessors& set, int numSamples) noexcept;
-    // Every set's gravity offsets, and the positions moved by gravity.
+    // Every set's gravity offsets, and the positions moved by gravity, for
+    // the pairs of the engine's gravity plan.
     void applyGravity() noexcept;
 
     // The sound parameters bound to an axis take the set's position.
@@ -32,7 +34,8 @@ private:
     const PathPointList* findPathPoints (const UuidText& pathUuid) const noexcept;
 
     EngineCore& core;
-    bool gravityOffsetsSet = true; // some offset may be non-zero
+    const GravityPlan* lastPlan = nullptr; // the plan of the last block
+    bool gravityOffsetsSet = true;         // some offset may be non-zero
 
     JUCE_DECLARE_NON_COPYABLE (ObjectModulation)
 };
