@@ -1,7 +1,6 @@
 #include "audio/engine/AudioEngine.h"
 
 #include "audio/engine/GravityPlan.h"
-#include "audio/processors/AudioFileDecoder.h"
 #include "model/ModelTypes.h"
 #include "model/TreeKeys.h"
 
@@ -113,7 +112,6 @@ void AudioEngine::setCurrentSpace (const juce::ValueTree& space)
     newSpaceChain->reset (builder.createChain (fxChain), fxChain);
 
     EngineCore::SetMap newSets, duplicates;
-    AudioFileDecoder decoder;
 
     for (const auto& child : core.objectsTree)
     {
@@ -121,7 +119,7 @@ void AudioEngine::setCurrentSpace (const juce::ValueTree& space)
             continue;
 
         auto set = builder.createObjectProcessors (std::make_unique<SpaceObject> (child));
-        builder.loadStoredSound (*set, decoder);
+        builder.loadStoredSound (*set);
 
         // A later object with the same uuid replaces the earlier one, wrapper
         // and all.

@@ -1,7 +1,6 @@
 #include "audio/engine/DocumentFollower.h"
 
 #include "audio/engine/GravityPlan.h"
-#include "audio/processors/AudioFileDecoder.h"
 #include "model/ModelTypes.h"
 #include "model/TreeKeys.h"
 
@@ -216,13 +215,8 @@ void DocumentFollower::objectAdded (const juce::ValueTree& child)
     // Everything happens before the set goes live: the file is decoded, the
     // stored values are pushed, and only then does the source start, so it
     // starts where the document says (a looper at its loop start).
-    if (set->hasSource())
-    {
-        AudioFileDecoder decoder;
-
-        if (builder.loadStoredSound (*set, decoder) && transport.isRunning())
-            set->sound.start();
-    }
+    if (builder.loadStoredSound (*set) && transport.isRunning())
+        set->sound.start();
 
     auto plan = GravityPlan::build (core.sets, set.get());
     const juce::ScopedLock sl (core.lock);

@@ -37,10 +37,10 @@ SoundSource SoundSource::create (int type, const ObjectSnapshot* snapshot)
     return result;
 }
 
-void SoundSource::giveAudio (juce::AudioBuffer<float>&& buffer, double fileRate)
+void SoundSource::giveAudio (SpaceObjectProcessor::SharedAudio audio, double fileRate)
 {
     if (processor != nullptr)
-        processor->setAudio (std::move (buffer), fileRate);
+        processor->setSharedAudio (std::move (audio), fileRate);
 }
 
 void SoundSource::startFromTheTop()

@@ -27,8 +27,11 @@ struct SoundSource
     // The engine for an object type; empty for a Path or an unknown type.
     static SoundSource create (int type, const ObjectSnapshot* snapshot);
 
-    // Gives it a decoded file (a grain cloud mixes it down to one channel).
-    void giveAudio (juce::AudioBuffer<float>&& buffer, double fileRate);
+    // Gives it a decoded file, shared with other engines (a grain cloud mixes
+    // one of several channels down to one).
+    void giveAudio (SpaceObjectProcessor::SharedAudio audio, double fileRate);
+    // Whether the engine plays one channel (it is best given a mono mix).
+    bool playsMono() const noexcept { return granular != nullptr; }
     // Starts playing from the beginning: the looper at its loop start, the
     // sequencer at step 0.
     void startFromTheTop();

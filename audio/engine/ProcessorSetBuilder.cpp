@@ -2,7 +2,6 @@
 
 #include "audio/engine/DocumentValues.h"
 #include "audio/engine/SoundParameters.h"
-#include "audio/processors/AudioFileDecoder.h"
 #include "model/ModelTypes.h"
 #include "model/TreeKeys.h"
 
@@ -195,20 +194,24 @@ void ProcessorSetBuilder::pushStoredValues (SoundSource& sound, const juce::Valu
     }
 }
 
-bool ProcessorSetBuilder::loadStoredSound (ObjectProcessors& set, AudioFileDecoder& decoder)
+bool ProcessorSetBuilder::loadStoredSound (ObjectProcessors& set)
 {
     if (!set.hasSource())
         return false;
 
     const auto path = set.object->getAudioFile();
-    juce::AudioBuffer<float> buffer;
-    double fileRate = 0.0;
-    const bool decoded = path.isNotEmpty() && decoder.decode (juce::File (path), buffer, fileRate);
+    bool decoded = false;
 
-    if (decoded)
-        set.sound.giveAudio (std::move (buffer), fileRate);
-    else if (path.isNotEmpty())
-        soundLoadWarnings.add (path + ": " + decoder.getLastError());
+    if (path.isNotEmpty())
+    {
+        auto file = decodedFiles.get (juce::File (path), set.sound.playsMono());
+        decoded = file.audio != nullptr;
+
+        if (decoded)
+            set.sound.giveAudio (std::move (file.audio), file.fileSampleRate);
+        else
+            soundLoadWarnings.add (path + ": " + file.error);
+    }
 
     pushStoredValues (set.sound, set.object->getTree());
     return decoded;
@@ -343,13 +346,11 @@ bool ProcessorSetBuilder::reloadSound (ObjectProcessors& set, const juce::File& 
     if (!set.hasSource())
         return false;
 
-    AudioFileDecoder decoder;
-    juce::AudioBuffer<float> buffer;
-    double fileRate = 0.0;
+    auto decoded = decodedFiles.get (file, set.sound.playsMono());
 
-    if (!decoder.decode (file, buffer, fileRate))
+    if (decoded.audio == nullptr)
     {
-        soundLoadWarnings.add (file.getFullPathName() + ": " + decoder.getLastError());
+        soundLoadWarnings.add (file.getFullPathName() + ": " + decoded.error);
         return false;
     }
 
@@ -364,7 +365,7 @@ bool ProcessorSetBuilder::reloadSound (ObjectProcessors& set, const juce::File& 
         fresh.processor->prepareToPlay (core.sampleRate, core.blockSize);
     }
 
-    fresh.giveAudio (std::move (buffer), fileRate);
+    fresh.giveAudio (std::move (decoded.audio), decoded.fileSampleRate);
     pushStoredValues (fresh, set.object->getTree());
 
     if (startPlaying)

@@ -1,12 +1,11 @@
 #pragma once
 
+#include "audio/engine/DecodedAudioCache.h"
 #include "audio/engine/EngineCore.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
-
-class AudioFileDecoder;
 
 // Builds what the engine runs for an object (its processor set, its effects
 // chain and the chain's effects and plug-in instances) and retires what the
@@ -34,7 +33,7 @@ public:
 
     // A new set's sound engine gets its file and stored values, before the
     // set goes live. True when the file was decoded.
-    bool loadStoredSound (ObjectProcessors& set, AudioFileDecoder& decoder);
+    bool loadStoredSound (ObjectProcessors& set);
     // A live set gets a new file: a fresh sound engine takes it outside the
     // lock and trades places with the old one under it. False (with a
     // warning kept) when the file could not be decoded.
@@ -46,6 +45,9 @@ public:
 
     // The sound files that could not be decoded since the last call.
     juce::StringArray takeSoundLoadWarnings();
+
+    // The decoded files the engines share.
+    const DecodedAudioCache& getDecodedFiles() const noexcept { return decodedFiles; }
 
     //==============================================================================
     // Retiring, outside the lock.
@@ -63,6 +65,7 @@ private:
     juce::AudioPluginFormatManager* pluginFormats = nullptr;
     juce::KnownPluginList* knownPlugins = nullptr;
     juce::StringArray soundLoadWarnings;
+    DecodedAudioCache decodedFiles;
 
     JUCE_DECLARE_NON_COPYABLE (ProcessorSetBuilder)
 };
