@@ -12,9 +12,10 @@
 // Plain copies of the document values the audio block needs beyond an
 // object's snapshot. The engine's tree listeners fill them on the message
 // thread after every edit and hand them over through a LatestValue, so the
-// audio thread never reads the tree. Each has a fixed size: a chain longer
-// than maxEffects, or a path with more than maxPoints points, is only seen up
-// to that size by modulation and path following.
+// audio thread never reads the tree. The chain and path copies are sized on
+// the message thread when they are read from the document, and travel through
+// a SizedLatestValue that grows with them, so every effect, exposed parameter
+// and path point reaches the audio thread.
 
 // The stored values of the sound parameters that modulation starts from, in
 // SnapshotParameter order (gain and the ambisonic values are not used here).
