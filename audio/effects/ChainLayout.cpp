@@ -7,9 +7,6 @@ ChainLayout::ChainLayout (const juce::ValueTree& fxChainNode)
 {
     for (const auto& child : fxChainNode)
     {
-        if ((int) entries.size() >= ChainValues::maxEffects)
-            break;
-
         Entry entry;
         entry.isEffect = child.hasType (TreeKeys::effect);
         entry.slotId = child[TreeKeys::fxSlotUuid].toString();

@@ -5,8 +5,8 @@
 
 EffectChainState::EffectChainState()
     : layout (std::make_unique<ChainLayout>())
-    , values (std::make_unique<LatestValue<ChainValues>>())
-    , applied (std::make_unique<ChainValues>())
+    , values (std::make_unique<SizedLatestValue<ChainValues>> (ChainValues()))
+    , applied (std::make_unique<ChainValues> (ChainValues().withRoomFor (ChainValues())))
 {
     currentValues = applied.get();
 }
@@ -17,13 +17,38 @@ void EffectChainState::reset (std::unique_ptr<FXChainProcessor> newChain, const 
 {
     chain = std::move (newChain);
     layout = std::make_unique<ChainLayout> (fxChainNode);
-    *applied = DocumentValues::readChain (fxChainNode);
-    values = std::make_unique<LatestValue<ChainValues>> (*applied);
+    const auto read = DocumentValues::readChain (fxChainNode);
+    applied = std::make_unique<ChainValues> (read.withRoomFor (read));
+    applied->copyFrom (read);
+    values = std::make_unique<SizedLatestValue<ChainValues>> (read);
     currentValues = applied.get();
     lastSeen = nullptr;
 }
 
-void EffectChainState::publish (const juce::ValueTree& fxChainNode) { values->publish (DocumentValues::readChain (fxChainNode)); }
+void EffectChainState::publish (const juce::ValueTree& fxChainNode)
+{
+    const auto read = DocumentValues::readChain (fxChainNode);
+
+    if (applied->fits (read))
+    {
+        values->publish (read, engineLock);
+        return;
+    }
+
+    // The audio thread's own copy grows with the hand-over, in the same hold
+    // of the lock; the smaller one is freed afterwards.
+    auto larger = std::make_unique<ChainValues> (read.withRoomFor (read));
+    larger->copyFrom (*applied);
+    larger->numChildren = 0; // every value is pushed again
+
+    values->publish (read, engineLock,
+                     [&]
+                     {
+                         std::swap (applied, larger);
+                         currentValues = applied.get();
+                         lastSeen = nullptr;
+                     });
+}
 
 std::unique_ptr<ChainLayout> EffectChainState::swapLayout (std::unique_ptr<ChainLayout> newLayout) noexcept
 {
@@ -55,15 +80,12 @@ void EffectChainState::pushChanges (const ChainValues& latest) noexcept
 
     for (int j = 0; j < count; ++j)
     {
-        const auto& now = latest.children[j];
-        auto& before = applied->children[j];
+        const auto& now = latest.child (j);
+        const auto& before = applied->child (j);
         const auto& entry = layout->entries[(size_t) j];
 
         if (!now.isEffect || !entry.isEffect || chain == nullptr)
-        {
-            before = now;
             continue;
-        }
 
         const bool sameNode = before.isEffect && before.type == now.type && j < applied->numChildren;
 
@@ -85,16 +107,14 @@ void EffectChainState::pushChanges (const ChainValues& latest) noexcept
         {
             for (int i = 0; i < now.numExposed; ++i)
             {
-                const auto& p = now.exposed[i];
-                const auto* old = sameNode ? before.findExposed (p.paramIndex) : nullptr;
+                const auto& p = latest.exposedOf (now, i);
+                const auto* old = sameNode ? applied->findExposed (before, p.paramIndex) : nullptr;
 
                 if (old == nullptr || old->value != p.value || old->min != p.min || old->max != p.max)
                     chain->setPluginParameter (entry.slotId, p.paramIndex, EffectParameters::normalise (p.value, p.min, p.max));
             }
         }
-
-        before = now;
     }
 
-    applied->numChildren = latest.numChildren;
+    applied->copyFrom (latest);
 }

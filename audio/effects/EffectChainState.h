@@ -1,9 +1,9 @@
 #pragma once
 
 #include "audio/effects/ChainLayout.h"
-#include "audio/engine/RenderValues.h"
 #include "audio/effects/FXChainProcessor.h"
-#include "model/LatestValue.h"
+#include "audio/engine/RenderValues.h"
+#include "audio/engine/SizedLatestValue.h"
 
 #include <memory>
 
@@ -16,7 +16,9 @@
 // the stored ones.
 //
 // The chain and its layout change only on the message thread under the
-// engine lock.
+// engine lock. The copies of the values are sized for the chain when it is
+// built; a chain that outgrows them gets larger ones, swapped in under the
+// engine lock once the state is live (setEngineLock).
 class EffectChainState
 {
 public:
@@ -26,6 +28,10 @@ public:
     // Message thread, before the state is handed to the audio thread: takes
     // the chain (built and filled from the node) and the node's values.
     void reset (std::unique_ptr<FXChainProcessor> newChain, const juce::ValueTree& fxChainNode);
+
+    // Message thread: the lock the audio thread holds while it uses this
+    // state, from the moment the state can be reached by it.
+    void setEngineLock (juce::CriticalSection* lock) noexcept { engineLock = lock; }
 
     // Message thread: publishes the node's current values.
     void publish (const juce::ValueTree& fxChainNode);
@@ -51,7 +57,8 @@ private:
 
     std::unique_ptr<FXChainProcessor> chain;
     std::unique_ptr<ChainLayout> layout;
-    std::unique_ptr<LatestValue<ChainValues>> values;
+    juce::CriticalSection* engineLock = nullptr;
+    std::unique_ptr<SizedLatestValue<ChainValues>> values;
     std::unique_ptr<ChainValues> applied;
     const ChainValues* currentValues = nullptr;
     const ChainValues* lastSeen = nullptr;

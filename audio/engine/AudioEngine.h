@@ -1,11 +1,14 @@
 #pragma once
 
 #include "audio/effects/EffectParameters.h"
+#include "audio/engine/BlockRenderer.h"
+#include "audio/engine/DocumentFollower.h"
+#include "audio/engine/EngineCore.h"
 #include "audio/engine/EngineReadouts.h"
 #include "audio/engine/ObjectProcessors.h"
+#include "audio/engine/ObjectReadouts.h"
+#include "audio/engine/ProcessorSetBuilder.h"
 #include "audio/engine/TransportController.h"
-#include "audio/processors/BinauralDecoder.h"
-#include "audio/processors/MasterProcessor.h"
 #include "audio/recording/AudioRecorder.h"
 #include "model/Composition.h"
 #include "model/SessionAudioEngine.h"
@@ -13,16 +16,20 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 
 #include <atomic>
-#include <map>
 #include <memory>
-
-class AudioFileDecoder;
 
 // Renders the current Space of the composition as the audio device's
 // callback. For every object of the Space it keeps one processor set (sound
 // engine, spatialiser, effects chain, oscillators, modulation state), follows
 // the document through its tree listeners, switches between Spaces with an
 // equal-power crossfade and runs the Space's own effects chain and the master.
+//
+// The engine is a facade over its parts: ProcessorSetBuilder builds and
+// retires processor sets and chains, DocumentFollower follows the tree,
+// BlockRenderer renders the block (with ObjectModulation moving objects and
+// their parameters), and ObjectReadouts answers the user interface. The
+// facade keeps the device callbacks, the Space switch and its crossfade, and
+// the transport.
 //
 // Threads:
 // - Everything but the device callbacks runs on the message thread.
@@ -42,7 +49,6 @@ class AudioEngine
     : public juce::AudioIODeviceCallback
     , public SessionAudioEngine
     , public EngineReadouts
-    , private juce::ValueTree::Listener
     , private TransportController::Listener
     , private Composition::Listener
     , private juce::Timer
@@ -153,147 +159,57 @@ public:
 
     //==============================================================================
     // State, for the user interface and tests.
-    bool isPrepared() const noexcept { return prepared.load(); }
+    bool isPrepared() const noexcept { return core.prepared.load(); }
     bool isCrossfadeActive() const noexcept override { return crossfadeActive.load(); }
     double getCrossfadeProgress() const noexcept override { return crossfadeProgressShown.load(); }
-    bool hasOutgoingObjects() const noexcept { return !outgoingSets.empty(); }
-    bool hasObject (const juce::String& uuid) const { return sets.count (uuid) != 0; }
-    int getOutputMode() const noexcept { return outputMode.load(); }
+    bool hasOutgoingObjects() const noexcept { return !core.outgoingSets.empty(); }
+    bool hasObject (const juce::String& uuid) const { return core.sets.count (uuid) != 0; }
+    int getOutputMode() const noexcept { return core.outputMode.load(); }
     // Blocks that found the lock busy and stayed silent, since construction.
     int getMissedBlockCount() const noexcept override { return missedBlocks.load(); }
-    double getSampleRate() const noexcept { return sampleRate; }
+    double getSampleRate() const noexcept { return core.sampleRate; }
     // The effects chain of an object's set or of the Space (tests, the effects tab).
     FXChainProcessor* getObjectChain (const juce::String& uuid) const;
-    FXChainProcessor* getSpaceChain() const noexcept { return spaceChain->getChain(); }
+    FXChainProcessor* getSpaceChain() const noexcept { return core.spaceChain->getChain(); }
     // The sound engine of an object's set (null for none): for meters and tests.
     SpaceObjectProcessor* getSoundEngine (const juce::String& uuid) const;
     // The engine lock, for tools and tests that must hold the audio thread off.
-    juce::CriticalSection& getLock() noexcept { return lock; }
+    juce::CriticalSection& getLock() noexcept { return core.lock; }
     // The last gains an object was encoded with in binaural output (W, Y, Z, X).
     std::array<float, 4> getEncoderGains (const juce::String& uuid) const;
 
 private:
-    using SetMap = std::map<juce::String, std::unique_ptr<ObjectProcessors>>;
-
-    //==============================================================================
-    // Building (message thread, outside the lock).
-    std::unique_ptr<ObjectProcessors> createObjectProcessors (std::unique_ptr<SpaceObject> wrapper);
-    std::unique_ptr<FXChainProcessor> createChain (const juce::ValueTree& fxChainNode);
-    void buildFxChain (FXChainProcessor& chain, const juce::ValueTree& fxChainNode);
-    bool addEffectFromTree (FXChainProcessor& chain, const juce::ValueTree& effectNode);
-    std::unique_ptr<juce::AudioPluginInstance> createPluginInstance (const juce::ValueTree& effectNode);
-    static void applyEffectParameters (FXChainProcessor& chain, const juce::ValueTree& effectNode);
-    void pushStoredValues (SoundSource& sound, const juce::ValueTree& objectNode);
-    // A new set's sound engine gets its file and stored values, before the
-    // set goes live. True when the file was decoded.
-    bool loadStoredSound (ObjectProcessors& set, AudioFileDecoder& decoder);
-    void startObjectSet (ObjectProcessors& set);
-
-    //==============================================================================
-    // Retiring (message thread, outside the lock).
-    void retireSet (std::unique_ptr<ObjectProcessors> set);
-    void retireSets (SetMap& map);
-    void retireChain (std::unique_ptr<FXChainProcessor> chain);
-    void notifyProcessorClosing (juce::AudioProcessor* processor);
-
-    //==============================================================================
-    // Tree events.
-    void valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& key) override;
-    void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
-    void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index) override;
-    void valueTreeChildOrderChanged (juce::ValueTree& parent, int oldIndex, int newIndex) override;
-    void valueTreeParentChanged (juce::ValueTree&) override {}
-
-    void objectAdded (const juce::ValueTree& child);
-    void objectRemoved (const juce::ValueTree& child);
-    // The set of the object node itself (not of a duplicate with its uuid), or null.
-    ObjectProcessors* findSetOfNode (const juce::ValueTree& objectNode) const;
-    // The object that a descendant node belongs to (or an invalid tree).
-    juce::ValueTree owningObject (const juce::ValueTree& node) const;
-    void otherChildAddedOrRemoved (const juce::ValueTree& parent, const juce::ValueTree& child);
-    void routeObjectProperty (ObjectProcessors& set, const juce::Identifier& key);
-    void applyParameter (ObjectProcessors& set, const juce::Identifier& key, const juce::var& value);
-    // live: the engine is in the map, so list edits take the lock.
-    void applyParameterTo (SoundSource& sound, const juce::Identifier& key, const juce::var& value, bool live);
+    // A sound parameter of an object's set, as an edit of its property sets it.
     void setParameter (const juce::String& uuid, const juce::Identifier& key, const juce::var& value);
-    ObjectProcessors* findSet (const juce::String& uuid) const;
-    // An object's lfo, axisBinding or fxChain structure changed.
-    void rebuildRouting (ObjectProcessors& set);
-    // A structural edit of a chain (ownerSet null for the Space's), made under the lock.
-    template <typename Edit>
-    void editChain (EffectChainState& state, ObjectProcessors* ownerSet, const juce::ValueTree& fxChain, Edit&& edit);
-    void chainChildAdded (const juce::ValueTree& fxChain, const juce::ValueTree& effect);
-    void chainChildRemoved (const juce::ValueTree& fxChain, const juce::ValueTree& effect);
-    void chainOrderChanged (const juce::ValueTree& fxChain);
-    void rebuildWholeChain (const juce::ValueTree& owner);
-    void publishChainValues (const juce::ValueTree& fxChain);
-    void reorderChain (FXChainProcessor& chain, const juce::ValueTree& fxChain);
-    // The chain state an fxChain node feeds (an object's or the Space's), or null.
-    EffectChainState* chainStateFor (const juce::ValueTree& fxChain, ObjectProcessors** ownerSet = nullptr);
-    void applyChainValuesWhileStopped (EffectChainState& state);
-
-    //==============================================================================
+    // The transport started: the source plays from its start, oscillators
+    // restart when the composition asks for it, and stored path following resumes.
+    void startObjectSet (ObjectProcessors& set);
     void transportStateChanged (int state) override;
     void outputModeChanged (Composition&, int mode) override;
     void timerCallback() override;
 
-    //==============================================================================
-    // The audio block.
     void renderBlock (float* const* outputs, int numOutputs, int numSamples) noexcept;
-    void beginSetBlock (ObjectProcessors& set) noexcept;
-    void moveAlongPath (ObjectProcessors& set, int numSamples) noexcept;
-    void applyGravity() noexcept;
-    void renderCurrentSet (ObjectProcessors& set, int numSamples, bool anySolo, bool fading, float fadeIn,
-                           bool binaural) noexcept;
-    void renderOutgoingSet (ObjectProcessors& set, int numSamples, bool anySolo, float fadeOut) noexcept;
-    // The set's sound engine, spatialiser and effects, into the object buffer.
-    void renderSound (ObjectProcessors& set, int numSamples) noexcept;
-    // The object buffer's two channels averaged into the mono buffer.
-    const float* objectBufferInMono (int numSamples) noexcept;
-    void pushAxisValues (ObjectProcessors& set) noexcept;
-    void modulateEffects (ObjectProcessors& set, const ChainValues& chain) noexcept;
-    void restoreEffects (ObjectProcessors& set, const ChainValues& chain) noexcept;
-    void setModulatedParameters (ObjectProcessors& set, const float* sums, bool* changed) noexcept;
-    void restoreParameters (ObjectProcessors& set, const bool* changed) noexcept;
-    void encode (ObjectProcessors& set, const float* sums, int numSamples) noexcept;
-    const PathPointList* findPathPoints (const UuidText& pathUuid) const noexcept;
-    void publishSetReadOuts (ObjectProcessors& set) noexcept;
+    // Advances the Space crossfade by one block.
+    BlockRenderer::Fade advanceCrossfade (int numSamples) noexcept;
 
     //==============================================================================
     Composition& composition;
     TransportController transport;
-    std::unique_ptr<MasterProcessor> master;
-    SetMap sets;
-    std::unique_ptr<EffectChainState> spaceChain;
-    juce::ValueTree spaceTree;
-    juce::ValueTree objectsTree;
-    juce::AudioBuffer<float> mixBuffer;
-    juce::AudioBuffer<float> objectBuffer;
-    juce::AudioBuffer<float> ambisonicBuffer;
-    juce::AudioBuffer<float> monoBuffer;
-    juce::MidiBuffer emptyMidi;
-    BinauralDecoder binauralDecoder;
-    std::atomic<int> outputMode;
-    double sampleRate = 44100.0;
-    int blockSize = 512;
-    std::atomic<bool> prepared{ false };
-    SetMap outgoingSets;
+    std::atomic<AudioRecorder*> recorder{ nullptr };
+    EngineCore core;
+    ProcessorSetBuilder builder{ core };
+    DocumentFollower follower{ core, builder, transport };
+    BlockRenderer renderer{ core, recorder };
+    ObjectReadouts readouts{ core };
+
     std::atomic<float> crossfadeSeconds{ (float) defaultCrossfadeSeconds };
     double crossfadeProgress = 1.0;
     std::atomic<double> crossfadeProgressShown{ 1.0 };
     std::atomic<bool> crossfadeActive{ false };
     std::atomic<bool> releaseRequested{ false };
     std::atomic<int> missedBlocks{ 0 };
-    std::atomic<AudioRecorder*> recorder{ nullptr };
-    bool recordingStems = false;   // this block's
-    bool gravityOffsetsSet = true; // some offset may be non-zero (audio thread)
 
-    juce::AudioPluginFormatManager* pluginFormats = nullptr;
-    juce::KnownPluginList* knownPlugins = nullptr;
     juce::ListenerList<EffectProcessorListener> processorListeners;
-    juce::StringArray soundLoadWarnings;
-
-    juce::CriticalSection lock;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioEngine)
 };

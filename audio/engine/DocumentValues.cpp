@@ -38,9 +38,10 @@ ObjectParameterValues DocumentValues::readObject (const juce::ValueTree& objectN
     return result;
 }
 
-EffectNodeValues DocumentValues::readEffect (const juce::ValueTree& node)
+EffectNodeValues DocumentValues::readEffect (const juce::ValueTree& node, std::vector<ExposedParamValues>& exposedOut)
 {
     EffectNodeValues result;
+    result.firstExposed = (int) exposedOut.size();
     result.isEffect = node.hasType (TreeKeys::effect);
 
     if (!result.isEffect)
@@ -67,10 +68,11 @@ EffectNodeValues DocumentValues::readEffect (const juce::ValueTree& node)
 
     for (const auto& param : node.getChildWithName (TreeKeys::exposedParams))
     {
-        if (!param.hasType (TreeKeys::exposedParam) || result.numExposed >= EffectNodeValues::maxExposed)
+        if (!param.hasType (TreeKeys::exposedParam))
             continue;
 
-        auto& exposed = result.exposed[result.numExposed++];
+        auto& exposed = exposedOut.emplace_back();
+        ++result.numExposed;
         exposed.paramIndex = (int) param[TreeKeys::paramIndex];
         exposed.value = finiteNumber (param[TreeKeys::paramValue], 0.0);
         exposed.min = finiteNumber (param[TreeKeys::paramMin], 0.0);
@@ -86,12 +88,10 @@ ChainValues DocumentValues::readChain (const juce::ValueTree& fxChainNode)
     ChainValues result;
 
     for (const auto& child : fxChainNode)
-    {
-        if (result.numChildren >= ChainValues::maxEffects)
-            break;
+        result.children.push_back (readEffect (child, result.exposed));
 
-        result.children[result.numChildren++] = readEffect (child);
-    }
+    result.numChildren = (int) result.children.size();
+    result.numExposed = (int) result.exposed.size();
 
     return result;
 }
@@ -101,15 +101,8 @@ PathPointList DocumentValues::readPathPoints (const juce::ValueTree& pathNode)
     PathPointList result;
 
     for (const auto& point : PathPoints::inOrder (pathNode))
-    {
-        if (result.count >= PathPointList::maxPoints)
-            break;
-
-        result.x[result.count] = (float) finiteNumber (point[TreeKeys::posX], 0.0);
-        result.y[result.count] = (float) finiteNumber (point[TreeKeys::posY], 0.0);
-        result.z[result.count] = (float) finiteNumber (point[TreeKeys::posZ], 0.0);
-        ++result.count;
-    }
+        result.add ((float) finiteNumber (point[TreeKeys::posX], 0.0), (float) finiteNumber (point[TreeKeys::posY], 0.0),
+                    (float) finiteNumber (point[TreeKeys::posZ], 0.0));
 
     return result;
 }

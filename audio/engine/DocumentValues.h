@@ -11,7 +11,8 @@ public:
     static ObjectParameterValues readObject (const juce::ValueTree& objectNode);
     // An invalid node gives an empty chain.
     static ChainValues readChain (const juce::ValueTree& fxChainNode);
-    static EffectNodeValues readEffect (const juce::ValueTree& node);
+    // The node's exposed plug-in parameters are appended to exposed.
+    static EffectNodeValues readEffect (const juce::ValueTree& node, std::vector<ExposedParamValues>& exposed);
     // Points in travel order (PathPoints::inOrder).
     static PathPointList readPathPoints (const juce::ValueTree& pathNode);
     static LfoSettings readLfo (const juce::ValueTree& lfoNode);

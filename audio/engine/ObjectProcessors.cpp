@@ -37,10 +37,10 @@ SoundSource SoundSource::create (int type, const ObjectSnapshot* snapshot)
     return result;
 }
 
-void SoundSource::giveAudio (juce::AudioBuffer<float>&& buffer, double fileRate)
+void SoundSource::giveAudio (SpaceObjectProcessor::SharedAudio audio, double fileRate)
 {
     if (processor != nullptr)
-        processor->setAudio (std::move (buffer), fileRate);
+        processor->setSharedAudio (std::move (audio), fileRate);
 }
 
 void SoundSource::startFromTheTop()
@@ -87,7 +87,7 @@ ObjectProcessors::ObjectProcessors (std::unique_ptr<SpaceObject> wrapper)
     showPosition (position[0], position[1], position[2]);
 
     if (isPath())
-        pathPoints = std::make_unique<LatestValue<PathPointList>>();
+        pathPoints = std::make_unique<SizedLatestValue<PathPointList>> (PathPointList());
 
     publishDocumentValues();
 }
@@ -97,6 +97,12 @@ ObjectProcessors::~ObjectProcessors()
     // The sound engines and the spatialiser point into this set: they go first.
     sound = {};
     spatial.reset();
+}
+
+void ObjectProcessors::setEngineLock (juce::CriticalSection* lock) noexcept
+{
+    engineLock = lock;
+    effects.setEngineLock (lock);
 }
 
 void ObjectProcessors::publishDocumentValues()
@@ -117,7 +123,7 @@ void ObjectProcessors::publishChainValues()
 void ObjectProcessors::publishPathPoints()
 {
     if (pathPoints != nullptr)
-        pathPoints->publish (DocumentValues::readPathPoints (object->getTree()));
+        pathPoints->publish (DocumentValues::readPathPoints (object->getTree()), engineLock);
 }
 
 void ObjectProcessors::showPosition (float x, float y, float z) noexcept

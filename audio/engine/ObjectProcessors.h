@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/effects/EffectChainState.h"
+#include "audio/engine/SizedLatestValue.h"
 #include "audio/modulation/PathFollower.h"
 #include "audio/modulation/SetRouting.h"
 #include "audio/processors/GranularProcessor.h"
@@ -26,8 +27,11 @@ struct SoundSource
     // The engine for an object type; empty for a Path or an unknown type.
     static SoundSource create (int type, const ObjectSnapshot* snapshot);
 
-    // Gives it a decoded file (a grain cloud mixes it down to one channel).
-    void giveAudio (juce::AudioBuffer<float>&& buffer, double fileRate);
+    // Gives it a decoded file, shared with other engines (a grain cloud mixes
+    // one of several channels down to one).
+    void giveAudio (SpaceObjectProcessor::SharedAudio audio, double fileRate);
+    // Whether the engine plays one channel (it is best given a mono mix).
+    bool playsMono() const noexcept { return granular != nullptr; }
     // Starts playing from the beginning: the looper at its loop start, the
     // sequencer at step 0.
     void startFromTheTop();
@@ -64,6 +68,10 @@ public:
     bool isPath() const noexcept { return type == (int) ObjectType::Path; }
     bool hasSource() const noexcept { return sound.processor != nullptr; }
 
+    // Message thread: the engine lock, which the copies below take to grow
+    // once the set is live.
+    void setEngineLock (juce::CriticalSection* lock) noexcept;
+
     // Message thread: refreshes the plain copies from the object's tree.
     void publishDocumentValues();
     void publishParameterValues();
@@ -91,7 +99,8 @@ public:
     std::unique_ptr<SetRouting> routing;
 
     LatestValue<ObjectParameterValues> parameterValues;
-    std::unique_ptr<LatestValue<PathPointList>> pathPoints; // Paths only
+    std::unique_ptr<SizedLatestValue<PathPointList>> pathPoints; // Paths only
+    juce::CriticalSection* engineLock = nullptr;
 
     //==============================================================================
     // Render state: the audio thread's, or the message thread's under the lock.

@@ -72,7 +72,7 @@ void PathFollower::step (State& state, int numSamples, double sampleRate, double
 
 bool PathFollower::evaluate (const PathPointList& points, double t, float& x, float& y, float& z) noexcept
 {
-    const int count = juce::jmin (points.count, PathPointList::maxPoints);
+    const int count = points.count;
 
     if (count < 2)
         return false;

@@ -109,25 +109,42 @@ GranularProcessor::~GranularProcessor() = default;
 
 const juce::String GranularProcessor::getName() const { return "GranularProcessor"; }
 
+GranularProcessor::SharedAudio GranularProcessor::mixedToMono (const juce::AudioBuffer<float>& buffer)
+{
+    if (buffer.getNumChannels() == 0)
+        return noAudio();
+
+    auto mono = std::make_shared<juce::AudioBuffer<float>> (1, buffer.getNumSamples());
+    const float scale = 1.0f / (float) buffer.getNumChannels();
+    mono->copyFrom (0, 0, buffer.getReadPointer (0), buffer.getNumSamples(), scale);
+
+    for (int c = 1; c < buffer.getNumChannels(); ++c)
+        mono->addFrom (0, 0, buffer, c, 0, buffer.getNumSamples(), scale);
+
+    return mono;
+}
+
 void GranularProcessor::setSource (juce::AudioBuffer<float>&& mono, double newFileSampleRate)
 {
+    setAudio (std::move (mono), newFileSampleRate);
+}
+
+void GranularProcessor::setSharedAudio (SharedAudio decoded, double newFileSampleRate)
+{
     playing.store (false);
-    source = std::move (mono);
 
-    if (source.getNumChannels() > 1)
-    {
-        const float scale = 1.0f / (float) source.getNumChannels();
-        source.applyGain (0, 0, source.getNumSamples(), scale);
-        for (int c = 1; c < source.getNumChannels(); ++c)
-            source.addFrom (0, 0, source, c, 0, source.getNumSamples(), scale);
-        source.setSize (1, source.getNumSamples(), true);
-    }
+    if (decoded == nullptr)
+        source = noAudio();
+    else if (decoded->getNumChannels() > 1)
+        source = mixedToMono (*decoded);
+    else
+        source = std::move (decoded);
 
-    sourceLength = source.getNumChannels() > 0 ? source.getNumSamples() : 0;
+    sourceLength = source->getNumChannels() > 0 ? source->getNumSamples() : 0;
     fileSampleRate = std::isfinite (newFileSampleRate) && newFileSampleRate > 0.0 ? newFileSampleRate : 0.0;
     playhead.store (0.0f);
     clearGrains();
-    waveform = WaveformOverview::build (source, sourceLength);
+    waveform = WaveformOverview::build (*source, sourceLength);
 }
 
 void GranularProcessor::setGrainSize (float milliseconds)
@@ -263,7 +280,7 @@ void GranularProcessor::spawnGrain (int limit) noexcept
 
 void GranularProcessor::renderGrains (float* left, float* right, int from, int to) noexcept
 {
-    const float* samples = source.getReadPointer (0);
+    const float* samples = source->getReadPointer (0);
     for (auto& grain : grains)
     {
         if (!grain.active || to <= from)

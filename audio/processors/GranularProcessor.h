@@ -46,10 +46,13 @@ public:
     // to their mean. Stops playback. A file rate that is not a positive finite
     // number is taken to be the device's rate.
     void setSource (juce::AudioBuffer<float>&& mono, double fileSampleRate);
-    void setAudio (juce::AudioBuffer<float>&& decoded, double rateOfFile) override
-    {
-        setSource (std::move (decoded), rateOfFile);
-    }
+    // A shared buffer of one channel is played as it is; one of several is
+    // mixed down into a buffer of this engine's own.
+    void setSharedAudio (SharedAudio decoded, double rateOfFile) override;
+    const juce::AudioBuffer<float>& getAudio() const noexcept override { return *source; }
+
+    // The mean of a buffer's channels, as one channel. Message thread.
+    static SharedAudio mixedToMono (const juce::AudioBuffer<float>& buffer);
 
     // Any thread. Values that are not finite are ignored.
     void setGrainSize (float milliseconds); // 1..500
@@ -117,7 +120,7 @@ private:
     void publishGrains() noexcept;
 
     std::array<Grain, numGrainSlots> grains;
-    juce::AudioBuffer<float> source;
+    SharedAudio source = noAudio();
     int sourceLength = 0;
     double fileSampleRate = 0.0;
     double deviceSampleRate = 44100.0;

@@ -14,6 +14,17 @@ void SpaceObjectProcessor::updateFromObject() {}
 
 bool SpaceObjectProcessor::isLooping() const { return true; }
 
+void SpaceObjectProcessor::setAudio (juce::AudioBuffer<float>&& decoded, double fileSampleRate)
+{
+    setSharedAudio (std::make_shared<const juce::AudioBuffer<float>> (std::move (decoded)), fileSampleRate);
+}
+
+const SpaceObjectProcessor::SharedAudio& SpaceObjectProcessor::noAudio()
+{
+    static const SharedAudio empty = std::make_shared<const juce::AudioBuffer<float>>();
+    return empty;
+}
+
 bool SpaceObjectProcessor::loadFile (const juce::File& file)
 {
     juce::AudioBuffer<float> decoded;

@@ -5,6 +5,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <memory>
 #include <vector>
 
 // The common base of the sound engines (wave looper, step sequencer, grain
@@ -17,6 +18,11 @@
 class SpaceObjectProcessor : public InternalProcessor
 {
 public:
+    // A decoded file, read only, shared by every engine that plays it. Engines
+    // take and drop their references on the message thread only, so the last
+    // one is never let go on the audio thread.
+    using SharedAudio = std::shared_ptr<const juce::AudioBuffer<float>>;
+
     explicit SpaceObjectProcessor (const ObjectSnapshot* objectSnapshot);
     ~SpaceObjectProcessor() override;
 
@@ -30,10 +36,17 @@ public:
 
     const ObjectSnapshot* getSnapshot() const noexcept { return snapshot; }
 
-    // Takes a decoded file (the buffer's storage is taken over; an empty buffer
-    // means no sound) and rebuilds the waveform overview. Message thread, under
-    // the engine's lock.
-    virtual void setAudio (juce::AudioBuffer<float>&& decoded, double fileSampleRate) = 0;
+    // Takes a decoded file (shared; null or an empty buffer means no sound) and
+    // rebuilds the waveform overview. Message thread, under the engine's lock.
+    virtual void setSharedAudio (SharedAudio decoded, double fileSampleRate) = 0;
+    // The same for a buffer of its own (its storage is taken over).
+    void setAudio (juce::AudioBuffer<float>&& decoded, double fileSampleRate);
+
+    // The sound the engine plays (empty for none). Message thread.
+    virtual const juce::AudioBuffer<float>& getAudio() const noexcept = 0;
+
+    // A shared empty buffer: what an engine without sound holds.
+    static const SharedAudio& noAudio();
 
     // Reads a whole file and takes it. A file that cannot be read (see
     // AudioFileDecoder) leaves the engine without sound and with an empty

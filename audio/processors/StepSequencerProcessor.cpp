@@ -30,14 +30,19 @@ const juce::String StepSequencerProcessor::getName() const { return "StepSequenc
 
 void StepSequencerProcessor::setSample (juce::AudioBuffer<float>&& decoded, double newFileSampleRate)
 {
+    setAudio (std::move (decoded), newFileSampleRate);
+}
+
+void StepSequencerProcessor::setSharedAudio (SharedAudio decoded, double newFileSampleRate)
+{
     playing.store (false);
-    sampleBuffer = std::move (decoded);
-    sampleLength = sampleBuffer.getNumChannels() > 0 ? sampleBuffer.getNumSamples() : 0;
+    sampleBuffer = decoded != nullptr ? std::move (decoded) : noAudio();
+    sampleLength = sampleBuffer->getNumChannels() > 0 ? sampleBuffer->getNumSamples() : 0;
     fileSampleRate = std::isfinite (newFileSampleRate) && newFileSampleRate > 0.0 ? newFileSampleRate : 0.0;
     for (auto& voice : voices)
         voice.active = false;
     playheadFraction.store (0.0f);
-    waveform = WaveformOverview::build (sampleBuffer, sampleLength);
+    waveform = WaveformOverview::build (*sampleBuffer, sampleLength);
 }
 
 void StepSequencerProcessor::setNumSteps (int steps)
@@ -234,8 +239,8 @@ void StepSequencerProcessor::advanceStep() noexcept
 void StepSequencerProcessor::renderVoices (float* const* output, int numChannels, int sampleIndex, double fileRateFactor) noexcept
 {
     const int lastFrame = sampleLength - 1;
-    const int lastSourceChannel = sampleBuffer.getNumChannels() - 1;
-    const float* const* sourceChannels = sampleBuffer.getArrayOfReadPointers();
+    const int lastSourceChannel = sampleBuffer->getNumChannels() - 1;
+    const float* const* sourceChannels = sampleBuffer->getArrayOfReadPointers();
 
     for (auto& voice : voices)
     {

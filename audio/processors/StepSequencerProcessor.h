@@ -37,10 +37,8 @@ public:
     // caller's buffer is left empty) and stops playback. A file rate that is
     // not a positive finite number is taken to be the device's rate.
     void setSample (juce::AudioBuffer<float>&& decoded, double fileSampleRate);
-    void setAudio (juce::AudioBuffer<float>&& decoded, double rateOfFile) override
-    {
-        setSample (std::move (decoded), rateOfFile);
-    }
+    void setSharedAudio (SharedAudio decoded, double rateOfFile) override;
+    const juce::AudioBuffer<float>& getAudio() const noexcept override { return *sampleBuffer; }
 
     // Message thread, under the engine lock.
     void setNumSteps (int steps);                               // 1..16; the pattern follows, pitches do not
@@ -104,7 +102,7 @@ private:
     int startVoice (double startPosition, int endPosition, double attackSeconds, double decaySeconds, double semitones) noexcept;
     void renderVoices (float* const* output, int numChannels, int sampleIndex, double fileRateFactor) noexcept;
 
-    juce::AudioBuffer<float> sampleBuffer;
+    SharedAudio sampleBuffer = noAudio();
     int sampleLength = 0;
     double fileSampleRate = 0.0;
     int numSteps = 8;

@@ -15,9 +15,14 @@ const juce::String WaveLooperProcessor::getName() const { return "WaveLooperProc
 
 void WaveLooperProcessor::setBuffer (juce::AudioBuffer<float>&& decoded, double newFileSampleRate)
 {
+    setAudio (std::move (decoded), newFileSampleRate);
+}
+
+void WaveLooperProcessor::setSharedAudio (SharedAudio decoded, double newFileSampleRate)
+{
     playing.store (false);
-    fileBuffer = std::move (decoded);
-    fileLength = fileBuffer.getNumChannels() > 0 ? fileBuffer.getNumSamples() : 0;
+    fileBuffer = decoded != nullptr ? std::move (decoded) : noAudio();
+    fileLength = fileBuffer->getNumChannels() > 0 ? fileBuffer->getNumSamples() : 0;
     fileSampleRate = std::isfinite (newFileSampleRate) && newFileSampleRate > 0.0 ? newFileSampleRate : 0.0;
     position = 0.0;
     playheadFraction.store (0.0f);
@@ -105,8 +110,8 @@ void WaveLooperProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     const bool shouldLoop = looping.load();
     const double rateRatio = fileSampleRate > 0.0 ? fileSampleRate / deviceSampleRate : 1.0;
     const double step = rateRatio * currentRate;
-    const int fileChannels = fileBuffer.getNumChannels();
-    const float* const* sources = fileBuffer.getArrayOfReadPointers();
+    const int fileChannels = fileBuffer->getNumChannels();
+    const float* const* sources = fileBuffer->getArrayOfReadPointers();
     float* const* outputs = buffer.getArrayOfWritePointers();
 
     for (int i = 0; i < numSamples; ++i)
@@ -148,4 +153,4 @@ void WaveLooperProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     publishPlayhead();
 }
 
-void WaveLooperProcessor::rebuildWaveform() { waveform = WaveformOverview::build (fileBuffer, fileLength); }
+void WaveLooperProcessor::rebuildWaveform() { waveform = WaveformOverview::build (*fileBuffer, fileLength); }

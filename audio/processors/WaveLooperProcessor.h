@@ -31,10 +31,8 @@ public:
     // caller's buffer is left empty), stops playback and rewinds. A file rate
     // that is not a positive finite number is taken to be the device's rate.
     void setBuffer (juce::AudioBuffer<float>&& decoded, double fileSampleRate);
-    void setAudio (juce::AudioBuffer<float>&& decoded, double rateOfFile) override
-    {
-        setBuffer (std::move (decoded), rateOfFile);
-    }
+    void setSharedAudio (SharedAudio decoded, double rateOfFile) override;
+    const juce::AudioBuffer<float>& getAudio() const noexcept override { return *fileBuffer; }
 
     // Any thread. Values that are not finite numbers are ignored.
     void setRate (double newRate);       // kept within -2..2; negative plays backwards
@@ -71,7 +69,7 @@ private:
     void rebuildWaveform();
     void publishPlayhead() noexcept;
 
-    juce::AudioBuffer<float> fileBuffer;
+    SharedAudio fileBuffer = noAudio();
     int fileLength = 0;
     double fileSampleRate = 44100.0;
     double deviceSampleRate = 44100.0;

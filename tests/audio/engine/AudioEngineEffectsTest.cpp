@@ -285,3 +285,41 @@ TEST (AudioEngineEffects, APluginThatOutputsNonNumbersDoesNotPoisonTheOutput)
         }
     }
 }
+
+// Chains have no fixed length: an effect far down a chain that grew while
+// playing still follows its axis binding and its plug-in parameter edits.
+TEST (AudioEngineEffects, EffectsFarDownALongChainFollowBindingsAndEdits)
+{
+    HostingHarness h;
+    auto looper = h.makeDcLooper (0.05f, 0.25f, 0.5f);
+    EngineHarness::addEffect (looper, (int) EffectType::Delay);
+    h.add (looper);
+    h.start();
+    h.play();
+    h.render (1);
+
+    juce::ValueTree delay;
+
+    for (int i = 0; i < 24; ++i)
+        delay = EngineHarness::addEffect (looper, (int) EffectType::Delay);
+
+    auto plugin = HostingHarness::addPlugin (looper, 2.5, 0.0, 10.0);
+    ASSERT_EQ (looper.getChildWithName (TreeKeys::fxChain).indexOf (plugin), 25);
+
+    juce::ValueTree binding (TreeKeys::axisBinding);
+    binding.setProperty (TreeKeys::bindParam, slotOf (delay) + ":delayTime", nullptr);
+    binding.setProperty (TreeKeys::bindAxis, (int) Axis::X, nullptr);
+    looper.appendChild (binding, nullptr);
+    h.render (2);
+
+    auto* effect = dynamic_cast<DelayEffect*> (h.engine->getObjectChain (uuidOf (looper))->getEffectProcessor (slotOf (delay)));
+    ASSERT_NE (effect, nullptr);
+    EXPECT_NEAR (effect->getDelayTime(), 1.0f + 1999.0f * 0.25f, 0.01f);
+
+    looper.setProperty (TreeKeys::posX, 1.0, nullptr);
+    plugin.getChildWithName (TreeKeys::exposedParams).getChild (0).setProperty (TreeKeys::paramValue, 7.5, nullptr);
+    h.render (2);
+    EXPECT_NEAR (effect->getDelayTime(), 2000.0f, 0.01f);
+    EXPECT_NEAR (h.engine->findEffectProcessor (uuidOf (looper), false, slotOf (plugin))->getParameters()[1]->getValue(), 0.75f,
+                 1.0e-6f);
+}

@@ -216,6 +216,79 @@ TEST (AudioEngineGravity, PositionsArePulledInUuidOrder)
     EXPECT_EQ (h.engine->getGravityModulation (fixedUuid ('b'), TreeKeys::posY), 0.1f);
 }
 
+// Who pulls and who receives follows the document while playing: gravity
+// switched on or off, receivers added, sources removed and put back.
+TEST (AudioEngineGravity, PullsFollowLiveEditsOfSourcesAndReceivers)
+{
+    EngineHarness h;
+    auto source = h.add (h.makeDcLooper (0.0f, 0.3f, 0.3f, 0.3f));
+    auto receiver = h.makeDcLooper (0.05f, 0.3f, 0.3f, 0.3f);
+    receiver.setProperty (TreeKeys::gravRecvGain, (int) GravityReceiveMode::Attract, nullptr);
+    h.add (receiver);
+    h.start();
+    h.play();
+
+    auto late = h.makeDcLooper (0.05f, 0.3f, 0.3f, 0.3f);
+    late.setProperty (TreeKeys::gravRecvGain, (int) GravityReceiveMode::Repel, nullptr);
+
+    const auto pullOn = [&h] (const juce::ValueTree& object)
+    {
+        h.render (1);
+        return h.engine->getGravityModulation (uuidOf (object), TreeKeys::gain);
+    };
+
+    EXPECT_EQ (pullOn (receiver), 0.0f);
+
+    source.setProperty (TreeKeys::gravity, 0.5, nullptr);
+    EXPECT_NEAR (pullOn (receiver), 0.5f, 1.0e-6f);
+
+    h.add (late);
+    EXPECT_NEAR (pullOn (late), -0.5f, 1.0e-6f);
+    EXPECT_NEAR (pullOn (receiver), 0.5f, 1.0e-6f);
+
+    h.objects().removeChild (source, nullptr);
+    EXPECT_EQ (pullOn (receiver), 0.0f);
+    EXPECT_EQ (pullOn (late), 0.0f);
+
+    h.add (source);
+    EXPECT_NEAR (pullOn (receiver), 0.5f, 1.0e-6f);
+
+    receiver.setProperty (TreeKeys::gravRecvGain, (int) GravityReceiveMode::Off, nullptr);
+    EXPECT_EQ (pullOn (receiver), 0.0f);
+    EXPECT_NEAR (pullOn (late), -0.5f, 1.0e-6f);
+
+    source.setProperty (TreeKeys::gravity, 0.0, nullptr);
+    EXPECT_EQ (pullOn (late), 0.0f);
+}
+
+// An object added while playing takes its place in uuid order among the
+// receivers, as it would in a loaded Space.
+TEST (AudioEngineGravity, AReceiverAddedWhilePlayingIsPulledInUuidOrder)
+{
+    EngineHarness h;
+    auto first = h.makeDcLooper (0.0f, 0.2f, 0.5f, 0.5f);
+    auto second = h.makeDcLooper (0.0f, 0.8f, 0.5f, 0.5f);
+    first.setProperty (TreeKeys::uuid, fixedUuid ('a'), nullptr);
+    second.setProperty (TreeKeys::uuid, fixedUuid ('b'), nullptr);
+
+    for (auto* object : { &first, &second })
+    {
+        object->setProperty (TreeKeys::gravity, 1.0, nullptr);
+        object->setProperty (TreeKeys::gravRecvPosX, (int) GravityReceiveMode::Attract, nullptr);
+    }
+
+    h.add (second);
+    h.start();
+    h.add (first);
+    h.render (1);
+
+    const float firstX = 0.2f + 0.6f * std::exp (-6.0f * 0.36f);
+    const float gap = firstX - 0.8f;
+    float x = 0, y = 0, z = 0;
+    h.engine->getModulatedPosition (fixedUuid ('b'), x, y, z);
+    EXPECT_NEAR (x, 0.8f + gap * std::exp (-6.0f * gap * gap), 1.0e-5f);
+}
+
 TEST (AudioEngineGravity, EffectParametersReceiveThroughTheirKeys)
 {
     EngineHarness h;
@@ -490,4 +563,31 @@ TEST (AudioEngineLevels, GainEditsRampOverTwentyMilliseconds)
     h.add (source);
     const auto pulled = h.render (10);
     EXPECT_NEAR (pulled.getSample (0, 10 * 512 - 1) / full, 2.0f, 0.02f);
+}
+
+// Paths have no fixed length: a follower reaches the last point of a long
+// path, also when the points were added while playing.
+TEST (AudioEnginePaths, AFollowerReachesTheEndOfALongPath)
+{
+    EngineHarness h;
+    auto path = addPath (h, { { 0.0f, 0.2f, 0.3f }, { 0.01f, 0.2f, 0.3f } });
+    auto looper = h.makeDcLooper (0.05f, 0.5f, 0.5f, 0.5f);
+    looper.setProperty (TreeKeys::linkedPathUUID, uuidOf (path), nullptr);
+    looper.setProperty (TreeKeys::pathDirection, (int) PathDirection::Reverse, nullptr);
+    h.add (looper);
+    h.start();
+    h.render (1);
+
+    constexpr int numPoints = 600;
+
+    for (int i = 2; i < numPoints; ++i)
+        PathPoints::append (path, (float) i / (numPoints - 1), i < numPoints - 100 ? 0.2f : 0.8f, 0.3f, nullptr);
+
+    // A reversed path starts at its last point.
+    h.engine->startPathFollowing (uuidOf (looper));
+    h.render (1);
+    float x = 0, y = 0, z = 0;
+    ASSERT_TRUE (h.engine->getModulatedPosition (uuidOf (looper), x, y, z));
+    EXPECT_NEAR (x, 1.0f, 0.01f);
+    EXPECT_NEAR (y, 0.8f, 1.0e-4f);
 }

@@ -331,3 +331,49 @@ TEST (AudioEngineObjects, AStoredRateOfZeroOrBelowWaitsForAnEdit)
     looper.setProperty (TreeKeys::playbackRate, -0.75, nullptr);
     EXPECT_EQ (engine->getRate(), -0.75);
 }
+
+// Objects that play one file share its decoded samples (grain clouds their
+// one-channel mix), whether loaded with the Space, added later or given the
+// file by an edit; each still plays it.
+TEST (AudioEngineObjects, ObjectsPlayingOneFileShareItsDecodedSamples)
+{
+    EngineHarness h;
+    const auto file = h.folder / "shared.wav";
+    juce::AudioBuffer<float> stereo (2, 48000);
+    juce::FloatVectorOperations::fill (stereo.getWritePointer (0), 0.2f, 48000);
+    juce::FloatVectorOperations::fill (stereo.getWritePointer (1), 0.4f, 48000);
+    ASSERT_TRUE (TestSignals::writeWav (file, stereo, 48000.0));
+
+    const auto objectPlaying = [&file] (int type)
+    {
+        auto object = EngineHarness::makeObject (type, 0.5f, 1.0f, 0.0f);
+        object.setProperty (TreeKeys::audioFile, file.getFullPathName(), nullptr);
+        return object;
+    };
+
+    auto looper = h.add (objectPlaying ((int) ObjectType::WaveLooper));
+    auto sequencer = h.add (objectPlaying ((int) ObjectType::StepSequencer));
+    auto cloud = h.add (objectPlaying ((int) ObjectType::Granular));
+    h.start();
+    auto lateLooper = h.add (objectPlaying ((int) ObjectType::WaveLooper));
+    auto lateCloud = h.add (objectPlaying ((int) ObjectType::Granular));
+    auto edited = h.add (h.makeDcLooper (0.1f, 0.5f));
+    edited.setProperty (TreeKeys::audioFile, file.getFullPathName(), nullptr);
+
+    const auto samplesOf = [&h] (const juce::ValueTree& object)
+    { return &h.engine->getSoundEngine (uuidOf (object))->getAudio(); };
+
+    const auto* shared = samplesOf (looper);
+    EXPECT_EQ (shared->getNumChannels(), 2);
+
+    for (const auto& object : { sequencer, lateLooper, edited })
+        EXPECT_EQ (samplesOf (object), shared);
+
+    EXPECT_EQ (samplesOf (cloud)->getNumChannels(), 1);
+    EXPECT_FLOAT_EQ (samplesOf (cloud)->getSample (0, 100), 0.3f);
+    EXPECT_EQ (samplesOf (lateCloud), samplesOf (cloud));
+
+    h.play();
+    const auto out = h.render (4);
+    EXPECT_GT (out.getMagnitude (0, 0, out.getNumSamples()), 0.01f);
+}

@@ -71,13 +71,7 @@ TEST (PathFollower, EvaluatesPointsSpreadEvenlyOverThePhase)
     const float xs[] = { 0.0f, 1.0f, 1.0f }, ys[] = { 0.0f, 0.0f, 0.1f };
 
     for (int i = 0; i < 3; ++i)
-    {
-        points.x[i] = xs[i];
-        points.y[i] = ys[i];
-        points.z[i] = 0.25f;
-    }
-
-    points.count = 3;
+        points.add (xs[i], ys[i], 0.25f);
 
     struct Case
     {

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "audio/engine/DecodedAudioCache.h"
+#include "audio/engine/EngineCore.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+
+// Builds what the engine runs for an object (its processor set, its effects
+// chain and the chain's effects and plug-in instances) and retires what the
+// audio thread can no longer reach. Everything here runs on the message
+// thread: a new piece is complete and prepared before the engine hands it to
+// the audio thread under the lock, and a retired piece is released and
+// destroyed after the lock is let go.
+class ProcessorSetBuilder
+{
+public:
+    explicit ProcessorSetBuilder (EngineCore& core);
+
+    // Where hosted plug-ins come from. Without them plug-in effects are skipped.
+    void setPluginSources (juce::AudioPluginFormatManager* formatManager, juce::KnownPluginList* knownPlugins);
+
+    // Told just before an effect's processor is destroyed.
+    std::function<void (juce::AudioProcessor&)> onProcessorClosing;
+
+    //==============================================================================
+    // Building, outside the lock.
+    std::unique_ptr<ObjectProcessors> createObjectProcessors (std::unique_ptr<SpaceObject> wrapper);
+    std::unique_ptr<FXChainProcessor> createChain (const juce::ValueTree& fxChainNode);
+    std::unique_ptr<juce::AudioPluginInstance> createPluginInstance (const juce::ValueTree& effectNode);
+    static void applyEffectParameters (FXChainProcessor& chain, const juce::ValueTree& effectNode);
+
+    // A new set's sound engine gets its file and stored values, before the
+    // set goes live. True when the file was decoded.
+    bool loadStoredSound (ObjectProcessors& set);
+    // A live set gets a new file: a fresh sound engine takes it outside the
+    // lock and trades places with the old one under it. False (with a
+    // warning kept) when the file could not be decoded.
+    bool reloadSound (ObjectProcessors& set, const juce::File& file, bool startPlaying);
+
+    // Sets one stored sound parameter on a source. live: the source is in the
+    // engine's map, so the edits of its step lists take the lock.
+    void applySoundParameter (SoundSource& sound, const juce::Identifier& key, const juce::var& value, bool live);
+
+    // The sound files that could not be decoded since the last call.
+    juce::StringArray takeSoundLoadWarnings();
+
+    // The decoded files the engines share.
+    const DecodedAudioCache& getDecodedFiles() const noexcept { return decodedFiles; }
+
+    //==============================================================================
+    // Retiring, outside the lock.
+    void notifyProcessorClosing (juce::AudioProcessor* processor);
+    void retireChain (std::unique_ptr<FXChainProcessor> chain);
+    void retireSet (std::unique_ptr<ObjectProcessors> set);
+    void retireSets (EngineCore::SetMap& map);
+
+private:
+    void buildFxChain (FXChainProcessor& chain, const juce::ValueTree& fxChainNode);
+    bool addEffectFromTree (FXChainProcessor& chain, const juce::ValueTree& effectNode);
+    void pushStoredValues (SoundSource& sound, const juce::ValueTree& objectNode);
+
+    EngineCore& core;
+    juce::AudioPluginFormatManager* pluginFormats = nullptr;
+    juce::KnownPluginList* knownPlugins = nullptr;
+    juce::StringArray soundLoadWarnings;
+    DecodedAudioCache decodedFiles;
+
+    JUCE_DECLARE_NON_COPYABLE (ProcessorSetBuilder)
+};

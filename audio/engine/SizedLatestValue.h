@@ -1,0 +1,112 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+// A LatestValue for values whose size follows the document (a chain's
+// children, a path's points): the audio thread reads the latest published
+// copy without waiting, and the three copies are sized on the message thread
+// when they are built. A value too big for them gets three new, larger
+// copies, built outside the lock and swapped in under it; so no count is ever
+// cut, and the audio thread never allocates.
+//
+// Value needs: fits (const Value&) (room for the other's content),
+// copyFrom (const Value&) noexcept (copies within its room), and
+// withRoomFor (const Value&) (an empty value with room for at least it).
+template <typename Value>
+class SizedLatestValue
+{
+public:
+    explicit SizedLatestValue (const Value& initial)
+        : slots (makeSlots (initial))
+    {
+    }
+
+    // Writer (message thread). engineLock: the lock the reader holds while
+    // it uses a value, or null while no reader can see this one yet. When
+    // the copies grow, afterGrowing runs in the same hold of the lock, for a
+    // reader that keeps pointers into the old copies.
+    template <typename AfterGrowing>
+    void publish (const Value& value, juce::CriticalSection* engineLock, AfterGrowing&& afterGrowing)
+    {
+        if (slots->fits (value))
+        {
+            slots->publish (value);
+            return;
+        }
+
+        auto larger = makeSlots (value);
+        const auto swapIn = [&]
+        {
+            std::swap (slots, larger);
+            afterGrowing();
+        };
+
+        if (engineLock != nullptr)
+        {
+            const juce::ScopedLock sl (*engineLock);
+            swapIn();
+        }
+        else
+        {
+            swapIn();
+        }
+    }
+
+    void publish (const Value& value, juce::CriticalSection* engineLock)
+    {
+        publish (value, engineLock, [] {});
+    }
+
+    // Reader (audio thread): the latest published value. The reference stays
+    // valid until this reader's next call or the next swap under the lock.
+    const Value& read() noexcept { return slots->read(); }
+
+private:
+    struct Slots
+    {
+        explicit Slots (const Value& initial)
+        {
+            for (auto& slot : values)
+            {
+                slot = initial.withRoomFor (initial);
+                slot.copyFrom (initial);
+            }
+        }
+
+        bool fits (const Value& value) const noexcept { return values[0].fits (value); }
+
+        void publish (const Value& value) noexcept
+        {
+            values[writeSlot].copyFrom (value);
+            const auto previous = middle.exchange ((uint8_t) (writeSlot | freshFlag), std::memory_order_acq_rel);
+            writeSlot = (uint8_t) (previous & slotMask);
+        }
+
+        const Value& read() noexcept
+        {
+            if ((middle.load (std::memory_order_relaxed) & freshFlag) != 0)
+            {
+                const auto previous = middle.exchange (readSlot, std::memory_order_acq_rel);
+                readSlot = (uint8_t) (previous & slotMask);
+            }
+
+            return values[readSlot];
+        }
+
+        static constexpr uint8_t slotMask = 0x3;
+        static constexpr uint8_t freshFlag = 0x4;
+
+        Value values[3];
+        uint8_t writeSlot = 0;
+        uint8_t readSlot = 1;
+        std::atomic<uint8_t> middle{ 2 };
+    };
+
+    static std::unique_ptr<Slots> makeSlots (const Value& initial) { return std::make_unique<Slots> (initial); }
+
+    std::unique_ptr<Slots> slots;
+};

@@ -1,0 +1,177 @@
+#include "audio/engine/AudioEngine.h"
+#include "audio/engine/OfflineAudioDevice.h"
+#include "model/DefaultNodes.h"
+#include "model/ModelTypes.h"
+#include "model/TreeKeys.h"
+
+#include <benchmark/benchmark.h>
+
+#include <ctime>
+#include <fstream>
+#include <unistd.h>
+
+// How the engine scales with the number of objects: Spaces of 100, 1,000 and
+// 5,000 objects of mixed kinds (loopers, sequencers, grain clouds, a few
+// Paths with followers), each sounding object with an effects chain, one in
+// fifty with gravity. Reported per case:
+// - ratio: CPU time over audio time of a block (0.3 = 30% of one core);
+// - us_per_object: CPU microseconds per object per second of audio, which
+//   should stay about flat as the Space grows;
+// - load_s: seconds to build the Space;
+// - resident_MB and MB_per_1k: resident memory after loading, in all and
+//   added per 1,000 objects.
+namespace
+{
+constexpr double deviceRate = 48000.0;
+constexpr int blockSize = 512;
+
+double threadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec + (double) t.tv_nsec * 1.0e-9;
+}
+
+double residentMegabytes()
+{
+    long pages = 0, resident = 0;
+    std::ifstream ("/proc/self/statm") >> pages >> resident;
+    return (double) resident * (double) sysconf (_SC_PAGESIZE) / (1024.0 * 1024.0);
+}
+
+// A few files of different lengths, so objects share some and not others.
+juce::File soundFile (int index)
+{
+    auto file = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                    .getChildFile ("oskra-scale-benchmark-" + juce::String (index) + ".wav");
+
+    if (!file.existsAsFile())
+    {
+        const int length = (int) deviceRate * (1 + index);
+        juce::AudioBuffer<float> buffer (2, length);
+        juce::Random random (index + 7);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < length; ++i)
+                buffer.setSample (c, i, 0.2f * (2.0f * random.nextFloat() - 1.0f));
+
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (new juce::FileOutputStream (file), deviceRate, 2, 24, {}, 0));
+        writer->writeFromAudioSampleBuffer (buffer, 0, length);
+    }
+
+    return file;
+}
+
+void fillSpace (juce::ValueTree space, int numObjects)
+{
+    auto list = space.getChildWithName (TreeKeys::objects);
+    juce::Random random (11);
+    juce::String pathUuid;
+
+    for (int i = 0; i < numObjects; ++i)
+    {
+        // One in a hundred is a Path; the next few objects follow it.
+        if (i % 100 == 0)
+        {
+            auto path = createDefaultSpaceObject ("Path", (int) ObjectType::Path);
+            pathUuid = path[TreeKeys::uuid].toString();
+
+            for (int p = 0; p < 8; ++p)
+            {
+                juce::ValueTree point (TreeKeys::pathPoint);
+                point.setProperty (TreeKeys::posX, random.nextDouble(), nullptr);
+                point.setProperty (TreeKeys::posY, random.nextDouble(), nullptr);
+                point.setProperty (TreeKeys::posZ, random.nextDouble(), nullptr);
+                point.setProperty (TreeKeys::pathPointIndex, p, nullptr);
+                path.appendChild (point, nullptr);
+            }
+
+            list.appendChild (path, nullptr);
+            continue;
+        }
+
+        const int type = i % 3;
+        auto object = createDefaultSpaceObject ("Scale", type);
+        object.setProperty (TreeKeys::posX, random.nextDouble(), nullptr);
+        object.setProperty (TreeKeys::posY, random.nextDouble(), nullptr);
+        object.setProperty (TreeKeys::posZ, random.nextDouble() * 0.5, nullptr);
+        object.setProperty (TreeKeys::audioFile, soundFile (i % 4).getFullPathName(), nullptr);
+        object.setProperty (TreeKeys::gain, 0.01, nullptr);
+        object.setProperty (TreeKeys::grainDensity, 4, nullptr);
+        object.setProperty (TreeKeys::gravRecvGain, (int) GravityReceiveMode::Attract, nullptr);
+
+        if (i % 50 == 1)
+            object.setProperty (TreeKeys::gravity, 0.3, nullptr);
+
+        if (i % 100 < 4)
+        {
+            object.setProperty (TreeKeys::linkedPathUUID, pathUuid, nullptr);
+            object.setProperty (TreeKeys::pathFollowing, true, nullptr);
+            object.setProperty (TreeKeys::pathLooping, true, nullptr);
+        }
+
+        juce::ValueTree chain (TreeKeys::fxChain);
+        juce::ValueTree effect (TreeKeys::effect);
+        effect.setProperty (TreeKeys::fxSlotUuid, juce::Uuid().toString(), nullptr);
+        effect.setProperty (TreeKeys::effectType, (int) EffectType::Distortion, nullptr);
+        chain.appendChild (effect, nullptr);
+        object.appendChild (chain, nullptr);
+        list.appendChild (object, nullptr);
+    }
+}
+
+void objectsAtScale (benchmark::State& state)
+{
+    const int numObjects = (int) state.range (0);
+    const double residentBefore = residentMegabytes();
+
+    juce::UndoManager undo;
+    Composition composition{ &undo };
+    fillSpace (composition.getCurrentSpace(), numObjects);
+    OfflineAudioDevice device (deviceRate, blockSize);
+    auto engine = std::make_unique<AudioEngine> (composition);
+
+    const auto loadStart = juce::Time::getMillisecondCounterHiRes();
+    engine->setCurrentSpace (composition.getCurrentSpace());
+    engine->audioDeviceAboutToStart (&device);
+    const double loadSeconds = (juce::Time::getMillisecondCounterHiRes() - loadStart) / 1000.0;
+    const double residentAfter = residentMegabytes();
+    engine->getTransport().play();
+
+    juce::AudioBuffer<float> block (2, blockSize);
+    const juce::AudioIODeviceCallbackContext context{};
+    const auto renderOne = [&]
+    { engine->audioDeviceIOCallbackWithContext (nullptr, 0, block.getArrayOfWritePointers(), 2, blockSize, context); };
+
+    for (int i = 0; i < 5; ++i)
+        renderOne();
+
+    double cpu = 0.0;
+    int blocks = 0;
+
+    for (auto _ : state)
+    {
+        const double before = threadCpuSeconds();
+        renderOne();
+        cpu += threadCpuSeconds() - before;
+        ++blocks;
+        benchmark::DoNotOptimize (block.getReadPointer (0));
+    }
+
+    const double ratio = cpu / (blocks * blockSize / deviceRate);
+    state.counters["ratio"] = ratio;
+    state.counters["us_per_object"] = ratio * 1.0e6 / numObjects;
+    state.counters["load_s"] = loadSeconds;
+    state.counters["resident_MB"] = residentAfter;
+    state.counters["MB_per_1k"] = (residentAfter - residentBefore) * 1000.0 / numObjects;
+
+    engine->audioDeviceStopped();
+    engine.reset();
+}
+} // namespace
+
+BENCHMARK (objectsAtScale)->ArgName ("objects")->Arg (100)->Iterations (400)->Unit (benchmark::kMillisecond);
+BENCHMARK (objectsAtScale)->ArgName ("objects")->Arg (1000)->Iterations (100)->Unit (benchmark::kMillisecond);
+BENCHMARK (objectsAtScale)->ArgName ("objects")->Arg (5000)->Iterations (20)->Unit (benchmark::kMillisecond);
