@@ -4,6 +4,7 @@
 #include "audio/midi/MidiEngine.h"
 #include "inspector/NativeInspectorFilePresenter.h"
 #include "inspector/StepPitches.h"
+#include "model/MediaProbe.h"
 #include "model/ModelTypes.h"
 #include "model/SpaceObject.h"
 #include "model/TreeKeys.h"
@@ -478,6 +479,11 @@ void ObjectInspector::buttonClicked (juce::Button* button)
                 {
                     if (safe == nullptr || !file.existsAsFile() || !safe->spaceTree.isValid())
                         return;
+                    if (!MediaProbe::isReadableImage (file))
+                    {
+                        safe->services.files->showFileProblem (notImageTitle, file.getFileName() + notImageMessageSuffix);
+                        return;
+                    }
                     safe->spaceTree.setProperty (TreeKeys::backgroundImage, file.getFullPathName(), safe->undo());
                     safe->content.imageLabel.setText (file.getFileName(), juce::dontSendNotification);
                 });
@@ -606,6 +612,14 @@ void ObjectInspector::chooseFile (InspectorFilePresenter::Kind kind, const juce:
                                     auto object = safe->liveShownObject();
                                     if (!object.isValid())
                                         return;
+                                    // A file no decoder reads would leave the object silent
+                                    // while its label claims the file: it keeps its sound.
+                                    if (!MediaProbe::isReadableAudio (file))
+                                    {
+                                        safe->services.files->showFileProblem (
+                                            notAudioTitle, file.getFileName() + notAudioMessageSuffix);
+                                        return;
+                                    }
                                     object.setProperty (TreeKeys::audioFile, file.getFullPathName(), safe->undo());
                                     label.setText (file.getFileName(), juce::dontSendNotification);
                                 });
