@@ -19,6 +19,8 @@ juce::String exactTitlePattern (const juce::String& title)
     return pattern + "$";
 }
 
+bool isWindowNumber (const juce::String& text) { return text.isNotEmpty() && text.containsOnly ("0123456789"); }
+
 juce::Rectangle<int> geometryOf (const juce::String& id)
 {
     juce::StringPairArray values;
@@ -129,11 +131,14 @@ int JourneyDesktop::closeAndWait (int timeoutMs)
 
 juce::String JourneyDesktop::findWindow (const juce::String& title)
 {
-    const auto ids = juce::StringArray::fromLines (
-        DesktopSession::runAndRead ({ "xdotool", "search", "--onlyvisible", "--name", exactTitlePattern (title) },
-                                    commandTimeoutMs)
-            .trim());
-    return ids.isEmpty() ? juce::String() : ids[ids.size() - 1].trim();
+    // What xdotool prints also holds X error reports when a window closes while
+    // it searches; only the lines that are window numbers count.
+    juce::StringArray ids;
+    for (const auto& line : juce::StringArray::fromLines (DesktopSession::runAndRead (
+             { "xdotool", "search", "--onlyvisible", "--name", exactTitlePattern (title) }, commandTimeoutMs)))
+        if (isWindowNumber (line.trim()))
+            ids.add (line.trim());
+    return ids.isEmpty() ? juce::String() : ids[ids.size() - 1];
 }
 
 bool JourneyDesktop::waitForTitle (const juce::String& title, int timeoutMs)
@@ -274,6 +279,10 @@ bool JourneyDesktop::answerQuestion (const juce::String& title, int buttonFromLe
 
 juce::Image JourneyDesktop::capture (const juce::String& name)
 {
+    // Given a window it cannot find, import would wait for a click on one,
+    // holding the pointer of the whole display.
+    if (window != "root" && !isWindowNumber (window))
+        return {};
     const auto file = captures.getChildFile (name + ".png");
     DesktopSession::runAndRead ({ "import", "-window", window, "png:" + file.getFullPathName() }, commandTimeoutMs);
 

@@ -470,11 +470,18 @@ TEST_F (JourneysDesktop, BadInputAndALostSoundCardLoseNothing)
     EXPECT_GT (mix.length(), 48000) << "what was recorded before the sound card went was lost";
     EXPECT_GT (SignalMeasure::rms (mix.samples, 0, 0, 48000), 0.005);
 
+    // The user is told why the take ended.
+    EXPECT_TRUE (JourneyDesktop::waitFor ([] { return JourneyDesktop::windowExists ("Recording Error"); }))
+        << "nothing tells the user that the recording stopped";
+    desk.captureScreen ("34-without-sound-card");
+    desk.key ("Return");
+    EXPECT_TRUE (JourneyDesktop::waitFor ([] { return !JourneyDesktop::windowExists ("Recording Error"); }));
+
     // Still usable: another object, and Save As keeps both.
     ASSERT_TRUE (desk.getProgram().isRunning()) << desk.getProgram().getOutput();
     desk.click (L::stepSequencerButton);
     desk.key ("ctrl+shift+s");
-    ASSERT_TRUE (desk.chooseInFileChooser ("Save Session As...", desk.temp / "Survived", 2));
+    ASSERT_TRUE (desk.chooseInFileChooser ("Save Session As...", desk.temp / "Survived", 2)) << desk.getProgram().getOutput();
     ASSERT_TRUE (desk.waitForTitle ("Survived - Oskra")) << desk.currentTitle();
     const auto objects = objectsByName (readSession (desk.temp / "Survived.kivren"));
     EXPECT_EQ (objects.size(), 2u);
