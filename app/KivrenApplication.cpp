@@ -139,6 +139,8 @@ void KivrenApplication::shutdown()
         return;
 
     updateChecker.reset();
+    if (auto* main = getMainComponent())
+        juce::Logger::writeToLog (missedBlocksPrefix + juce::String (main->getAudioEngine().getMissedBlockCount()));
     mainWindow.reset();
 
     if (pluginManager != nullptr)

@@ -59,6 +59,8 @@ public:
     static constexpr const char* audioDeviceErrorPrefix = "Audio device init error: ";
     static constexpr const char* noAudioDeviceError = "no audio output device could be opened";
     static constexpr const char* anotherInstanceUnreachableText = "Oskra is already running but did not answer.";
+    // Logged at quit: how many audio blocks the engine gave up because its lock was held.
+    static constexpr const char* missedBlocksPrefix = "Audio blocks missed: ";
 
 private:
     void startPluginScanMode (const juce::StringArray& parameters);

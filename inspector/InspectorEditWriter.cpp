@@ -3,6 +3,7 @@
 #include "audio/engine/AudioEngine.h"
 #include "inspector/ObjectInspector.h"
 #include "inspector/StepPitches.h"
+#include "model/MediaProbe.h"
 #include "model/SpaceObject.h"
 #include "model/TreeKeys.h"
 
@@ -173,6 +174,12 @@ void InspectorEditWriter::buttonClicked (juce::Button* button)
                 {
                     if (safe == nullptr || !file.existsAsFile() || !safe->spaceTree.isValid())
                         return;
+                    if (!MediaProbe::isReadableImage (file))
+                    {
+                        safe->services.files->showFileProblem (ObjectInspector::notImageTitle,
+                                                               file.getFileName() + ObjectInspector::notImageMessageSuffix);
+                        return;
+                    }
                     safe->spaceTree.setProperty (TreeKeys::backgroundImage, file.getFullPathName(), safe->undo());
                     safe->content.imageLabel.setText (file.getFileName(), juce::dontSendNotification);
                 });
@@ -302,6 +309,15 @@ void InspectorEditWriter::chooseFile (InspectorFilePresenter::Kind kind, const j
                                           auto object = safe->liveShownObject();
                                           if (!object.isValid())
                                               return;
+                                          // A file no decoder reads would leave the object silent
+                                          // while its label claims the file: it keeps its sound.
+                                          if (!MediaProbe::isReadableAudio (file))
+                                          {
+                                              safe->services.files->showFileProblem (
+                                                  ObjectInspector::notAudioTitle,
+                                                  file.getFileName() + ObjectInspector::notAudioMessageSuffix);
+                                              return;
+                                          }
                                           object.setProperty (TreeKeys::audioFile, file.getFullPathName(), safe->undo());
                                           label.setText (file.getFileName(), juce::dontSendNotification);
                                       });

@@ -26,4 +26,7 @@ public:
     // Calls onChosen later with the chosen file, or not at all when cancelled.
     virtual void chooseFile (Kind kind, const juce::String& title, const juce::String& patterns,
                              std::function<void (const juce::File&)> onChosen) = 0;
+
+    // Tells the user why a chosen file was not taken.
+    virtual void showFileProblem (const juce::String& title, const juce::String& message) = 0;
 };

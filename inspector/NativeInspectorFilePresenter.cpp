@@ -13,3 +13,8 @@ void NativeInspectorFilePresenter::chooseFile (Kind kind, const juce::String& ti
                                onChosen (result);
                        });
 }
+
+void NativeInspectorFilePresenter::showFileProblem (const juce::String& title, const juce::String& message)
+{
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message);
+}

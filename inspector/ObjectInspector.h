@@ -60,6 +60,12 @@ class ObjectInspector
 {
 public:
     ObjectInspector (Composition& composition, SelectionManager& selection, InspectorServices services = {});
+
+    // What the user is told when a chosen file cannot be used; the message is the file's name and the suffix.
+    static constexpr const char* notAudioTitle = "Not an Audio File";
+    static constexpr const char* notAudioMessageSuffix = " could not be read as audio. The object keeps the sound it had.";
+    static constexpr const char* notImageTitle = "Not an Image";
+    static constexpr const char* notImageMessageSuffix = " could not be read as an image. The background stays as it was.";
     ~ObjectInspector() override;
 
     //==============================================================================

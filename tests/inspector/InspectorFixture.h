@@ -30,8 +30,15 @@ public:
             callback (file);
     }
 
+    void showFileProblem (const juce::String& title, const juce::String& message) override
+    {
+        problems.add (title + ": " + message);
+    }
+
     Kind lastKind = Kind::soundFile;
     juce::String lastTitle, lastPatterns;
+    // What the user was told about files that were not taken, as "title: message".
+    juce::StringArray problems;
     std::function<void (const juce::File&)> pending;
 };
 

@@ -1,4 +1,5 @@
 #include "InspectorFixture.h"
+#include "support/TestSignals.h"
 
 namespace
 {
@@ -312,7 +313,7 @@ TEST_F (ObjectInspectorEdits, ColourAndFilesJoinTheClickThatAskedForThem)
     EXPECT_EQ (undoManager.getUndoDescription(), "Toggle Property");
 
     juce::TemporaryFile wav (".wav");
-    ASSERT_TRUE (wav.getFile().replaceWithText ("x"));
+    ASSERT_TRUE (TestSignals::writeWav (wav.getFile(), TestSignals::sine (1, 4800, 441.0, 48000.0), 48000.0));
     click (content().soundFileButton);
     EXPECT_EQ (files.lastTitle, "Select an audio file...");
     EXPECT_EQ (files.lastPatterns, "*.wav;*.aif;*.aiff;*.mp3;*.flac;*.ogg");
@@ -324,6 +325,19 @@ TEST_F (ObjectInspectorEdits, ColourAndFilesJoinTheClickThatAskedForThem)
     click (content().soundFileButton);
     files.choose (juce::File ("/no/such/file.wav"));
     EXPECT_EQ (looper.getProperty (TreeKeys::audioFile).toString(), wav.getFile().getFullPathName());
+    EXPECT_TRUE (files.problems.isEmpty());
+
+    // Text named like a sound is refused with a message; the looper keeps its
+    // file and its label.
+    juce::TemporaryFile notes (".wav");
+    ASSERT_TRUE (notes.getFile().replaceWithText ("these are my lyrics, not a sound"));
+    click (content().soundFileButton);
+    files.choose (notes.getFile());
+    EXPECT_EQ (looper.getProperty (TreeKeys::audioFile).toString(), wav.getFile().getFullPathName());
+    EXPECT_EQ (content().soundFileLabel.getText(), wav.getFile().getFileName());
+    EXPECT_EQ (files.problems,
+               juce::StringArray (juce::String (ObjectInspector::notAudioTitle) + ": " + notes.getFile().getFileName()
+                                  + ObjectInspector::notAudioMessageSuffix));
 }
 
 TEST_F (ObjectInspectorEdits, TheSpaceFormEditsTheCurrentSpacesBackground)
@@ -334,10 +348,24 @@ TEST_F (ObjectInspectorEdits, TheSpaceFormEditsTheCurrentSpacesBackground)
     choose (content().fitModeBox, 2);
     EXPECT_EQ (space.getProperty (TreeKeys::backgroundFitMode), juce::var ((int) BackgroundFitMode::Fill));
 
+    // Bytes that are no image are refused with a message; a real image is taken.
     juce::TemporaryFile png (".png");
     ASSERT_TRUE (png.getFile().replaceWithText ("x"));
     click (content().chooseImageButton);
     EXPECT_EQ (files.lastKind, InspectorFilePresenter::Kind::backgroundImage);
+    files.choose (png.getFile());
+    EXPECT_EQ (space.getProperty (TreeKeys::backgroundImage).toString(), "");
+    ASSERT_EQ (files.problems.size(), 1);
+    EXPECT_TRUE (files.problems[0].startsWith (ObjectInspector::notImageTitle)) << files.problems[0];
+
+    {
+        juce::Image picture (juce::Image::RGB, 4, 4, true);
+        juce::PNGImageFormat format;
+        png.getFile().deleteFile();
+        juce::FileOutputStream out (png.getFile());
+        ASSERT_TRUE (format.writeImageToStream (picture, out));
+    }
+    click (content().chooseImageButton);
     files.choose (png.getFile());
     EXPECT_EQ (space.getProperty (TreeKeys::backgroundImage).toString(), png.getFile().getFullPathName());
     click (content().clearImageButton);

@@ -1,0 +1,328 @@
+#include "journeys/JourneyDesktop.h"
+
+#include "support/DesktopSession.h"
+
+namespace
+{
+constexpr int commandTimeoutMs = 20000;
+
+// xdotool's search takes a regular expression: the title is matched as written.
+juce::String exactTitlePattern (const juce::String& title)
+{
+    juce::String pattern = "^";
+    for (auto c : title)
+    {
+        if (juce::String ("\\^$.|?*+()[]{}").containsChar (c))
+            pattern << "\\";
+        pattern << juce::String::charToString (c);
+    }
+    return pattern + "$";
+}
+
+bool isWindowNumber (const juce::String& text) { return text.isNotEmpty() && text.containsOnly ("0123456789"); }
+
+juce::Rectangle<int> geometryOf (const juce::String& id)
+{
+    juce::StringPairArray values;
+    for (const auto& line : juce::StringArray::fromLines (
+             DesktopSession::runAndRead ({ "xdotool", "getwindowgeometry", "--shell", id }, commandTimeoutMs)))
+        values.set (line.upToFirstOccurrenceOf ("=", false, false), line.fromFirstOccurrenceOf ("=", false, false));
+    return { values["X"].getIntValue(), values["Y"].getIntValue(), values["WIDTH"].getIntValue(),
+             values["HEIGHT"].getIntValue() };
+}
+} // namespace
+
+bool looksLikeABody (juce::Colour c)
+{
+    const auto high = juce::jmax (c.getRed(), c.getGreen(), c.getBlue());
+    const auto low = juce::jmin (c.getRed(), c.getGreen(), c.getBlue());
+    return high - low > 60;
+}
+
+int bodyPixelsIn (const juce::Image& image, juce::Rectangle<int> region)
+{
+    int count = 0;
+    region = region.getIntersection (image.getBounds());
+    for (int y = region.getY(); y < region.getBottom(); ++y)
+        for (int x = region.getX(); x < region.getRight(); ++x)
+            if (looksLikeABody (image.getPixelAt (x, y)))
+                ++count;
+    return count;
+}
+
+JourneyDesktop::JourneyDesktop()
+{
+    home.createDirectory();
+    captures.createDirectory();
+
+    // Revealing a take folder opens the desktop's file browser: a stand-in
+    // notes the folder instead.
+    bin.createDirectory();
+    bin.getChildFile ("xdg-open")
+        .replaceWithText ("#!/bin/sh\necho \"$@\" >> '" + revealed.getFullPathName() + "'\n", false, false, "\n");
+    bin.getChildFile ("xdg-open").setExecutePermission (true);
+}
+
+JourneyDesktop::~JourneyDesktop()
+{
+    if (program != nullptr && program->isRunning())
+        program->kill();
+    program.reset();
+    server.reset();
+}
+
+juce::StringPairArray JourneyDesktop::environment() const
+{
+    juce::StringPairArray variables;
+    variables.set ("HOME", home.getFullPathName());
+    variables.set ("JACK_DEFAULT_SERVER",
+                   server != nullptr ? server->getName()
+                                     : "no-server-" + juce::String::toHexString (juce::Random().nextInt64()));
+    variables.set ("PATH",
+                   bin.getFullPathName() + ":" + juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin:/bin"));
+    return variables;
+}
+
+bool JourneyDesktop::launch (const juce::String& expectedTitle, const juce::StringArray& parameters, bool withSound)
+{
+    if (withSound && server == nullptr && JackServer::isInstalled())
+    {
+        server = std::make_unique<JackServer>();
+        if (!server->isRunning())
+            return false;
+    }
+
+    program = std::make_unique<ApplicationProcess>();
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    if (!program->start (parameters, environment()))
+        return false;
+
+    // Drawn: the window exists and its toolbar grey shows in a capture.
+    const bool drawn = waitFor (
+        [&]
+        {
+            window = findWindow (expectedTitle);
+            if (window.isEmpty())
+                return false;
+            const auto shot = capture ("start-up");
+            return shot.isValid() && shot.getWidth() > 200 && shot.getPixelAt (200, 40) == juce::Colour (0xff333333);
+        },
+        30000);
+    startUpMs = juce::Time::getMillisecondCounterHiRes() - started;
+    if (!drawn)
+        return false;
+
+    // One size for every run: the test screen's width, as a maximised window.
+    xdotool ({ "windowsize", window, "1280", "720" });
+    xdotool ({ "windowmove", window, "0", "0" });
+    waitFor ([&] { return windowSize().getWidth() >= 1270; });
+    xdotool ({ "windowactivate", "--sync", window });
+    pause (500);
+    return true;
+}
+
+int JourneyDesktop::closeAndWait (int timeoutMs)
+{
+    if (program == nullptr)
+        return -1;
+    DesktopSession::runAndRead ({ "wmctrl", "-i", "-c", window }, commandTimeoutMs);
+    return program->waitForExit (timeoutMs);
+}
+
+juce::String JourneyDesktop::findWindow (const juce::String& title)
+{
+    // What xdotool prints also holds X error reports when a window closes while
+    // it searches; only the lines that are window numbers count.
+    juce::StringArray ids;
+    for (const auto& line : juce::StringArray::fromLines (DesktopSession::runAndRead (
+             { "xdotool", "search", "--onlyvisible", "--name", exactTitlePattern (title) }, commandTimeoutMs)))
+        if (isWindowNumber (line.trim()))
+            ids.add (line.trim());
+    return ids.isEmpty() ? juce::String() : ids[ids.size() - 1];
+}
+
+bool JourneyDesktop::waitForTitle (const juce::String& title, int timeoutMs)
+{
+    return waitFor (
+        [&]
+        {
+            const auto id = findWindow (title);
+            if (id.isNotEmpty())
+                window = id;
+            return id.isNotEmpty();
+        },
+        timeoutMs);
+}
+
+juce::String JourneyDesktop::currentTitle()
+{
+    return DesktopSession::runAndRead ({ "xdotool", "getwindowname", window }, commandTimeoutMs).trim();
+}
+
+juce::Rectangle<int> JourneyDesktop::windowSize() { return geometryOf (window).withZeroOrigin(); }
+
+juce::String JourneyDesktop::xdotool (const juce::StringArray& arguments)
+{
+    juce::StringArray command{ "xdotool" };
+    command.addArray (arguments);
+    return DesktopSession::runAndRead (command, commandTimeoutMs);
+}
+
+void JourneyDesktop::moveTo (juce::Point<int> p)
+{
+    xdotool ({ "mousemove", "--window", window, juce::String (p.x), juce::String (p.y) });
+}
+
+void JourneyDesktop::click (juce::Point<int> p, int button)
+{
+    moveTo (p);
+    pause (60);
+    xdotool ({ "click", juce::String (button) });
+    pause (250);
+}
+
+void JourneyDesktop::doubleClick (juce::Point<int> p)
+{
+    moveTo (p);
+    pause (60);
+    xdotool ({ "click", "--repeat", "2", "--delay", "80", "1" });
+    pause (250);
+}
+
+// A drag in small steps, as a hand makes it.
+void JourneyDesktop::drag (juce::Point<int> from, juce::Point<int> to)
+{
+    moveTo (from);
+    pause (60);
+    xdotool ({ "mousedown", "1" });
+    for (int i = 1; i <= 12; ++i)
+    {
+        moveTo (from + (to - from) * i / 12);
+        pause (16);
+    }
+    xdotool ({ "mouseup", "1" });
+    pause (300);
+}
+
+void JourneyDesktop::key (const juce::String& keys)
+{
+    xdotool ({ "key", "--clearmodifiers", keys });
+    pause (250);
+}
+
+void JourneyDesktop::type (const juce::String& text)
+{
+    xdotool ({ "type", "--delay", "15", text });
+    pause (150);
+}
+
+void JourneyDesktop::clickIn (const juce::String& otherWindow, juce::Point<int> p)
+{
+    xdotool ({ "mousemove", "--window", otherWindow, juce::String (p.x), juce::String (p.y) });
+    pause (60);
+    xdotool ({ "click", "1" });
+    pause (250);
+}
+
+bool JourneyDesktop::chooseInFileChooser (const juce::String& title, const juce::File& file, int confirmations)
+{
+    if (!waitFor ([&] { return windowExists (title); }))
+        return false;
+    pause (500);
+    const auto chooser = findWindow (title);
+    const auto size = geometryOf (chooser);
+    if (size.getHeight() < 100)
+        return false;
+
+    clickIn (chooser, { size.getWidth() / 2, size.getHeight() - 63 });
+    key ("ctrl+a");
+    type (file.getFullPathName());
+    for (int i = 0; i < confirmations; ++i)
+        key ("Return");
+    return waitFor ([&] { return !windowExists (title); });
+}
+
+bool JourneyDesktop::chooseFolderInFileChooser (const juce::String& title, const juce::File& folder)
+{
+    if (!waitFor ([&] { return windowExists (title); }))
+        return false;
+    pause (500);
+    const auto chooser = findWindow (title);
+    const auto size = geometryOf (chooser);
+    if (size.getHeight() < 100)
+        return false;
+
+    clickIn (chooser, { size.getWidth() / 2, size.getHeight() - 63 });
+    key ("ctrl+a");
+    type (folder.getFullPathName());
+    key ("Return");
+    pause (300);
+    // "Open" at the bottom right, with nothing chosen inside the shown folder: the folder itself.
+    clickIn (chooser, { size.getWidth() - 57, size.getHeight() - 25 });
+    return waitFor ([&] { return !windowExists (title); });
+}
+
+bool JourneyDesktop::answerQuestion (const juce::String& title, int buttonFromLeft, int numButtons)
+{
+    if (!waitFor ([&] { return windowExists (title); }))
+        return false;
+    pause (300);
+    const auto box = findWindow (title);
+    const auto size = geometryOf (box);
+    // The buttons sit in one row, centred, 29 px above the box's bottom edge;
+    // each one's middle is a fraction of the row (measured on the three-button question).
+    const int rowWidth = numButtons == 3 ? 214 : 0;
+    const int x = size.getWidth() / 2 - rowWidth / 2 + (numButtons > 1 ? rowWidth * buttonFromLeft / (numButtons - 1) : 0);
+    clickIn (box, { x, size.getHeight() - 29 });
+    return waitFor ([&] { return !windowExists (title); });
+}
+
+juce::Image JourneyDesktop::capture (const juce::String& name)
+{
+    // Given a window it cannot find, import would wait for a click on one,
+    // holding the pointer of the whole display.
+    if (window != "root" && !isWindowNumber (window))
+        return {};
+    const auto file = captures.getChildFile (name + ".png");
+    DesktopSession::runAndRead ({ "import", "-window", window, "png:" + file.getFullPathName() }, commandTimeoutMs);
+
+    const auto keep = juce::SystemStats::getEnvironmentVariable ("OSKRA_JOURNEY_CAPTURES", {});
+    if (keep.isNotEmpty() && juce::File::isAbsolutePath (keep))
+    {
+        juce::File (keep).createDirectory();
+        file.copyFileTo (juce::File (keep).getChildFile (file.getFileName()));
+    }
+    return juce::ImageFileFormat::loadFrom (file);
+}
+
+juce::Image JourneyDesktop::captureScreen (const juce::String& name)
+{
+    const auto saved = window;
+    window = "root";
+    auto image = capture (name);
+    window = saved;
+    return image;
+}
+
+juce::int64 JourneyDesktop::residentKilobytes()
+{
+    const auto pid = xdotool ({ "getwindowpid", window }).trim();
+    if (pid.isEmpty())
+        return 0;
+    for (const auto& line : juce::StringArray::fromLines (juce::File ("/proc/" + pid + "/status").loadFileAsString()))
+        if (line.startsWith ("VmRSS:"))
+            return line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
+    return 0;
+}
+
+juce::File JourneyDesktop::recordingsFolder() const
+{
+    return home.getChildFile ("Documents").getChildFile ("Oskra Recordings");
+}
+
+juce::StringArray JourneyDesktop::revealedFolders() const
+{
+    auto lines = juce::StringArray::fromLines (revealed.loadFileAsString().trim());
+    lines.removeEmptyStrings();
+    return lines;
+}

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "support/ApplicationProcess.h"
+#include "support/JackServer.h"
+#include "support/TempFolder.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+// Drives the real program the way a musician does: it starts the program with a
+// HOME of its own and a private JACK server (dummy driver, 48 kHz / 512) as its
+// sound card, and then only moves the X pointer, clicks, drags and types. What
+// the program shows is read from window captures and titles; what it writes,
+// from the files it leaves.
+//
+// Captures are kept in the temporary folder; when OSKRA_JOURNEY_CAPTURES names a
+// folder, each one is also copied there so that a developer can look at them.
+class JourneyDesktop
+{
+public:
+    JourneyDesktop();
+    ~JourneyDesktop();
+
+    // Starts the JACK server (when asked) and then the program; true once its
+    // window with this title is drawn. The time from start to a drawn window
+    // is kept in `startUpMs`.
+    bool launch (const juce::String& expectedTitle, const juce::StringArray& parameters = {}, bool withSound = true);
+    // Closes the window as its close button does (once) and waits for the exit code, or -1.
+    int closeAndWait (int timeoutMs = 30000);
+    ApplicationProcess& getProgram() noexcept { return *program; }
+    JackServer* getServer() noexcept { return server.get(); }
+    void stopServer() { server.reset(); }
+
+    // The program's window: found by its exact title (a "*" is matched as it is).
+    bool waitForTitle (const juce::String& title, int timeoutMs = 10000);
+    juce::String currentTitle();
+    const juce::String& windowId() const noexcept { return window; }
+    juce::Rectangle<int> windowSize();
+    // A top-level window of this title (dialogs, choosers), or an empty id.
+    static juce::String findWindow (const juce::String& title);
+    static bool windowExists (const juce::String& title) { return findWindow (title).isNotEmpty(); }
+
+    // Real input, in the main window's coordinates.
+    void moveTo (juce::Point<int> p);
+    void click (juce::Point<int> p, int button = 1);
+    void doubleClick (juce::Point<int> p);
+    void drag (juce::Point<int> from, juce::Point<int> to);
+    void key (const juce::String& keys);
+    void type (const juce::String& text);
+    // Real input into another window (a dialog), in its coordinates.
+    void clickIn (const juce::String& otherWindow, juce::Point<int> p);
+
+    // Types a full path into the file chooser of this title and confirms it:
+    // the chooser's file name box sits above its buttons.
+    bool chooseInFileChooser (const juce::String& title, const juce::File& file, int confirmations = 1);
+    // Types a folder's path into a folder chooser (which then shows the folder) and presses its Open button.
+    bool chooseFolderInFileChooser (const juce::String& title, const juce::File& folder);
+    // Clicks a button of the question box of this title, counted from the left (0 = first).
+    bool answerQuestion (const juce::String& title, int buttonFromLeft, int numButtons);
+
+    // Captures the main window (or the whole screen) into <name>.png.
+    juce::Image capture (const juce::String& name);
+    juce::Image captureScreen (const juce::String& name);
+
+    // The program's resident memory in kilobytes, from /proc; 0 when unknown.
+    juce::int64 residentKilobytes();
+
+    // Folders the program writes to under its HOME.
+    juce::File recordingsFolder() const;
+    // Folders that the program asked the desktop to show (its take folders).
+    juce::StringArray revealedFolders() const;
+
+    TempFolder temp;
+    const juce::File home = temp / "home";
+    double startUpMs = 0.0;
+
+    template <typename Condition>
+    static bool waitFor (Condition condition, int timeoutMs = 10000)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+        while (!condition())
+        {
+            if (juce::Time::getMillisecondCounter() > end)
+                return false;
+            juce::Thread::sleep (100);
+        }
+        return true;
+    }
+
+    static void pause (int ms) { juce::Thread::sleep (ms); }
+
+private:
+    juce::StringPairArray environment() const;
+    static juce::String xdotool (const juce::StringArray& arguments);
+
+    std::unique_ptr<JackServer> server;
+    std::unique_ptr<ApplicationProcess> program;
+    juce::String window;
+    const juce::File bin = temp / "bin";
+    const juce::File revealed = temp / "revealed.txt";
+    const juce::File captures = temp / "captures";
+};
+
+// A sound object's body is drawn in a saturated colour; the canvas, its grid
+// and its background are grey.
+bool looksLikeABody (juce::Colour c);
+// How many pixels of the region look like an object's body.
+int bodyPixelsIn (const juce::Image& image, juce::Rectangle<int> region);

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+// Where the controls a musician reaches for lie in the main window at the
+// journeys' size (1280 x 720): a 24 px menu bar, the 40 px toolbar, the canvas,
+// the 280 px inspector column at the right, the 40 px transport bar and the
+// 36 px Space switcher at the bottom.
+namespace JourneyLayout
+{
+constexpr int width = 1280;
+constexpr int height = 720;
+
+// Toolbar buttons.
+inline const juce::Point<int> waveLooperButton{ 24, 44 };
+inline const juce::Point<int> stepSequencerButton{ 70, 44 };
+inline const juce::Point<int> pathButton{ 162, 44 };
+
+// The canvas's plotted square runs from about (25, 87) to (975, 620).
+inline const juce::Rectangle<int> canvasArea{ 25, 87, 950, 533 };
+
+// The inspector, its page tabs and, on an unscrolled Properties page of a wave
+// looper, the gain's value box, the PATH header and the file button.
+inline const juce::Point<int> propertiesTab{ 1074, 120 };
+inline const juce::Point<int> effectsTab{ 1205, 120 };
+inline const juce::Point<int> gainValueBox{ 1238, 337 };
+inline const juce::Point<int> chooseFileButton{ 1135, 425 };
+inline const juce::Point<int> pathHeader{ 1030, 607 };
+inline const juce::Point<int> inspectorMiddle{ 1130, 400 };
+// With the PATH section open and the page scrolled to its end.
+inline const juce::Point<int> followBox{ 1133, 407 };
+inline const juce::Point<int> startPathButton{ 1232, 407 };
+// The Effects page: its "Add Effect" button and the menu's first entry, "Delay".
+inline const juce::Point<int> addEffectButton{ 1135, 155 };
+inline const juce::Point<int> delayMenuItem{ 1048, 183 };
+
+// Transport bar.
+inline const juce::Point<int> playButton{ 20, 664 };
+inline const juce::Point<int> stopButton{ 50, 664 };
+inline const juce::Point<int> binauralButton{ 141, 664 };
+inline const juce::Point<int> recButton{ 1136, 664 };
+inline const juce::Point<int> recordModeBox{ 1220, 664 };
+
+// Space switcher: the first tabs from the left, "+" and the XFade slider.
+inline const juce::Point<int> firstTab{ 58, 701 };
+inline const juce::Point<int> addSpaceButton{ width - 265, height - 19 };
+inline const juce::Rectangle<int> xfadeSlider{ 1095, 695, 130, 12 };
+inline const juce::Rectangle<int> tabStrip{ 20, 686, 950, 34 };
+} // namespace JourneyLayout
