@@ -20,9 +20,9 @@ constexpr int grainCloudY = menuBarHeight + 20;
 
 juce::String windowId (const juce::String& title)
 {
-    const auto ids = juce::StringArray::fromLines (
-        DesktopSession::runAndRead ({ "xdotool", "search", "--onlyvisible", "--name", "^" + title + "$" }).trim());
-    return ids.isEmpty() ? juce::String() : ids[ids.size() - 1].trim();
+    const auto ids = DesktopSession::windowNumbers (
+        DesktopSession::runAndRead ({ "xdotool", "search", "--onlyvisible", "--name", "^" + title + "$" }));
+    return ids.isEmpty() ? juce::String() : ids[ids.size() - 1];
 }
 
 void xdotool (const juce::StringArray& arguments)

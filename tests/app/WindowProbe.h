@@ -10,8 +10,7 @@ namespace WindowProbe
 {
 inline juce::String idOf (const juce::String& title)
 {
-    return juce::StringArray::fromLines (
-        DesktopSession::runAndRead ({ "xdotool", "search", "--name", "^" + title + "$" }).trim())[0];
+    return DesktopSession::windowNumbers (DesktopSession::runAndRead ({ "xdotool", "search", "--name", "^" + title + "$" }))[0];
 }
 
 // The window's own size, without the window manager's frame.

@@ -21,7 +21,7 @@ juce::String windowId (const juce::String& title)
 {
     // xdotool takes a regular expression: the "*" of an edited title is escaped.
     const auto pattern = "^" + title.replace ("*", "\\*") + "$";
-    return juce::StringArray::fromLines (run ({ "xdotool", "search", "--name", pattern }).trim())[0];
+    return DesktopSession::windowNumbers (run ({ "xdotool", "search", "--name", pattern }))[0];
 }
 
 template <typename Condition>

@@ -133,11 +133,8 @@ juce::String JourneyDesktop::findWindow (const juce::String& title)
 {
     // What xdotool prints also holds X error reports when a window closes while
     // it searches; only the lines that are window numbers count.
-    juce::StringArray ids;
-    for (const auto& line : juce::StringArray::fromLines (DesktopSession::runAndRead (
-             { "xdotool", "search", "--onlyvisible", "--name", exactTitlePattern (title) }, commandTimeoutMs)))
-        if (isWindowNumber (line.trim()))
-            ids.add (line.trim());
+    const auto ids = DesktopSession::windowNumbers (DesktopSession::runAndRead (
+        { "xdotool", "search", "--onlyvisible", "--name", exactTitlePattern (title) }, commandTimeoutMs));
     return ids.isEmpty() ? juce::String() : ids[ids.size() - 1];
 }
 

@@ -5,11 +5,15 @@ namespace
 // Runs the command and keeps what it printed; true when it ended in time with exit code 0.
 bool run (const juce::StringArray& command, int timeoutMs, juce::String& output)
 {
+    // Reading what it prints waits for its end, so the time limit is kept by
+    // coreutils' timeout, which stops it (and kills it if it must).
+    juce::StringArray limited{ "timeout", "--kill-after=2", juce::String (juce::jmax (1, timeoutMs / 1000)) + "s" };
+    limited.addArray (command);
     juce::ChildProcess process;
-    if (!process.start (command))
+    if (!process.start (limited))
         return false;
     output = process.readAllProcessOutput();
-    return process.waitForProcessToFinish (timeoutMs) && process.getExitCode() == 0;
+    return process.waitForProcessToFinish (timeoutMs + 5000) && process.getExitCode() == 0;
 }
 
 // The display's window tree. A window that closes while xwininfo walks the tree
@@ -39,6 +43,15 @@ juce::String runAndRead (const juce::StringArray& command, int timeoutMs)
     return output;
 }
 
+juce::StringArray windowNumbers (const juce::String& printed)
+{
+    juce::StringArray numbers;
+    for (auto line : juce::StringArray::fromLines (printed))
+        if (line = line.trim(); line.isNotEmpty() && line.containsOnly ("0123456789"))
+            numbers.add (line);
+    return numbers;
+}
+
 int countWindows (const juce::String& title)
 {
     int count = 0;
@@ -62,8 +75,8 @@ bool waitForWindow (const juce::String& title, int timeoutMs)
 
 bool closeWindow (const juce::String& title)
 {
-    const auto ids = juce::StringArray::fromLines (runAndRead ({ "xdotool", "search", "--name", "^" + title + "$" }).trim());
-    if (ids.isEmpty() || ids[0].isEmpty())
+    const auto ids = windowNumbers (runAndRead ({ "xdotool", "search", "--name", "^" + title + "$" }));
+    if (ids.isEmpty())
         return false;
 
     juce::String ignored;

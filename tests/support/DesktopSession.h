@@ -8,8 +8,14 @@ namespace DesktopSession
 {
 juce::File applicationExecutable();
 
-// Runs a command and returns what it printed; an empty string when it failed to start.
+// Runs a command and returns what it printed; an empty string when it failed to
+// start. A command still running after the timeout is stopped (a capture that
+// waits for a click would otherwise hold the test to its end).
 juce::String runAndRead (const juce::StringArray& command, int timeoutMs = 10000);
+
+// The window numbers among the lines xdotool printed: a window that closes
+// while it searches adds X error reports to them.
+juce::StringArray windowNumbers (const juce::String& printed);
 
 // Waits until a top-level window with exactly this title exists.
 bool waitForWindow (const juce::String& title, int timeoutMs);
