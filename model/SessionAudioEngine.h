@@ -21,4 +21,8 @@ public:
     // Releases and drops every object's processors; called while the document
     // is being replaced.
     virtual void removeAllObjects() = 0;
+
+    // The sounds it could not read since the last call ("<file>: <why>"),
+    // and forgets them.
+    virtual juce::StringArray takeSoundLoadWarnings() { return {}; }
 };

@@ -461,6 +461,7 @@ void SessionManager::replaceDocument (const juce::ValueTree& newContent, const j
 
     audioEngine.setCurrentSpace (juce::ValueTree());
     audioEngine.removeAllObjects();
+    audioEngine.takeSoundLoadWarnings();
 
     root.copyPropertiesAndChildrenFrom (newContent, nullptr);
     composition.setCurrentSpaceIndex (0);
@@ -469,6 +470,7 @@ void SessionManager::replaceDocument (const juce::ValueTree& newContent, const j
         undoManager->clearUndoHistory();
 
     audioEngine.setCurrentSpace (composition.getCurrentSpace());
+    const auto unreadable = audioEngine.takeSoundLoadWarnings();
     sessionFolder = newFolder;
     copiesOfOutsideFiles.clear();
     setAsideSpaceListNodes = setAside;
@@ -476,6 +478,24 @@ void SessionManager::replaceDocument (const juce::ValueTree& newContent, const j
 
     setDirty (false);
     listeners.call ([] (Listener& l) { l.sessionLoaded(); });
+
+    // The session opens whole; the user learns which sounds stay silent.
+    if (dialogs != nullptr && !unreadable.isEmpty())
+        dialogs->showWarning (unreadableSoundsTitle, describeUnreadableSounds (unreadable));
+}
+
+juce::String SessionManager::describeUnreadableSounds (const juce::StringArray& unreadable)
+{
+    constexpr int shownAtMost = 8;
+    auto message = juce::String ("These sounds could not be read; their objects stay in the session, silent:\n");
+
+    for (int i = 0; i < juce::jmin (shownAtMost, unreadable.size()); ++i)
+        message << "\n" << unreadable[i];
+
+    if (unreadable.size() > shownAtMost)
+        message << "\n... and " << (unreadable.size() - shownAtMost) << " more";
+
+    return message;
 }
 
 bool SessionManager::loadSessionFrom (const juce::File& folder)

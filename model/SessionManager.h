@@ -93,6 +93,11 @@ public:
     // copy failed.
     static juce::File copyIntoAudioFolder (const juce::File& source, const juce::File& audioFolder);
 
+    // Shown after opening a session whose sounds the engine could not all
+    // read: the title, and the message listing them.
+    static constexpr const char* unreadableSoundsTitle = "Some Sounds Could Not Be Read";
+    static juce::String describeUnreadableSounds (const juce::StringArray& unreadable);
+
     // Whether a save may copy this file for this key, judged by its content:
     // an ordinary file that the engine decodes as audio (audioFile) or that
     // decodes as an image (backgroundImage), whatever its name.

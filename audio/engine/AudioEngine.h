@@ -88,7 +88,7 @@ public:
     void loadAudioFileForObject (const juce::String& uuid, const juce::File& file);
     // The sound files that could not be decoded since the last call, each as
     // its full path, ": " and the reason; emptied by the call. Message thread.
-    juce::StringArray takeSoundLoadWarnings();
+    juce::StringArray takeSoundLoadWarnings() override;
     void releaseOutgoingObjects();
 
     // Where hosted plug-ins come from (the plug-in manager's format manager

@@ -2,7 +2,9 @@
 
 #include "model/DefaultNodes.h"
 #include "model/ModelTypes.h"
+#include "model/SessionManager.h"
 #include "model/TreeKeys.h"
+#include "support/TestSignals.h"
 
 // The main component without a window on the desktop: its layout, the window
 // title it keeps, the close question and what it does with dialogs left open.
@@ -180,5 +182,52 @@ TEST_F (MainComponentTest, DialogsLeftOpenAreClosedBeforeTheDocumentGoes)
     main.reset();
     EXPECT_EQ (log, juce::StringArray ({ "answered 0 while open", "deleted, document was Live" }));
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+}
+} // namespace
+
+// A session whose sounds cannot all be read still opens whole; one warning
+// names the files that stay silent, and a session that reads well says nothing.
+namespace
+{
+TEST_F (MainComponentTest, OpeningASessionWithUnreadableSoundsOpensItAndNamesThem)
+{
+    auto main = makeMainComponent();
+    const auto tone = temp / "tone.wav";
+    ASSERT_TRUE (TestSignals::writeWav (tone, TestSignals::sine (1, 4800, 440.0, 48000.0, 0.5f), 48000.0));
+    const auto notes = temp / "notes.wav";
+    ASSERT_TRUE (notes.replaceWithText ("not a sound"));
+
+    auto objects = main->getComposition().getCurrentSpace().getChildWithName (TreeKeys::objects);
+    for (const auto& [name, file] : { std::pair (juce::String ("Good"), tone), std::pair (juce::String ("Bad"), notes) })
+    {
+        auto looper = createDefaultSpaceObject (name, (int) ObjectType::WaveLooper);
+        looper.setProperty (TreeKeys::audioFile, file.getFullPathName(), nullptr);
+        objects.appendChild (looper, nullptr);
+    }
+
+    const auto folder = temp / "Mixed.kivren";
+    bool saved = false;
+    main->getSessionManager().saveSessionTo (folder, [&] (bool ok) { saved = ok; });
+    ASSERT_TRUE (saved);
+    dialogs->shown.clear();
+
+    ASSERT_TRUE (main->getSessionManager().loadSessionFrom (folder));
+    ASSERT_EQ (dialogs->shown.size(), 1) << dialogs->shown.joinIntoString ("\n");
+    const auto& shown = dialogs->shown[0];
+    EXPECT_TRUE (shown.startsWith ("warning " + juce::String (SessionManager::unreadableSoundsTitle) + "|")) << shown;
+    EXPECT_TRUE (shown.contains ("notes.wav")) << shown;
+    EXPECT_FALSE (shown.contains ("tone.wav")) << shown;
+    EXPECT_EQ (main->getComposition().getCurrentSpace().getChildWithName (TreeKeys::objects).getNumChildren(), 2);
+
+    // Without the unreadable object the same session opens in silence.
+    auto loaded = main->getComposition().getCurrentSpace().getChildWithName (TreeKeys::objects);
+    for (int i = loaded.getNumChildren(); --i >= 0;)
+        if (loaded.getChild (i)[TreeKeys::name].toString() == "Bad")
+            loaded.removeChild (i, nullptr);
+    main->getSessionManager().saveSessionTo (folder, [&] (bool ok) { saved = ok; });
+    ASSERT_TRUE (saved);
+    dialogs->shown.clear();
+    ASSERT_TRUE (main->getSessionManager().loadSessionFrom (folder));
+    EXPECT_TRUE (dialogs->shown.isEmpty()) << dialogs->shown.joinIntoString ("\n");
 }
 } // namespace
