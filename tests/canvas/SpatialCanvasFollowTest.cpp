@@ -64,8 +64,9 @@ TEST (SpatialCanvasFollowing, AFollowingLooperIsDrawnWhereTheEngineMovesIt)
     SpatialCanvas canvas (h.composition, h.engine.get(), nullptr);
     canvas.setSize (1280, 720);
     ASSERT_EQ (canvas.getViewMode(), CanvasViewMode::Front);
-    const auto screenOf = [&canvas] (float x, float y)
-    { return canvas.getCamera().planeToScreen (CanvasRenderer::project ({ x, y, 0.5f }, CanvasViewMode::Front)); };
+    const auto screenOf = [&canvas] (float x, float y) {
+        return canvas.getCamera().planeToScreen (CanvasRenderer::project ({ x, y, 0.5f }, CanvasViewMode::Front));
+    };
 
     h.start();
     h.play();
