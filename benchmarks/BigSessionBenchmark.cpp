@@ -1,0 +1,470 @@
+#include "app/KivrenLookAndFeel.h"
+#include "app/MainWindow.h"
+#include "audio/midi/FakeMidiDevices.h"
+#include "inspector/effects/BuiltInEffectControls.h"
+#include "model/Composition.h"
+#include "model/DefaultNodes.h"
+#include "model/ModelTypes.h"
+#include "model/PathPoints.h"
+#include "model/SessionAudioEngine.h"
+#include "model/SessionManager.h"
+#include "model/TreeKeys.h"
+#include "support/ScriptedSessionDialogs.h"
+
+#include <benchmark/benchmark.h>
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+
+// Opening and saving a big session in the program's main window, against the
+// same work done by the document model alone and against an empty window.
+// The session folder holds 1,000 objects of mixed kinds: wave loopers, step
+// sequencers and grain clouds on three short WAV files, one Path with six
+// points in every ten objects (a few objects follow each), and a built-in
+// effect on every eighth sound object.
+//
+// - BigSessionWindowEmpty: building the main window and drawing it once.
+// - BigSessionWindowOpen: in a built window, "Open Session..." with the folder
+//   chosen in the dialog, until the window has drawn once after the open.
+// - BigSessionWindowSave: "Save Session" of the opened session into its folder.
+// - BigSessionModelLoad / BigSessionModelSave: the session manager's own load
+//   and save of the same folder, with no window and no audio engine.
+// - BigSessionWindowResident: resident memory (VmRSS) before the first open,
+//   after it, after 20 rounds of opening it and starting a new empty session,
+//   and after a 21st open; also how long the first and the 21st open take.
+//   Growth well beyond a few megabytes over those rounds would point at a
+//   leak, a slower 21st open at cost piling up.
+namespace
+{
+constexpr int objectCount = 1000;
+
+double residentMegabytes()
+{
+    std::ifstream status ("/proc/self/status");
+    std::string word;
+
+    while (status >> word)
+        if (word == "VmRSS:")
+        {
+            double kilobytes = 0.0;
+            status >> kilobytes;
+            return kilobytes / 1024.0;
+        }
+
+    return 0.0;
+}
+
+double nowMs() { return juce::Time::getMillisecondCounterHiRes(); }
+
+void writeWav (const juce::File& file, int seed, int length)
+{
+    juce::AudioBuffer<float> buffer (2, length);
+    juce::Random random (seed);
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < length; ++i)
+            buffer.setSample (c, i, 0.2f * (2.0f * random.nextFloat() - 1.0f));
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (new juce::FileOutputStream (file), 48000.0, 2, 16, {}, 0));
+    writer->writeFromAudioSampleBuffer (buffer, 0, length);
+}
+
+// Stands in for the audio engine when the model works alone.
+class SilentSessionEngine final : public SessionAudioEngine
+{
+public:
+    void captureAudioPluginStates() override {}
+    void setCurrentSpace (const juce::ValueTree&) override {}
+    void removeAllObjects() override {}
+};
+
+void fillSpace (juce::ValueTree space, const juce::Array<juce::File>& sounds)
+{
+    auto list = space.getChildWithName (TreeKeys::objects);
+    juce::Random random (23);
+    juce::String pathUuid;
+    int soundObjects = 0;
+
+    for (int i = 0; i < objectCount; ++i)
+    {
+        if (i % 10 == 0)
+        {
+            auto path = createDefaultSpaceObject ("Path " + juce::String (i / 10 + 1), (int) ObjectType::Path);
+            pathUuid = path[TreeKeys::uuid].toString();
+
+            for (int p = 0; p < 6; ++p)
+                path.appendChild (PathPoints::create (p, random.nextDouble(), random.nextDouble(), random.nextDouble() * 0.5),
+                                  nullptr);
+
+            list.appendChild (path, nullptr);
+            continue;
+        }
+
+        const int type = soundObjects % 3;
+        auto object = createDefaultSpaceObject ("Object " + juce::String (i), type);
+        object.setProperty (TreeKeys::posX, random.nextDouble(), nullptr);
+        object.setProperty (TreeKeys::posY, random.nextDouble(), nullptr);
+        object.setProperty (TreeKeys::posZ, random.nextDouble() * 0.5, nullptr);
+        object.setProperty (TreeKeys::audioFile, sounds[soundObjects % sounds.size()].getFullPathName(), nullptr);
+        object.setProperty (TreeKeys::gain, 0.01, nullptr);
+
+        if (i % 10 < 3)
+        {
+            object.setProperty (TreeKeys::linkedPathUUID, pathUuid, nullptr);
+            object.setProperty (TreeKeys::pathFollowing, true, nullptr);
+        }
+
+        if (soundObjects % 8 == 0)
+        {
+            auto chain = object.getChildWithName (TreeKeys::fxChain);
+            if (!chain.isValid())
+            {
+                chain = juce::ValueTree (TreeKeys::fxChain);
+                object.appendChild (chain, nullptr);
+            }
+            chain.appendChild (BuiltInEffectControls::makeEffect ((soundObjects / 8) % 4), nullptr);
+        }
+
+        list.appendChild (object, nullptr);
+        ++soundObjects;
+    }
+}
+
+// The big session folder, written once per run by the session manager itself
+// (so its audio files are copied in as a user's save would), removed at exit.
+class BigSession
+{
+public:
+    static BigSession& get()
+    {
+        static BigSession session;
+        return session;
+    }
+
+    bool isReady() const { return ready; }
+    const juce::File& getFolder() const { return folder; }
+
+    ~BigSession() { root.deleteRecursively(); }
+
+private:
+    BigSession()
+    {
+        root.createDirectory();
+        const auto sources = root.getChildFile ("sources");
+        sources.createDirectory();
+
+        juce::Array<juce::File> sounds;
+        for (int i = 0; i < 3; ++i)
+        {
+            sounds.add (sources.getChildFile ("sound" + juce::String (i + 1) + ".wav"));
+            writeWav (sounds.getLast(), i + 1, 12000 * (i + 1));
+        }
+
+        juce::UndoManager undoManager;
+        Composition composition{ &undoManager };
+        fillSpace (composition.getCurrentSpace(), sounds);
+        SilentSessionEngine engine;
+        SessionManager sessions (composition, engine);
+        sessions.saveSessionTo (folder, [this] (bool saved) { ready = saved; });
+    }
+
+    juce::File root = juce::File::createTempFile ("oskra-big-session");
+    juce::File folder = root.getChildFile (juce::String ("Big") + SessionManager::sessionExtension);
+    bool ready = false;
+};
+
+// The main window as the program builds it, with scripted session dialogs and
+// no MIDI devices or sound card, so nothing outside the process answers.
+struct ScriptedWindow
+{
+    std::shared_ptr<ScriptedSessionDialogs::Script> dialogs = std::make_shared<ScriptedSessionDialogs::Script>();
+    std::shared_ptr<FakeMidiDevices::State> midi = std::make_shared<FakeMidiDevices::State>();
+    std::unique_ptr<MainWindow> window;
+
+    ScriptedWindow()
+    {
+        MainComponent::Services services;
+        services.sessionDialogs = std::make_unique<ScriptedSessionDialogs> (dialogs);
+        services.midiDevices = std::make_unique<FakeMidiDevices> (midi);
+        window = std::make_unique<MainWindow> ("Oskra", nullptr, std::move (services));
+    }
+
+    SessionManager& sessions() { return window->getMainComponent().getSessionManager(); }
+
+    // An untouched session should never ask "Save Session?"; if it does, the
+    // answer is "Don't Save" and the question is counted.
+    int unexpectedQuestions = 0;
+    void declineAnyQuestion()
+    {
+        while (dialogs->answerQuestion (SessionDialogs::SaveChoice::dontSave))
+            ++unexpectedQuestions;
+    }
+
+    // Lets the queued updates run, then paints the whole window on the display.
+    void drawOnce()
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        window->repaint();
+
+        if (auto* peer = window->getPeer())
+            peer->performAnyPendingRepaintsNow();
+        else
+            benchmark::DoNotOptimize (window->createComponentSnapshot (window->getLocalBounds()));
+    }
+
+    // "Open Session..." with the folder chosen in the dialog; true once it is the open session.
+    bool open (const juce::File& folder)
+    {
+        bool opened = false;
+        sessions().openSession ([&opened] (bool result) { opened = result; });
+        declineAnyQuestion();
+        dialogs->choose (folder);
+        return opened && sessions().getSessionFolder() == folder && showsOpenSession();
+    }
+
+    // The title names the session and the engine plays its last sound object.
+    bool showsOpenSession()
+    {
+        auto& main = window->getMainComponent();
+        const auto objects = main.getComposition().getCurrentSpace().getChildWithName (TreeKeys::objects);
+        const auto last = objects.getChild (objects.getNumChildren() - 1);
+        return objects.getNumChildren() == objectCount && window->getName() == "Big - Oskra"
+               && main.getAudioEngine().hasObject (last[TreeKeys::uuid].toString());
+    }
+
+    bool save()
+    {
+        bool saved = false;
+        sessions().saveSession ([&saved] (bool result) { saved = result; });
+        return saved;
+    }
+
+    bool startNew()
+    {
+        bool made = false;
+        sessions().newSession ([&made] (bool result) { made = result; });
+        declineAnyQuestion();
+        return made;
+    }
+};
+
+struct ScopedLookAndFeel
+{
+    KivrenLookAndFeel lookAndFeel;
+    ScopedLookAndFeel() { juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel); }
+    ~ScopedLookAndFeel() { juce::LookAndFeel::setDefaultLookAndFeel (nullptr); }
+};
+
+bool canRun (benchmark::State& state, bool needsDisplay)
+{
+    if (needsDisplay && juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+    {
+        state.SkipWithError ("no display");
+        return false;
+    }
+
+    if (!BigSession::get().isReady())
+    {
+        state.SkipWithError ("the big session could not be written");
+        return false;
+    }
+
+    return true;
+}
+
+void BigSessionWindowEmpty (benchmark::State& state)
+{
+    if (!canRun (state, true))
+        return;
+
+    ScopedLookAndFeel lookAndFeel;
+
+    for (auto _ : state)
+    {
+        const auto started = nowMs();
+        ScriptedWindow scripted;
+        scripted.drawOnce();
+        state.SetIterationTime ((nowMs() - started) / 1000.0);
+    }
+}
+
+void BigSessionWindowOpen (benchmark::State& state)
+{
+    if (!canRun (state, true))
+        return;
+
+    ScopedLookAndFeel lookAndFeel;
+
+    for (auto _ : state)
+    {
+        ScriptedWindow scripted;
+        scripted.drawOnce();
+
+        const auto started = nowMs();
+        const bool opened = scripted.open (BigSession::get().getFolder());
+        scripted.drawOnce();
+        state.SetIterationTime ((nowMs() - started) / 1000.0);
+
+        if (!opened)
+        {
+            state.SkipWithError ("the session did not open");
+            break;
+        }
+    }
+}
+
+void BigSessionWindowSave (benchmark::State& state)
+{
+    if (!canRun (state, true))
+        return;
+
+    ScopedLookAndFeel lookAndFeel;
+    ScriptedWindow scripted;
+
+    if (!scripted.open (BigSession::get().getFolder()))
+    {
+        state.SkipWithError ("the session did not open");
+        return;
+    }
+
+    scripted.drawOnce();
+
+    for (auto _ : state)
+    {
+        const auto started = nowMs();
+        const bool saved = scripted.save();
+        state.SetIterationTime ((nowMs() - started) / 1000.0);
+
+        if (!saved)
+        {
+            const auto message = ("the save failed: " + scripted.sessions().getLastSaveError()).toStdString();
+            state.SkipWithError (message.c_str());
+            break;
+        }
+    }
+}
+
+void BigSessionModelLoad (benchmark::State& state)
+{
+    if (!canRun (state, false))
+        return;
+
+    juce::UndoManager undoManager;
+    Composition composition{ &undoManager };
+    SilentSessionEngine engine;
+    SessionManager sessions (composition, engine);
+
+    for (auto _ : state)
+    {
+        const auto started = nowMs();
+        const bool loaded = sessions.loadSessionFrom (BigSession::get().getFolder());
+        state.SetIterationTime ((nowMs() - started) / 1000.0);
+
+        if (!loaded)
+        {
+            state.SkipWithError ("the session did not load");
+            break;
+        }
+    }
+}
+
+void BigSessionModelSave (benchmark::State& state)
+{
+    if (!canRun (state, false))
+        return;
+
+    juce::UndoManager undoManager;
+    Composition composition{ &undoManager };
+    SilentSessionEngine engine;
+    SessionManager sessions (composition, engine);
+
+    if (!sessions.loadSessionFrom (BigSession::get().getFolder()))
+    {
+        state.SkipWithError ("the session did not load");
+        return;
+    }
+
+    for (auto _ : state)
+    {
+        bool saved = false;
+        const auto started = nowMs();
+        sessions.saveSessionTo (BigSession::get().getFolder(), [&saved] (bool result) { saved = result; });
+        state.SetIterationTime ((nowMs() - started) / 1000.0);
+
+        if (!saved)
+        {
+            const auto message = ("the save failed: " + sessions.getLastSaveError()).toStdString();
+            state.SkipWithError (message.c_str());
+            break;
+        }
+    }
+}
+
+void BigSessionWindowResident (benchmark::State& state)
+{
+    if (!canRun (state, true))
+        return;
+
+    ScopedLookAndFeel lookAndFeel;
+
+    for (auto _ : state)
+    {
+        ScriptedWindow scripted;
+        scripted.drawOnce();
+        const double beforeOpen = residentMegabytes();
+
+        auto started = nowMs();
+        bool ok = scripted.open (BigSession::get().getFolder());
+        scripted.drawOnce();
+        const double firstOpenMs = nowMs() - started;
+        const double afterOne = residentMegabytes();
+
+        // Twenty opens in all, each followed by a new empty session.
+        ok = ok && scripted.startNew();
+        scripted.drawOnce();
+
+        for (int round = 1; round < 20 && ok; ++round)
+        {
+            ok = scripted.open (BigSession::get().getFolder());
+            scripted.drawOnce();
+            ok = ok && scripted.startNew();
+            scripted.drawOnce();
+        }
+
+        const double afterRoundsClosed = residentMegabytes();
+        started = nowMs();
+        ok = ok && scripted.open (BigSession::get().getFolder());
+        scripted.drawOnce();
+        const double lastOpenMs = nowMs() - started;
+        const double afterRoundsOpen = residentMegabytes();
+
+        if (!ok)
+        {
+            state.SkipWithError ("an open or a new session failed");
+            break;
+        }
+
+        state.counters["before_open_MB"] = beforeOpen;
+        state.counters["open_once_MB"] = afterOne;
+        state.counters["open_21st_MB"] = afterRoundsOpen;
+        state.counters["closed_after_20_MB"] = afterRoundsClosed;
+        state.counters["growth_per_round_MB"] = (afterRoundsOpen - afterOne) / 20.0;
+        state.counters["first_open_ms"] = firstOpenMs;
+        state.counters["open_21st_ms"] = lastOpenMs;
+        state.counters["save_questions"] = scripted.unexpectedQuestions;
+    }
+}
+} // namespace
+
+BENCHMARK (BigSessionWindowEmpty)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (5);
+BENCHMARK (BigSessionWindowOpen)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (5);
+BENCHMARK (BigSessionWindowSave)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (5);
+BENCHMARK (BigSessionModelLoad)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (5);
+BENCHMARK (BigSessionModelSave)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (5);
+BENCHMARK (BigSessionWindowResident)->Unit (benchmark::kMillisecond)->Iterations (1);
