@@ -470,7 +470,7 @@ void SessionManager::replaceDocument (const juce::ValueTree& newContent, const j
         undoManager->clearUndoHistory();
 
     audioEngine.setCurrentSpace (composition.getCurrentSpace());
-    const auto unreadable = audioEngine.takeSoundLoadWarnings();
+    unreadableSounds = audioEngine.takeSoundLoadWarnings();
     sessionFolder = newFolder;
     copiesOfOutsideFiles.clear();
     setAsideSpaceListNodes = setAside;
@@ -480,8 +480,8 @@ void SessionManager::replaceDocument (const juce::ValueTree& newContent, const j
     listeners.call ([] (Listener& l) { l.sessionLoaded(); });
 
     // The session opens whole; the user learns which sounds stay silent.
-    if (dialogs != nullptr && !unreadable.isEmpty())
-        dialogs->showWarning (unreadableSoundsTitle, describeUnreadableSounds (unreadable));
+    if (dialogs != nullptr && !unreadableSounds.isEmpty())
+        dialogs->showWarning (unreadableSoundsTitle, describeUnreadableSounds (unreadableSounds));
 }
 
 juce::String SessionManager::describeUnreadableSounds (const juce::StringArray& unreadable)

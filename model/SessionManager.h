@@ -97,6 +97,8 @@ public:
     // read: the title, and the message listing them.
     static constexpr const char* unreadableSoundsTitle = "Some Sounds Could Not Be Read";
     static juce::String describeUnreadableSounds (const juce::StringArray& unreadable);
+    // The sounds of the last opened session that could not be read ("<file>: <why>").
+    const juce::StringArray& getUnreadableSounds() const noexcept { return unreadableSounds; }
 
     // Whether a save may copy this file for this key, judged by its content:
     // an ordinary file that the engine decodes as audio (audioFile) or that
@@ -156,6 +158,7 @@ private:
     SessionAudioEngine& audioEngine;
     juce::PropertiesFile* settings = nullptr;
     std::unique_ptr<SessionDialogs> dialogs;
+    juce::StringArray unreadableSounds;
     juce::ValueTree root;
     juce::File sessionFolder;
     bool dirty = false;

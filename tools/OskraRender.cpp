@@ -289,7 +289,7 @@ int render (const Options& options)
     if (!sessions.loadSessionFrom (options.sessionFolder))
         return fail ("could not load the session in " + options.sessionFolder.getFullPathName());
 
-    for (const auto& warning : engine.takeSoundLoadWarnings())
+    for (const auto& warning : sessions.getUnreadableSounds())
         std::cerr << "oskra-render: warning: cannot play " << warning << std::endl;
 
     const auto spaceAt = [&] (int index, juce::ValueTree& space)

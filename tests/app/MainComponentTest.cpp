@@ -217,6 +217,7 @@ TEST_F (MainComponentTest, OpeningASessionWithUnreadableSoundsOpensItAndNamesThe
     EXPECT_TRUE (shown.startsWith ("warning " + juce::String (SessionManager::unreadableSoundsTitle) + "|")) << shown;
     EXPECT_TRUE (shown.contains ("notes.wav")) << shown;
     EXPECT_FALSE (shown.contains ("tone.wav")) << shown;
+    EXPECT_EQ (main->getSessionManager().getUnreadableSounds().size(), 1);
     EXPECT_EQ (main->getComposition().getCurrentSpace().getChildWithName (TreeKeys::objects).getNumChildren(), 2);
 
     // Without the unreadable object the same session opens in silence.
