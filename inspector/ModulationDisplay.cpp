@@ -19,24 +19,27 @@ ModulationDisplay::ModulationDisplay (InspectorContent& contentToShow, const Eng
     , readouts (readoutsToPoll)
 {
     auto& c = content;
+    // The sliders of the sources' own sound, polled and labelled alike.
+    const decltype (polled) sound = { { &c.playbackRateSlider, &TreeKeys::playbackRate },
+                                      { &c.loopStartSlider, &TreeKeys::loopStart },
+                                      { &c.loopEndSlider, &TreeKeys::loopEnd },
+                                      { &c.tempoSlider, &TreeKeys::seqTempo },
+                                      { &c.sampleStartSlider, &TreeKeys::sampleStart },
+                                      { &c.sampleEndSlider, &TreeKeys::sampleEnd },
+                                      { &c.attackSlider, &TreeKeys::seqAttack },
+                                      { &c.decaySlider, &TreeKeys::seqDecay },
+                                      { &c.grainPositionSlider, &TreeKeys::grainPosition },
+                                      { &c.grainSpreadSlider, &TreeKeys::grainSpread },
+                                      { &c.grainDensitySlider, &TreeKeys::grainDensity },
+                                      { &c.grainSpeedSlider, &TreeKeys::grainSpeed },
+                                      { &c.grainSizeSlider, &TreeKeys::grainSize },
+                                      { &c.grainPitchSlider, &TreeKeys::grainPitch } };
+
     polled = { { &c.xSlider, &TreeKeys::posX },
                { &c.ySlider, &TreeKeys::posY },
                { &c.zSlider, &TreeKeys::posZ },
-               { &c.gainSlider, &TreeKeys::gain },
-               { &c.playbackRateSlider, &TreeKeys::playbackRate },
-               { &c.loopStartSlider, &TreeKeys::loopStart },
-               { &c.loopEndSlider, &TreeKeys::loopEnd },
-               { &c.tempoSlider, &TreeKeys::seqTempo },
-               { &c.sampleStartSlider, &TreeKeys::sampleStart },
-               { &c.sampleEndSlider, &TreeKeys::sampleEnd },
-               { &c.attackSlider, &TreeKeys::seqAttack },
-               { &c.decaySlider, &TreeKeys::seqDecay },
-               { &c.grainPositionSlider, &TreeKeys::grainPosition },
-               { &c.grainSpreadSlider, &TreeKeys::grainSpread },
-               { &c.grainDensitySlider, &TreeKeys::grainDensity },
-               { &c.grainSpeedSlider, &TreeKeys::grainSpeed },
-               { &c.grainSizeSlider, &TreeKeys::grainSize },
-               { &c.grainPitchSlider, &TreeKeys::grainPitch } };
+               { &c.gainSlider, &TreeKeys::gain } };
+    polled.insert (polled.end(), sound.begin(), sound.end());
 
     // The Pan, Filter and Volume sliders follow 0..1; the sound parameters
     // follow the range their axis sweeps in the engine (the grain density
@@ -44,24 +47,11 @@ ModulationDisplay::ModulationDisplay (InspectorContent& contentToShow, const Eng
     labelled = { { &c.gainSlider, &TreeKeys::gain },
                  { &c.panSlider, &TreeKeys::spatialPan },
                  { &c.filterSlider, &TreeKeys::spatialFilter },
-                 { &c.volumeSlider, &TreeKeys::spatialVolume },
-                 { &c.playbackRateSlider, &TreeKeys::playbackRate },
-                 { &c.loopStartSlider, &TreeKeys::loopStart },
-                 { &c.loopEndSlider, &TreeKeys::loopEnd },
-                 { &c.tempoSlider, &TreeKeys::seqTempo },
-                 { &c.sampleStartSlider, &TreeKeys::sampleStart },
-                 { &c.sampleEndSlider, &TreeKeys::sampleEnd },
-                 { &c.attackSlider, &TreeKeys::seqAttack },
-                 { &c.decaySlider, &TreeKeys::seqDecay },
-                 { &c.grainPositionSlider, &TreeKeys::grainPosition },
-                 { &c.grainSpreadSlider, &TreeKeys::grainSpread },
-                 { &c.grainDensitySlider, &TreeKeys::grainDensity },
-                 { &c.grainSpeedSlider, &TreeKeys::grainSpeed },
-                 { &c.grainSizeSlider, &TreeKeys::grainSize },
-                 { &c.grainPitchSlider, &TreeKeys::grainPitch },
-                 { &c.azimuthSlider, &TreeKeys::ambiAzimuth },
-                 { &c.elevationSlider, &TreeKeys::ambiElevation },
-                 { &c.distanceSlider, &TreeKeys::ambiDistance } };
+                 { &c.volumeSlider, &TreeKeys::spatialVolume } };
+    labelled.insert (labelled.end(), sound.begin(), sound.end());
+    labelled.insert (labelled.end(), { { &c.azimuthSlider, &TreeKeys::ambiAzimuth },
+                                       { &c.elevationSlider, &TreeKeys::ambiElevation },
+                                       { &c.distanceSlider, &TreeKeys::ambiDistance } });
 
     for (const auto& entry : labelled)
     {

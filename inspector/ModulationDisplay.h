@@ -30,7 +30,8 @@ public:
     void poll (const juce::ValueTree& object);
 
 private:
-    struct Polled
+    // A slider and the key it shows.
+    struct SliderKey
     {
         juce::Slider* slider;
         const juce::Identifier* key;
@@ -43,12 +44,6 @@ private:
         double minimum, maximum;
     };
 
-    struct Labelled
-    {
-        juce::Slider* slider;
-        const juce::Identifier* key;
-    };
-
     static void setMarker (juce::Slider& slider, const char* property, float amount);
     void showBound (juce::Slider& slider, int axis, const juce::String& labelText);
     void showFree (juce::Slider& slider, const juce::String& labelText, const juce::ValueTree& object,
@@ -56,7 +51,7 @@ private:
 
     InspectorContent& content;
     const EngineReadouts* readouts;
-    std::vector<Polled> polled;
+    std::vector<SliderKey> polled;
     std::vector<Follower> followers;
-    std::vector<Labelled> labelled;
+    std::vector<SliderKey> labelled;
 };

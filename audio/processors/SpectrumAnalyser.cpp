@@ -116,8 +116,8 @@ void SpectrumAnalyser::pushSamples (const float* samples, int numSamples) noexce
 
 void SpectrumAnalyser::transform() noexcept
 {
-    // The even samples are the real parts and the odd ones the imaginary
-    // parts of the complex input, placed in bit-reversed order.
+    // The even samples are the real and the odd ones the imaginary values
+    // of the complex input, placed in bit-reversed order.
     for (int n = 0; n < halfSize; ++n)
     {
         const auto to = (size_t) tables.bitReversed[(size_t) n];
