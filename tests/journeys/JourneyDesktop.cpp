@@ -156,7 +156,9 @@ juce::String JourneyDesktop::currentTitle()
     return DesktopSession::runAndRead ({ "xdotool", "getwindowname", window }, commandTimeoutMs).trim();
 }
 
-juce::Rectangle<int> JourneyDesktop::windowSize() { return geometryOf (window).withZeroOrigin(); }
+juce::Rectangle<int> JourneyDesktop::windowSize() { return sizeOf (window); }
+
+juce::Rectangle<int> JourneyDesktop::sizeOf (const juce::String& otherWindow) { return geometryOf (otherWindow).withZeroOrigin(); }
 
 juce::String JourneyDesktop::xdotool (const juce::StringArray& arguments)
 {
@@ -213,11 +215,11 @@ void JourneyDesktop::type (const juce::String& text)
     pause (150);
 }
 
-void JourneyDesktop::clickIn (const juce::String& otherWindow, juce::Point<int> p)
+void JourneyDesktop::clickIn (const juce::String& otherWindow, juce::Point<int> p, int clicks)
 {
     xdotool ({ "mousemove", "--window", otherWindow, juce::String (p.x), juce::String (p.y) });
     pause (60);
-    xdotool ({ "click", "1" });
+    xdotool ({ "click", "--repeat", juce::String (clicks), "--delay", "80", "1" });
     pause (250);
 }
 
@@ -274,14 +276,16 @@ bool JourneyDesktop::answerQuestion (const juce::String& title, int buttonFromLe
     return waitFor ([&] { return !windowExists (title); });
 }
 
-juce::Image JourneyDesktop::capture (const juce::String& name)
+juce::Image JourneyDesktop::capture (const juce::String& name) { return captureWindow (window, name); }
+
+juce::Image JourneyDesktop::captureWindow (const juce::String& otherWindow, const juce::String& name)
 {
     // Given a window it cannot find, import would wait for a click on one,
     // holding the pointer of the whole display.
-    if (window != "root" && !isWindowNumber (window))
+    if (otherWindow != "root" && !isWindowNumber (otherWindow))
         return {};
     const auto file = captures.getChildFile (name + ".png");
-    DesktopSession::runAndRead ({ "import", "-window", window, "png:" + file.getFullPathName() }, commandTimeoutMs);
+    DesktopSession::runAndRead ({ "import", "-window", otherWindow, "png:" + file.getFullPathName() }, commandTimeoutMs);
 
     const auto keep = juce::SystemStats::getEnvironmentVariable ("OSKRA_JOURNEY_CAPTURES", {});
     if (keep.isNotEmpty() && juce::File::isAbsolutePath (keep))
@@ -292,14 +296,7 @@ juce::Image JourneyDesktop::capture (const juce::String& name)
     return juce::ImageFileFormat::loadFrom (file);
 }
 
-juce::Image JourneyDesktop::captureScreen (const juce::String& name)
-{
-    const auto saved = window;
-    window = "root";
-    auto image = capture (name);
-    window = saved;
-    return image;
-}
+juce::Image JourneyDesktop::captureScreen (const juce::String& name) { return captureWindow ("root", name); }
 
 juce::int64 JourneyDesktop::residentKilobytes()
 {

@@ -37,6 +37,8 @@ public:
     juce::String currentTitle();
     const juce::String& windowId() const noexcept { return window; }
     juce::Rectangle<int> windowSize();
+    // The size of another top-level window (a dialog), at the origin.
+    static juce::Rectangle<int> sizeOf (const juce::String& otherWindow);
     // A top-level window of this title (dialogs, choosers), or an empty id.
     static juce::String findWindow (const juce::String& title);
     static bool windowExists (const juce::String& title) { return findWindow (title).isNotEmpty(); }
@@ -48,8 +50,8 @@ public:
     void drag (juce::Point<int> from, juce::Point<int> to);
     void key (const juce::String& keys);
     void type (const juce::String& text);
-    // Real input into another window (a dialog), in its coordinates.
-    void clickIn (const juce::String& otherWindow, juce::Point<int> p);
+    // Real input into another window (a dialog), in its coordinates; 2 clicks make a double click.
+    void clickIn (const juce::String& otherWindow, juce::Point<int> p, int clicks = 1);
 
     // Types a full path into the file chooser of this title and confirms it:
     // the chooser's file name box sits above its buttons.
@@ -62,6 +64,8 @@ public:
     // Captures the main window (or the whole screen) into <name>.png.
     juce::Image capture (const juce::String& name);
     juce::Image captureScreen (const juce::String& name);
+    // Captures another top-level window (a dialog) into <name>.png.
+    juce::Image captureWindow (const juce::String& otherWindow, const juce::String& name);
 
     // The program's resident memory in kilobytes, from /proc; 0 when unknown.
     juce::int64 residentKilobytes();

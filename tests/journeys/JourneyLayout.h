@@ -24,15 +24,31 @@ inline const juce::Rectangle<int> canvasArea{ 25, 87, 950, 533 };
 inline const juce::Point<int> propertiesTab{ 1074, 120 };
 inline const juce::Point<int> effectsTab{ 1205, 120 };
 inline const juce::Point<int> gainValueBox{ 1238, 337 };
+inline const juce::Point<int> gainSlider{ 1120, 337 };
+// The gain slider's menu: "Add LFO..." below "Map to Axis X/Y/Z" and "MIDI Learn...".
+inline const juce::Point<int> addLfoMenuItem{ 1133, 473 };
 inline const juce::Point<int> chooseFileButton{ 1135, 425 };
 inline const juce::Point<int> pathHeader{ 1030, 607 };
 inline const juce::Point<int> inspectorMiddle{ 1130, 400 };
 // With the PATH section open and the page scrolled to its end.
 inline const juce::Point<int> followBox{ 1133, 407 };
 inline const juce::Point<int> startPathButton{ 1232, 407 };
-// The Effects page: its "Add Effect" button and the menu's first entry, "Delay".
+// The Effects page: its "Add Effect" button on an empty chain and below one
+// Delay, and the menu's first entry, "Delay", and "VST/AU Plugin..." relative to the button.
 inline const juce::Point<int> addEffectButton{ 1135, 155 };
+inline const juce::Point<int> addEffectButtonBelowDelay{ 1135, 289 };
 inline const juce::Point<int> delayMenuItem{ 1048, 183 };
+inline const juce::Point<int> pluginMenuItemFromButton{ -75, 124 };
+
+// Inside the plug-in browser ("Select Plugin"): the search box, the scan
+// button, the first row of the list when no scan runs, and a point at the left
+// edge of that row; and the parameter selector's "Confirm", from its window's
+// lower right corner.
+inline const juce::Point<int> pluginSearchBox{ 180, 24 };
+inline const juce::Point<int> scanButton{ 423, 24 };
+inline const juce::Point<int> firstPluginRow{ 120, 58 };
+inline const juce::Point<int> firstPluginRowEdge{ 14, 58 };
+inline const juce::Point<int> confirmParametersFromCorner{ -136, -26 };
 
 // Transport bar.
 inline const juce::Point<int> playButton{ 20, 664 };

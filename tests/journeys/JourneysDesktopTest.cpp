@@ -1,6 +1,7 @@
 #include "app/KivrenApplication.h"
 #include "audio/recording/AudioRecorder.h"
 #include "model/SessionManager.h"
+#include "model/ModelTypes.h"
 #include "model/TreeKeys.h"
 #include "model/ValueTreeJson.h"
 
@@ -8,6 +9,7 @@
 #include "journeys/JourneyLayout.h"
 #include "support/RecordedFile.h"
 #include "support/SignalMeasure.h"
+#include "support/TestPlugins.h"
 #include "support/TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -109,6 +111,37 @@ struct JourneysDesktop : ::testing::Test
         desk.click (where + juce::Point<int> (150, 11 + 22 * (kind - 1)));
     }
 
+    // On the selected object's Effects page: "Add Effect" (where it lies), "VST/AU Plugin...",
+    // then in the plug-in browser the filter typed and "Scan for Plugins". Once
+    // the scan has ended and lists a plug-in, a double click on the first row
+    // chooses it. False when the browser, or a listed plug-in, never shows.
+    bool choosePluginAfterScan (juce::Point<int> addEffectButton, const juce::String& filter, const juce::String& captureName)
+    {
+        desk.click (L::effectsTab);
+        desk.click (addEffectButton);
+        JourneyDesktop::pause (300);
+        desk.click (addEffectButton + L::pluginMenuItemFromButton);
+        if (!JourneyDesktop::waitFor ([] { return JourneyDesktop::windowExists ("Select Plugin"); }))
+            return false;
+        JourneyDesktop::pause (300);
+        const auto browser = JourneyDesktop::findWindow ("Select Plugin");
+        desk.clickIn (browser, L::pluginSearchBox);
+        desk.type (filter);
+        desk.clickIn (browser, L::scanButton);
+        // While the scan runs, its progress bar lies where the first row is drawn after it.
+        const bool listed = JourneyDesktop::waitFor (
+            [&]
+            {
+                const auto shot = desk.captureWindow (browser, captureName);
+                return shot.isValid() && shot.getPixelAt (L::firstPluginRowEdge.x, L::firstPluginRowEdge.y) == juce::Colour (0xff333333);
+            },
+            120000);
+        if (!listed)
+            return false;
+        desk.clickIn (browser, L::firstPluginRow, 2);
+        return JourneyDesktop::waitFor ([] { return !JourneyDesktop::windowExists ("Select Plugin"); });
+    }
+
     // Quits with Ctrl+Q and expects the program to end well, having missed no audio block.
     void quitAndCheck()
     {
@@ -161,6 +194,31 @@ TEST_F (JourneysDesktop, ComposeRecordAndSaveThenComeBackToIt)
     desk.type ("0.5");
     desk.key ("Return");
 
+    // An LFO on the gain, from the gain slider's own menu; its editor opens at once.
+    desk.click (L::gainSlider, 3);
+    JourneyDesktop::pause (400);
+    desk.click (L::addLfoMenuItem);
+    JourneyDesktop::pause (500);
+    desk.captureScreen ("04-lfo-editor");
+    desk.key ("Escape");
+
+    // A Delay on the looper, from its Effects page.
+    desk.click (L::effectsTab);
+    desk.click (L::addEffectButton);
+    JourneyDesktop::pause (300);
+    desk.click (L::delayMenuItem);
+    desk.capture ("05-delay");
+
+    // One of Debian's plug-ins after it: the scan finds them, and one is chosen.
+    ASSERT_TRUE (choosePluginAfterScan (L::addEffectButtonBelowDelay, "ZamAutoSat", "05-browser")) << desk.getProgram().getOutput();
+    ASSERT_TRUE (JourneyDesktop::waitFor ([] { return JourneyDesktop::windowExists ("Select Parameters"); }));
+    JourneyDesktop::pause (300);
+    const auto selector = JourneyDesktop::findWindow ("Select Parameters");
+    desk.captureWindow (selector, "05-parameters");
+    desk.clickIn (selector, JourneyDesktop::sizeOf (selector).getBottomRight() + L::confirmParametersFromCorner);
+    ASSERT_TRUE (JourneyDesktop::waitFor ([] { return !JourneyDesktop::windowExists ("Select Parameters"); }));
+    desk.capture ("05-plugin");
+
     // A path across the canvas (its first point lies where the toolbar put it,
     // two more by double clicks), and the looper follows it.
     desk.click (L::pathButton);
@@ -176,14 +234,7 @@ TEST_F (JourneysDesktop, ComposeRecordAndSaveThenComeBackToIt)
     desk.key ("Down");
     desk.key ("Return");
     desk.click (L::startPathButton);
-    desk.capture ("04-path");
-
-    // A Delay on the looper, from its Effects page.
-    desk.click (L::effectsTab);
-    desk.click (L::addEffectButton);
-    JourneyDesktop::pause (300);
-    desk.click (L::delayMenuItem);
-    desk.capture ("05-delay");
+    desk.capture ("06-path");
 
     // Binaural output; the button turns orange.
     desk.click (L::binauralButton);
@@ -214,6 +265,20 @@ TEST_F (JourneysDesktop, ComposeRecordAndSaveThenComeBackToIt)
     EXPECT_GT (SignalMeasure::rms (mix.samples, 0), 0.005);
     EXPECT_GT (SignalMeasure::rms (mix.samples, 1), 0.005);
 
+    // The looper travels along the path while it is heard: in binaural the
+    // balance between the ears moves with it (the gain's LFO moves both alike).
+    // A looper standing still keeps it within a few hundredths of a decibel.
+    double lowestBalance = 1.0e9, highestBalance = -1.0e9;
+    for (int start = 12000; start + 24000 <= mix.length(); start += 12000)
+    {
+        const auto balance = juce::Decibels::gainToDecibels (SignalMeasure::rms (mix.samples, 0, start, 12000))
+                             - juce::Decibels::gainToDecibels (SignalMeasure::rms (mix.samples, 1, start, 12000));
+        lowestBalance = juce::jmin (lowestBalance, balance);
+        highestBalance = juce::jmax (highestBalance, balance);
+    }
+    std::cout << figure ("balance between the ears moved by", highestBalance - lowestBalance, "dB") << std::endl;
+    EXPECT_GT (highestBalance - lowestBalance, 0.5) << "the take does not follow the looper along its path";
+
     // Save As into a new folder through the real chooser.
     desk.key ("ctrl+shift+s");
     ASSERT_TRUE (desk.chooseInFileChooser ("Save Session As...", desk.temp / "Song", 2));
@@ -238,8 +303,12 @@ TEST_F (JourneysDesktop, ComposeRecordAndSaveThenComeBackToIt)
     EXPECT_DOUBLE_EQ ((double) looper[TreeKeys::gain], 0.5);
     EXPECT_EQ (looper[TreeKeys::linkedPathUUID].toString(), objects["Path"][TreeKeys::uuid].toString());
     const auto chain = looper.getChildWithName (TreeKeys::fxChain);
-    ASSERT_EQ (chain.getNumChildren(), 1);
-    EXPECT_EQ ((int) chain.getChild (0)[TreeKeys::effectType], 0) << "a Delay";
+    ASSERT_EQ (chain.getNumChildren(), 2);
+    EXPECT_EQ ((int) chain.getChild (0)[TreeKeys::effectType], (int) EffectType::Delay);
+    EXPECT_EQ ((int) chain.getChild (1)[TreeKeys::effectType], (int) EffectType::Plugin);
+    EXPECT_EQ (chain.getChild (1)[TreeKeys::pluginName].toString(), "ZamAutoSat");
+    const auto lfo = looper.getChildWithName (TreeKeys::lfo);
+    EXPECT_EQ (lfo[TreeKeys::lfoTarget].toString(), TreeKeys::gain.toString()) << "no LFO on the gain";
     EXPECT_GE (objects["Path"].getNumChildren(), 3) << "the path keeps its three points";
 
     std::cout << figure ("resident size after composing", (double) desk.residentKilobytes() / 1024.0, "MiB") << std::endl;
@@ -420,6 +489,8 @@ TEST_F (JourneysDesktop, SwitchSpacesWhileRecordingWithoutAGap)
 // told or survived, and the work is kept.
 TEST_F (JourneysDesktop, BadInputAndALostSoundCardLoseNothing)
 {
+    OSKRA_SKIP_WITHOUT_TEST_PLUGINS();
+    const auto crashing = TestPlugins::linkInto (desk.home.getChildFile (".vst3"), "Crash");
     const auto tone = writeTone ("Tone.wav");
     const auto lyrics = desk.temp / "Lyrics.wav";
     ASSERT_TRUE (lyrics.replaceWithText ("these are my lyrics, not a sound"));
@@ -443,17 +514,28 @@ TEST_F (JourneysDesktop, BadInputAndALostSoundCardLoseNothing)
     desk.key ("Return");
     EXPECT_TRUE (JourneyDesktop::waitFor ([] { return !JourneyDesktop::windowExists ("Not an Audio File"); }));
 
+    // A plug-in that crashes when it is loaded lies among the user's plug-ins.
+    // The scan survives it and lists it as blacklisted; choosing it is refused
+    // with a message, and the looper's effects stay as they were.
+    ASSERT_TRUE (choosePluginAfterScan (L::addEffectButton, "crash", "32-blacklisted")) << desk.getProgram().getOutput();
+    EXPECT_TRUE (JourneyDesktop::waitFor ([] { return JourneyDesktop::windowExists ("Plugin Load Error"); }))
+        << "choosing a blacklisted plug-in gives no message";
+    desk.captureScreen ("33-plugin-refused");
+    desk.key ("Return");
+    EXPECT_TRUE (JourneyDesktop::waitFor ([] { return !JourneyDesktop::windowExists ("Plugin Load Error"); }));
+    ASSERT_TRUE (desk.getProgram().isRunning()) << desk.getProgram().getOutput();
+
     // A broken session folder: "Open Failed", and the open session stays as it was.
     ASSERT_TRUE (desk.waitForTitle (untitledEdited));
     desk.key ("ctrl+o");
     ASSERT_TRUE (desk.answerQuestion ("Save Session?", 1, 3));
     ASSERT_TRUE (desk.chooseFolderInFileChooser ("Open Session...", broken));
     EXPECT_TRUE (JourneyDesktop::waitFor ([] { return JourneyDesktop::windowExists ("Open Failed"); }));
-    desk.captureScreen ("32-open-failed");
+    desk.captureScreen ("34-open-failed");
     desk.key ("Return");
     EXPECT_TRUE (JourneyDesktop::waitFor ([] { return !JourneyDesktop::windowExists ("Open Failed"); }));
     EXPECT_TRUE (desk.waitForTitle (untitledEdited)) << desk.currentTitle();
-    EXPECT_GT (bodyPixelsIn (desk.capture ("33-after-failed-open"), juce::Rectangle<int> (30, 30).withCentre (*looperAt)), 300)
+    EXPECT_GT (bodyPixelsIn (desk.capture ("35-after-failed-open"), juce::Rectangle<int> (30, 30).withCentre (*looperAt)), 300)
         << "the looper is gone after a failed open";
 
     // The sound card goes away while playing and recording.
@@ -473,7 +555,7 @@ TEST_F (JourneysDesktop, BadInputAndALostSoundCardLoseNothing)
     // The user is told why the take ended.
     EXPECT_TRUE (JourneyDesktop::waitFor ([] { return JourneyDesktop::windowExists ("Recording Error"); }))
         << "nothing tells the user that the recording stopped";
-    desk.captureScreen ("34-without-sound-card");
+    desk.captureScreen ("36-without-sound-card");
     desk.key ("Return");
     EXPECT_TRUE (JourneyDesktop::waitFor ([] { return !JourneyDesktop::windowExists ("Recording Error"); }));
 
@@ -487,7 +569,13 @@ TEST_F (JourneysDesktop, BadInputAndALostSoundCardLoseNothing)
     EXPECT_EQ (objects.size(), 2u);
     ASSERT_EQ (objects.count ("Wave Looper"), 1u);
     EXPECT_TRUE (objects.at ("Wave Looper")[TreeKeys::audioFile].toString().endsWith ("Tone.wav"));
+    EXPECT_EQ (objects.at ("Wave Looper").getChildWithName (TreeKeys::fxChain).getNumChildren(), 0)
+        << "the refused plug-in was added all the same";
 
     desk.key ("ctrl+q");
     EXPECT_EQ (desk.getProgram().waitForExit (30000), 0) << desk.getProgram().getOutput();
+
+    // The next run knows not to load it: the settings keep it blacklisted.
+    const auto settings = desk.home.getChildFile (".Oskra").getChildFile ("Oskra.settings").loadFileAsString();
+    EXPECT_TRUE (settings.contains ("BLACKLISTED") && settings.contains (crashing.getFileName())) << settings;
 }
