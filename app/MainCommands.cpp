@@ -6,6 +6,7 @@
 #include "model/Composition.h"
 #include "model/SelectionManager.h"
 #include "model/SessionManager.h"
+#include "model/TreeKeys.h"
 
 namespace
 {
@@ -35,7 +36,7 @@ CommandTable::State MainCommands::getState() const
         state.canUndo = undoManager->canUndo();
         state.canRedo = undoManager->canRedo();
     }
-    state.hasSelectedObjects = !selection.getSelectedUuids().empty();
+    state.hasSelectedObjects = hasSelectedObjects();
     state.clipboardHasObjects = clipboard.hasObjects();
     state.inspectorVisible = actions.isInspectorVisible ? actions.isInspectorVisible() : true;
     state.gridVisible = gridVisible;
@@ -77,14 +78,16 @@ bool MainCommands::perform (juce::CommandID id)
                 undoManager->redo();
             break;
         case CommandIDs::copy:
-            copySelection();
+            // A typed key reaches here even while the menu item is greyed.
+            if (hasSelectedObjects())
+                copySelection();
             break;
         case CommandIDs::paste:
             pasteClipboard();
             break;
         case CommandIDs::deleteSelected:
             // A typed key reaches here even while the menu item is greyed.
-            if (!selection.getSelectedUuids().empty())
+            if (hasSelectedObjects())
                 canvas.deleteSelectedObjects();
             break;
         case CommandIDs::selectAll:
@@ -130,6 +133,18 @@ bool MainCommands::perform (juce::CommandID id)
     }
 
     return true;
+}
+
+bool MainCommands::hasSelectedObjects() const
+{
+    // The selection keeps the uuids of objects that an undo or redo took away;
+    // only those still in the current Space count. Usually the first one does.
+    const auto space = composition.getCurrentSpace();
+    const auto objects = space.isValid() ? space.getChildWithName (TreeKeys::objects) : juce::ValueTree();
+    for (const auto& uuid : selection.getSelectedUuids())
+        if (objects.getChildWithProperty (TreeKeys::uuid, uuid).isValid())
+            return true;
+    return false;
 }
 
 void MainCommands::openLink (const juce::String& address) const

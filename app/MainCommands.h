@@ -55,6 +55,8 @@ public:
     void toggleGrid();
 
 private:
+    // At least one selected uuid names an object of the current Space.
+    bool hasSelectedObjects() const;
     void openLink (const juce::String& address) const;
 
     Composition& composition;

@@ -250,6 +250,30 @@ TEST_F (MainCommandsTest, TypedCommandsThatCannotActChangeNothing)
     EXPECT_TRUE (composition.getTree().isEquivalentTo (before));
 }
 
+// Undo of a paste takes away the selected copy: nothing shows as selected, so
+// Copy and Delete are greyed, and a typed Copy keeps what was copied before.
+TEST_F (MainCommandsTest, ObjectsTakenAwayByUndoNoLongerCountAsSelected)
+{
+    const auto object = addObject ("Kick");
+    selection.selectOnly (object[TreeKeys::uuid].toString());
+    commands.perform (CommandIDs::copy);
+    commands.perform (CommandIDs::paste);
+    ASSERT_EQ (objectCount(), 2);
+    ASSERT_EQ (selection.getSelectedUuids().size(), 1u);
+
+    commands.perform (CommandIDs::undo);
+    ASSERT_EQ (objectCount(), 1);
+    EXPECT_FALSE (isEnabled (CommandIDs::copy));
+    EXPECT_FALSE (isEnabled (CommandIDs::deleteSelected));
+
+    commands.perform (CommandIDs::copy);
+    commands.perform (CommandIDs::deleteSelected);
+    EXPECT_TRUE (canvas.calls.isEmpty());
+    ASSERT_TRUE (isEnabled (CommandIDs::paste)) << "the typed Copy emptied the clipboard";
+    commands.perform (CommandIDs::paste);
+    EXPECT_EQ (objectCount(), 2);
+}
+
 TEST_F (MainCommandsTest, CommandsReachTheCanvasTheSessionAndTheWindow)
 {
     const auto object = addObject ("Kick");
