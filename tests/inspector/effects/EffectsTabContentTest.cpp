@@ -195,8 +195,20 @@ TEST_F (EffectsTab, BuiltInSlotsShowTheirParametersWithDefaultsForMissingPropert
         }
         EXPECT_EQ (slot->getHeight(), 40 + 30 * c.labels.size());
     }
-    EXPECT_EQ (tab.getSlot (0)->sliders[0]->getTextValueSuffix(), " ms");
-    EXPECT_EQ (tab.getSlot (2)->sliders[0]->getTextValueSuffix(), " Hz");
+    // Values with a unit read at a glance; the others keep three decimals.
+    struct Shown
+    {
+        int slot, slider;
+        const char* text;
+    };
+    for (const auto& s : { Shown{ 0, 0, "300 ms" }, Shown{ 2, 0, "1.0 Hz" }, Shown{ 0, 1, "0.400" }, Shown{ 3, 0, "0.500" } })
+        EXPECT_EQ (
+            tab.getSlot (s.slot)->sliders[s.slider]->getTextFromValue (tab.getSlot (s.slot)->sliders[s.slider]->getValue()),
+            s.text);
+    tab.getSlot (0)->sliders[0]->setValue (tab.getSlot (0)->sliders[0]->getValueFromText ("1250.5 ms"),
+                                           juce::dontSendNotification);
+    EXPECT_NEAR (tab.getSlot (0)->sliders[0]->getValue(), 1250.5, 1.0e-6) << "a typed time keeps its fraction";
+    tab.getSlot (0)->sliders[0]->setValue (300.0, juce::dontSendNotification);
 
     // A missing property is written as soon as its slider moves.
     EXPECT_FALSE (newChain.getChild (0).hasProperty (TreeKeys::feedback));
