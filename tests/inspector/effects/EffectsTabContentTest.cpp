@@ -275,6 +275,49 @@ TEST_F (EffectsTab, SlotButtonsEditTheChainUnderModifyFxAndRebuildAfterTheClick)
     EXPECT_EQ (tab.getSlot (0)->getEffectUuid(), delayUuid);
 }
 
+// A parameter bound to an axis follows the object's position: its slider is
+// greyed, labelled with the axis and moved by the poll; unbinding gives it back.
+TEST_F (EffectsTab, AxisBoundSlidersFollowThePositionAndAreGivenBackWhenUnbound)
+{
+    addFromMenu (1);
+    pump();
+    ASSERT_EQ (tab.getNumSlots(), 1);
+    const auto slotUuid = tab.getSlot (0)->getEffectUuid();
+
+    const auto bind = [&] (const juce::Identifier& param, int axis)
+    {
+        juce::ValueTree binding (TreeKeys::axisBinding);
+        binding.setProperty (TreeKeys::bindParam, slotUuid + ":" + param.toString(), nullptr);
+        binding.setProperty (TreeKeys::bindAxis, axis, nullptr);
+        object.appendChild (binding, &undo);
+    };
+    undo.beginNewTransaction();
+    bind (TreeKeys::mix, 0);
+    bind (TreeKeys::delayTime, 1);
+    object.setProperty (TreeKeys::posX, 0.25, nullptr);
+    object.setProperty (TreeKeys::posY, 0.5, nullptr);
+    pump();
+    tab.pollModulation();
+
+    auto* slot = tab.getSlot (0);
+    EXPECT_EQ (slot->sliderLabels[2]->getText(), "Mix [X]:");
+    EXPECT_EQ (slot->sliderLabels[0]->getText(), "Delay Time [Y]:");
+    EXPECT_EQ (slot->sliderLabels[1]->getText(), "Feedback:");
+    EXPECT_FALSE (slot->sliders[2]->isEnabled());
+    EXPECT_TRUE (slot->sliders[1]->isEnabled());
+    EXPECT_NEAR (slot->sliders[2]->getValue(), 0.25, 1.0e-6);
+    EXPECT_NEAR (slot->sliders[0]->getValue(), 1.0 + 1999.0 * 0.5, 1.0e-3);
+    EXPECT_NEAR ((double) effectAt (0)[TreeKeys::mix], 0.3, 1.0e-6) << "following the axis writes nothing";
+
+    undo.undo(); // both bindings, added in one step
+    pump();
+    ASSERT_EQ (tab.getNumSlots(), 1);
+    slot = tab.getSlot (0);
+    EXPECT_EQ (slot->sliderLabels[2]->getText(), "Mix:");
+    EXPECT_EQ (slot->sliderLabels[0]->getText(), "Delay Time:");
+    EXPECT_TRUE (slot->sliders[2]->isEnabled());
+}
+
 TEST_F (EffectsTab, OtherChainChildrenGetNoSlotAndTheLayoutGrowsWithTheSliders)
 {
     addFromMenu (4);
