@@ -7,11 +7,11 @@
 namespace
 {
 BuiltInEffectControls::Control control (const juce::Identifier& key, const char* label, float defaultValue,
-                                        const char* suffix = "")
+                                        const char* suffix = "", int decimalsShown = -1)
 {
     const auto range = EffectParameters::rangeFor (key.toString());
     // Defaults are single-precision values widened to double, as the engine keeps them.
-    return { key, label, (double) range.min, (double) range.max, (double) defaultValue, suffix };
+    return { key, label, (double) range.min, (double) range.max, (double) defaultValue, suffix, decimalsShown };
 }
 } // namespace
 
@@ -20,13 +20,13 @@ std::vector<BuiltInEffectControls::Control> BuiltInEffectControls::controlsFor (
     switch ((EffectType) effectType)
     {
         case EffectType::Delay:
-            return { control (TreeKeys::delayTime, "Delay Time", 300.0f, " ms"), control (TreeKeys::feedback, "Feedback", 0.4f),
-                     control (TreeKeys::mix, "Mix", 0.3f) };
+            return { control (TreeKeys::delayTime, "Delay Time", 300.0f, " ms", 0),
+                     control (TreeKeys::feedback, "Feedback", 0.4f), control (TreeKeys::mix, "Mix", 0.3f) };
         case EffectType::Reverb:
             return { control (TreeKeys::roomSize, "Room Size", 0.6f), control (TreeKeys::damping, "Damping", 0.5f),
                      control (TreeKeys::mix, "Mix", 0.3f) };
         case EffectType::Chorus:
-            return { control (TreeKeys::chorusRate, "Rate", 1.0f, " Hz"), control (TreeKeys::chorusDepth, "Depth", 0.25f),
+            return { control (TreeKeys::chorusRate, "Rate", 1.0f, " Hz", 1), control (TreeKeys::chorusDepth, "Depth", 0.25f),
                      control (TreeKeys::mix, "Mix", 0.5f) };
         case EffectType::Distortion:
             return { control (TreeKeys::drive, "Drive", 0.5f), control (TreeKeys::mix, "Mix", 0.5f) };

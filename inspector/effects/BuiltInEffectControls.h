@@ -19,6 +19,10 @@ public:
         // Shown when the effect lacks the property, and written into a new effect.
         double defaultValue = 0.0;
         juce::String suffix;
+        // Decimals shown in the value box; -1 keeps the slider's own (three, from its 0.001 step).
+        // A time in whole milliseconds and a rate in tenths of a hertz read at a glance
+        // and fit the box without a squeezed font.
+        int decimalsShown = -1;
     };
 
     // The sliders of an effect type, in slot order; none for any other type.

@@ -42,7 +42,11 @@ EffectSlotComponent::EffectSlotComponent (const juce::ValueTree& effectTree, con
     }
 
     for (const auto& c : BuiltInEffectControls::controlsFor (effectType))
+    {
         addParameterSlider (effectTree, c.key, c.label, c.min, c.max, c.defaultValue, c.suffix, sliderListener, mouseListener);
+        if (c.decimalsShown >= 0)
+            sliders.getLast()->setNumDecimalPlacesToDisplay (c.decimalsShown);
+    }
 
     if (effectType == (int) EffectType::Plugin)
         addPluginParts (effectTree, knownPlugins, buttonListener, sliderListener, mouseListener);

@@ -5,6 +5,8 @@ namespace
 const juce::Colour background{ 0xff2d2d2d };
 const juce::String scanText{ "Scan for Plugins" };
 const juce::String scanningText{ "Scanning..." };
+const juce::String nothingKnownText{ "No plug-ins known yet: press \"Scan for Plugins\"." };
+const juce::String nothingMatchesText{ "No plug-in matches \"" };
 
 bool matches (const juce::PluginDescription& d, const juce::String& filter)
 {
@@ -51,6 +53,11 @@ PluginBrowserDialog::PluginBrowserDialog (PluginManager* manager, ChosenCallback
     addChildComponent (statusLabel);
     addChildComponent (stopButton);
 
+    emptyListHint.setColour (juce::Label::textColourId, juce::Colour (0xff999999));
+    emptyListHint.setJustificationType (juce::Justification::centredTop);
+    emptyListHint.setInterceptsMouseClicks (false, false);
+    addChildComponent (emptyListHint);
+
     if (pluginManager != nullptr)
         pluginManager->addListener (this);
 
@@ -92,6 +99,7 @@ void PluginBrowserDialog::resized()
     buttons.removeFromRight (6);
     selectButton.setBounds (buttons.removeFromRight (80));
     listBox.setBounds (r);
+    emptyListHint.setBounds (r.reduced (20, 0).withTrimmedTop (20).withHeight (60));
 }
 
 int PluginBrowserDialog::getNumRows() { return filteredPlugins.size() + blacklistedFiles.size(); }
@@ -180,6 +188,14 @@ void PluginBrowserDialog::refreshList()
     }
     listBox.updateContent();
     listBox.repaint();
+    updateEmptyListHint();
+}
+
+void PluginBrowserDialog::updateEmptyListHint()
+{
+    const auto search = searchBox.getText().trim();
+    emptyListHint.setText (search.isEmpty() ? nothingKnownText : nothingMatchesText + search + "\".", juce::dontSendNotification);
+    emptyListHint.setVisible (getNumRows() == 0 && !isScanning);
 }
 
 void PluginBrowserDialog::confirmSelection()
@@ -235,6 +251,7 @@ void PluginBrowserDialog::setScanning (bool scanning)
     stopButton.setVisible (scanning);
     if (scanning)
         progress = 0.0;
+    updateEmptyListHint();
     resized();
 }
 

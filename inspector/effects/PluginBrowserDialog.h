@@ -58,6 +58,8 @@ public:
     juce::Button& getStopButton() noexcept { return stopButton; }
     juce::Component& getProgressBar() noexcept { return progressBar; }
     juce::Label& getStatusLabel() noexcept { return statusLabel; }
+    // Shown over an empty list (when no scan runs): how to fill it, or that the search found nothing.
+    juce::Label& getEmptyListHint() noexcept { return emptyListHint; }
 
     // A description standing for a file that failed to scan: its name is the
     // file's name, its identifier the file.
@@ -66,6 +68,7 @@ public:
 private:
     void handleScanDone();
     void closeWindow();
+    void updateEmptyListHint();
 
     PluginManager* pluginManager = nullptr;
     ChosenCallback onChosen;
@@ -78,6 +81,7 @@ private:
     juce::ProgressBar progressBar{ progress };
     juce::Label statusLabel;
     juce::TextButton stopButton{ "Stop" };
+    juce::Label emptyListHint;
     bool isScanning = false;
     juce::Array<juce::PluginDescription> filteredPlugins;
     juce::StringArray blacklistedFiles;

@@ -11,6 +11,11 @@ PluginEditorWindow::PluginEditorWindow (const juce::String& title, juce::AudioPr
     const int editorHeight = editor->getHeight();
 
     setUsingNativeTitleBar (true);
+    // The editor floats above the main window: a musician turns the plug-in's
+    // knobs and the inspector's sliders side by side, and a click in the main
+    // window must not bury the editor behind it. Dialogs and alerts opened
+    // while it is up float above it in turn.
+    setAlwaysOnTop (true);
     setContentOwned (editor, true);
     setResizable (editor->isResizable(), false);
 

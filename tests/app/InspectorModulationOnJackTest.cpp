@@ -124,6 +124,36 @@ TEST_F (InspectorModulationOnJack, AnLfoOnGainSwingsTheSlidersHaloWhilePlaying)
     EXPECT_GT (mostHaloPixels - fewestHaloPixels, 50) << "and it grows and shrinks with the swing";
     EXPECT_EQ (main.getAudioEngine().getMissedBlockCount(), 0);
 
+    // The Effects page polls the engine as well: a Delay added through it, its
+    // Mix swung by an LFO, shows the swing on its slider while playing, and the
+    // engine still misses no block.
+    inspector.buttonClicked (&inspector.getEffectsTab());
+    auto& effects = inspector.getEffectsPage();
+    effects.handleAddEffectMenuResult (1);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    ASSERT_EQ (effects.getNumSlots(), 1);
+    juce::ValueTree mixLfo (TreeKeys::lfo);
+    mixLfo.setProperty (TreeKeys::lfoTarget, effects.getSlot (0)->getEffectUuid() + ":" + TreeKeys::mix.toString(), nullptr);
+    mixLfo.setProperty (TreeKeys::lfoRate, 2.0, nullptr);
+    mixLfo.setProperty (TreeKeys::lfoDepth, 0.5, nullptr);
+    mixLfo.setProperty (TreeKeys::lfoShape, 0, nullptr);
+    mixLfo.setProperty (TreeKeys::lfoPhase, 0.0, nullptr);
+    looper.appendChild (mixLfo, main.getComposition().getUndoManager());
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    ASSERT_EQ (effects.getNumSlots(), 1);
+
+    std::set<double> mixAmounts;
+    const auto effectsEnd = juce::Time::getMillisecondCounter() + 1500;
+    while (juce::Time::getMillisecondCounter() < effectsEnd)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        const auto& properties = effects.getSlot (0)->sliders[2]->getProperties();
+        if (properties.contains (EffectSlotComponent::lfoActiveProperty))
+            mixAmounts.insert ((double) properties[EffectSlotComponent::lfoActiveProperty]);
+    }
+    EXPECT_GE (mixAmounts.size(), 15u) << "the 30 Hz poll follows the swing";
+    EXPECT_EQ (main.getAudioEngine().getMissedBlockCount(), 0);
+
     // A MIDI learn is pending too; then the window closes with both call-outs up.
     inspector.getModulation().openMidiLearnPopover (looper, TreeKeys::gain, gain.getScreenBounds());
     juce::Component::SafePointer<juce::Component> popover;

@@ -6,8 +6,8 @@
 #include "support/TestSignals.h"
 
 #include "app/KivrenApplication.h"
-#include "audio/recording/AudioRecorder.h"
 #include "audio/plugins/PluginManager.h"
+#include "audio/recording/AudioRecorder.h"
 
 #include "model/DefaultNodes.h"
 #include "model/ModelTypes.h"
@@ -41,7 +41,8 @@ enum class Streams
 // user's settings file, and returns what it wrote on the chosen streams.
 RunResult runRenderer (const juce::StringArray& arguments, const juce::File& home, Streams streams = Streams::both)
 {
-    juce::StringArray command{ "/usr/bin/env", "HOME=" + home.getFullPathName() };
+    // A renderer that hangs (on a pipe named like audio, say) fails its test instead of stopping the suite.
+    juce::StringArray command{ "/usr/bin/timeout", "--kill-after=2", "30s", "/usr/bin/env", "HOME=" + home.getFullPathName() };
     command.add (juce::String (OSKRA_BINARY_DIR) + "/tools/oskra-render");
     command.addArray (arguments);
 
@@ -381,19 +382,32 @@ TEST (OskraRender, WritesOnlyOrdinaryFilesThatAreNotPartOfTheSession)
 }
 
 // A sound that cannot be played is named in a warning; the render goes on.
+// A pipe named like audio is refused at once, never waited on.
 TEST (OskraRender, WarnsAboutSoundsItCannotPlay)
 {
     TempFolder folder;
-    const auto broken = folder / "broken.wav";
-    ASSERT_TRUE (broken.replaceWithText ("not audio at all"));
-    const auto session = writeSession (folder, [&] (juce::ValueTree& object)
-                                       { object.setProperty (TreeKeys::audioFile, broken.getFullPathName(), nullptr); });
+    const auto text = folder / "broken.wav";
+    ASSERT_TRUE (text.replaceWithText ("not audio at all"));
+    const auto pipe = folder / "live.wav";
+    ASSERT_EQ (mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
 
-    const auto result = runRenderer ({ session.getFullPathName(), (folder / "out.wav").getFullPathName(), "--seconds", "0.1" },
-                                     folder / "home", Streams::standardError);
-    EXPECT_EQ (result.exitCode, 0) << result.output;
-    EXPECT_TRUE (result.output.contains ("warning")) << result.output;
-    EXPECT_TRUE (result.output.contains (broken.getFullPathName())) << result.output;
+    for (const auto& unplayable : { text, pipe })
+    {
+        SCOPED_TRACE (unplayable.getFileName());
+        const auto session = writeSession (folder, [&] (juce::ValueTree& object)
+                                           { object.setProperty (TreeKeys::audioFile, unplayable.getFullPathName(), nullptr); });
+        const auto out = folder / "out.wav";
+        out.deleteFile();
+
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        const auto result = runRenderer ({ session.getFullPathName(), out.getFullPathName(), "--seconds", "0.1" },
+                                         folder / "home", Streams::standardError);
+        EXPECT_EQ (result.exitCode, 0) << result.output;
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 15000.0) << "nothing waits on the file";
+        EXPECT_TRUE (result.output.contains ("warning")) << result.output;
+        EXPECT_TRUE (result.output.contains (unplayable.getFullPathName())) << result.output;
+        EXPECT_TRUE (out.existsAsFile());
+    }
 }
 
 // With --record the renderer records as the program would: a new take folder

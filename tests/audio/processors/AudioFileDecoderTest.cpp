@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <limits>
@@ -169,4 +170,38 @@ TEST (AudioFileDecoder, SamplesThatAreNotNumbersBecomeSilence)
     EXPECT_EQ (result.audio.getSample (0, 10), 0.0f);
     EXPECT_EQ (result.audio.getSample (1, 21), 0.0f);
     EXPECT_EQ (result.audio.getSample (0, 11), 0.5f);
+}
+
+// A file that really is that long (a sparse 256 MiB WAV of 8-bit samples,
+// more samples than the memory budget allows) is refused with a reason before
+// any of it is read, rather than taking a gigabyte of memory.
+TEST (AudioFileDecoder, AFileTooLongForTheMemoryBudgetIsRefusedWithAReason)
+{
+    TempFolder folder;
+    const auto file = folder / "endless.wav";
+    const juce::int64 frames = AudioFileDecoder::maximumSamples + 4096;
+    {
+        juce::MemoryOutputStream header;
+        const auto dataBytes = (juce::uint32) frames;
+        header.write ("RIFF", 4);
+        header.writeInt ((int) (dataBytes + 36));
+        header.write ("WAVEfmt ", 8);
+        header.writeInt (16);
+        header.writeShort (1); // PCM
+        header.writeShort (1); // one channel
+        header.writeInt (8000);
+        header.writeInt (8000); // bytes per second
+        header.writeShort (1);  // bytes per frame
+        header.writeShort (8);  // bits per sample
+        header.write ("data", 4);
+        header.writeInt ((int) dataBytes);
+        ASSERT_TRUE (file.replaceWithData (header.getData(), header.getDataSize()));
+    }
+    // The audio itself is a hole in the file: no disk space is used.
+    ASSERT_EQ (truncate (file.getFullPathName().toRawUTF8(), (off_t) (44 + frames)), 0);
+
+    const auto result = decode (file);
+    EXPECT_FALSE (result.ok);
+    EXPECT_TRUE (result.error.contains ("too long to hold in memory")) << result.error;
+    EXPECT_EQ (result.audio.getNumSamples(), 0);
 }

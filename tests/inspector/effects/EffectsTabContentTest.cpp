@@ -195,8 +195,20 @@ TEST_F (EffectsTab, BuiltInSlotsShowTheirParametersWithDefaultsForMissingPropert
         }
         EXPECT_EQ (slot->getHeight(), 40 + 30 * c.labels.size());
     }
-    EXPECT_EQ (tab.getSlot (0)->sliders[0]->getTextValueSuffix(), " ms");
-    EXPECT_EQ (tab.getSlot (2)->sliders[0]->getTextValueSuffix(), " Hz");
+    // Values with a unit read at a glance; the others keep three decimals.
+    struct Shown
+    {
+        int slot, slider;
+        const char* text;
+    };
+    for (const auto& s : { Shown{ 0, 0, "300 ms" }, Shown{ 2, 0, "1.0 Hz" }, Shown{ 0, 1, "0.400" }, Shown{ 3, 0, "0.500" } })
+        EXPECT_EQ (
+            tab.getSlot (s.slot)->sliders[s.slider]->getTextFromValue (tab.getSlot (s.slot)->sliders[s.slider]->getValue()),
+            s.text);
+    tab.getSlot (0)->sliders[0]->setValue (tab.getSlot (0)->sliders[0]->getValueFromText ("1250.5 ms"),
+                                           juce::dontSendNotification);
+    EXPECT_NEAR (tab.getSlot (0)->sliders[0]->getValue(), 1250.5, 1.0e-6) << "a typed time keeps its fraction";
+    tab.getSlot (0)->sliders[0]->setValue (300.0, juce::dontSendNotification);
 
     // A missing property is written as soon as its slider moves.
     EXPECT_FALSE (newChain.getChild (0).hasProperty (TreeKeys::feedback));
@@ -261,6 +273,49 @@ TEST_F (EffectsTab, SlotButtonsEditTheChainUnderModifyFxAndRebuildAfterTheClick)
     undo.undo();
     pump();
     EXPECT_EQ (tab.getSlot (0)->getEffectUuid(), delayUuid);
+}
+
+// A parameter bound to an axis follows the object's position: its slider is
+// greyed, labelled with the axis and moved by the poll; unbinding gives it back.
+TEST_F (EffectsTab, AxisBoundSlidersFollowThePositionAndAreGivenBackWhenUnbound)
+{
+    addFromMenu (1);
+    pump();
+    ASSERT_EQ (tab.getNumSlots(), 1);
+    const auto slotUuid = tab.getSlot (0)->getEffectUuid();
+
+    const auto bind = [&] (const juce::Identifier& param, int axis)
+    {
+        juce::ValueTree binding (TreeKeys::axisBinding);
+        binding.setProperty (TreeKeys::bindParam, slotUuid + ":" + param.toString(), nullptr);
+        binding.setProperty (TreeKeys::bindAxis, axis, nullptr);
+        object.appendChild (binding, &undo);
+    };
+    undo.beginNewTransaction();
+    bind (TreeKeys::mix, 0);
+    bind (TreeKeys::delayTime, 1);
+    object.setProperty (TreeKeys::posX, 0.25, nullptr);
+    object.setProperty (TreeKeys::posY, 0.5, nullptr);
+    pump();
+    tab.pollModulation();
+
+    auto* slot = tab.getSlot (0);
+    EXPECT_EQ (slot->sliderLabels[2]->getText(), "Mix [X]:");
+    EXPECT_EQ (slot->sliderLabels[0]->getText(), "Delay Time [Y]:");
+    EXPECT_EQ (slot->sliderLabels[1]->getText(), "Feedback:");
+    EXPECT_FALSE (slot->sliders[2]->isEnabled());
+    EXPECT_TRUE (slot->sliders[1]->isEnabled());
+    EXPECT_NEAR (slot->sliders[2]->getValue(), 0.25, 1.0e-6);
+    EXPECT_NEAR (slot->sliders[0]->getValue(), 1.0 + 1999.0 * 0.5, 1.0e-3);
+    EXPECT_NEAR ((double) effectAt (0)[TreeKeys::mix], 0.3, 1.0e-6) << "following the axis writes nothing";
+
+    undo.undo(); // both bindings, added in one step
+    pump();
+    ASSERT_EQ (tab.getNumSlots(), 1);
+    slot = tab.getSlot (0);
+    EXPECT_EQ (slot->sliderLabels[2]->getText(), "Mix:");
+    EXPECT_EQ (slot->sliderLabels[0]->getText(), "Delay Time:");
+    EXPECT_TRUE (slot->sliders[2]->isEnabled());
 }
 
 TEST_F (EffectsTab, OtherChainChildrenGetNoSlotAndTheLayoutGrowsWithTheSliders)

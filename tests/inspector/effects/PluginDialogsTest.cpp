@@ -61,7 +61,10 @@ TEST (PluginBrowser, ListsEffectsOnlySortedByNameAndSearchesNameMakerAndCategory
         browser.getSearchBox().setText (c.search, true);
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10); // the editor reports its change on the message loop
         EXPECT_EQ (names (browser).joinIntoString ("|"), juce::String (c.expected)) << "search \"" << c.search << "\"";
+        // An empty result says so, rather than leaving a blank box.
+        EXPECT_EQ (browser.getEmptyListHint().isVisible(), juce::String (c.expected).isEmpty()) << c.search;
     }
+    EXPECT_EQ (browser.getEmptyListHint().getText(), "No plug-in matches \"synth\".");
     EXPECT_FALSE (called);
 }
 
@@ -99,6 +102,9 @@ TEST (PluginBrowser, ShowsTheScanningStateUntilTheScanReportsItsEnd)
     PluginManager manager;
     PluginBrowserDialog browser (&manager, {});
     EXPECT_FALSE (browser.getStopButton().isVisible());
+    // Nothing known yet: the empty list tells how to fill it, and says nothing while the scan runs.
+    EXPECT_TRUE (browser.getEmptyListHint().isVisible());
+    EXPECT_TRUE (browser.getEmptyListHint().getText().contains ("\"Scan for Plugins\""));
 
     browser.setScanning (true);
     EXPECT_EQ (browser.getScanButton().getButtonText(), "Scanning...");
@@ -106,6 +112,7 @@ TEST (PluginBrowser, ShowsTheScanningStateUntilTheScanReportsItsEnd)
     EXPECT_TRUE (browser.getStopButton().isVisible());
     EXPECT_TRUE (browser.getProgressBar().isVisible());
     EXPECT_TRUE (browser.getStatusLabel().isVisible());
+    EXPECT_FALSE (browser.getEmptyListHint().isVisible());
     browser.scanProgressChanged ("ZamDelay.vst3", 0.5f);
     EXPECT_EQ (browser.getStatusLabel().getText(), "ZamDelay.vst3");
 
@@ -116,6 +123,7 @@ TEST (PluginBrowser, ShowsTheScanningStateUntilTheScanReportsItsEnd)
     EXPECT_TRUE (browser.getScanButton().isEnabled());
     EXPECT_FALSE (browser.getStopButton().isVisible());
     EXPECT_EQ (names (browser).joinIntoString ("|"), "Found");
+    EXPECT_FALSE (browser.getEmptyListHint().isVisible());
 }
 
 // A processor with the parameters a test asks for: ranged ones with a name,

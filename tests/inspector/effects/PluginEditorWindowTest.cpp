@@ -6,6 +6,7 @@
 #include "inspector/effects/PluginParamSelector.h"
 #include "inspector/effects/ScriptedEffectsDialogs.h"
 #include "model/ModelTypes.h"
+#include "model/SessionManager.h"
 #include "model/UserSettings.h"
 #include "support/DesktopSession.h"
 #include "support/EngineHarness.h"
@@ -17,7 +18,7 @@
 #include <gtest/gtest.h>
 
 #if defined(__SANITIZE_ADDRESS__)
-    #include <sanitizer/lsan_interface.h>
+#include <sanitizer/lsan_interface.h>
 #endif
 
 // Plug-in editor windows opened from the effects tab, on the test display: they
@@ -92,6 +93,7 @@ protected:
     EngineHarness h;
     PluginManager pluginManager;
     ScriptedEffectsDialogs dialogs;
+    SessionManager sessions{ h.composition, *h.engine };
     std::unique_ptr<EffectsTabContent> tab;
     juce::ValueTree looper, other, otherSpace;
 };
@@ -105,14 +107,18 @@ TEST_F (PluginEditorWindowsDesktop, TheWindowClosesBeforeItsProcessorGoes)
     ASSERT_TRUE (openEditor (slot));
     auto* window = tab->getEditorWindow();
     EXPECT_EQ (window->getName(), "Fake Gain");
+    EXPECT_TRUE (window->isAlwaysOnTop()) << "a click in the main window must not bury it";
     EXPECT_NE (dynamic_cast<juce::GenericAudioProcessorEditor*> (window->getContentComponent()), nullptr);
     EXPECT_GE (window->getContentComponent()->getWidth(), 100);
     EXPECT_EQ (tab->getEditorSlotUuid(), slot);
 
+    // A move keeps the running processor (its state, tail and editor); every
+    // other case destroys it, so its window must close first.
     struct Case
     {
         const char* name;
-        std::function<void()> removeProcessor;
+        std::function<void()> change;
+        bool processorStays = false;
     };
     const Case cases[] = {
         { "deleted with its button", [&] { tab->buttonClicked (&tab->getSlot (0)->deleteButton); } },
@@ -131,6 +137,10 @@ TEST_F (PluginEditorWindowsDesktop, TheWindowClosesBeforeItsProcessorGoes)
               h.render (40);
               pump (300);
           } },
+        { "moved below the Delay", [&] { tab->buttonClicked (&tab->getSlot (0)->downButton); }, true },
+        { "the Delay moved above it", [&] { tab->buttonClicked (&tab->getSlot (1)->upButton); }, true },
+        // Last: the looper is gone with the old document. Opening a session replaces it the same way.
+        { "the document replaced by a new session", [&] { sessions.resetToNewSession(); } },
     };
 
     for (const auto& c : cases)
@@ -159,11 +169,21 @@ TEST_F (PluginEditorWindowsDesktop, TheWindowClosesBeforeItsProcessorGoes)
         const auto slotUuid = looper.getChildWithName (TreeKeys::fxChain).getChild (0)[TreeKeys::fxSlotUuid].toString();
         ASSERT_TRUE (openEditor (slotUuid));
 
-        c.removeProcessor();
+        c.change();
         h.render (2);
         pump();
-        EXPECT_EQ (tab->getEditorWindow(), nullptr);
-        EXPECT_TRUE (tab->getEditorSlotUuid().isEmpty());
+        if (c.processorStays)
+        {
+            ASSERT_NE (tab->getEditorWindow(), nullptr);
+            EXPECT_EQ (&tab->getEditorWindow()->getProcessor(),
+                       h.engine->findEffectProcessor (looper[TreeKeys::uuid].toString(), false, slotUuid));
+            EXPECT_EQ (tab->getEditorSlotUuid(), slotUuid);
+        }
+        else
+        {
+            EXPECT_EQ (tab->getEditorWindow(), nullptr);
+            EXPECT_TRUE (tab->getEditorSlotUuid().isEmpty());
+        }
     }
 
     // The tab going takes its window with it.
