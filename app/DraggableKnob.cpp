@@ -1,7 +1,7 @@
 #include "app/DraggableKnob.h"
 
-DraggableKnob::DraggableKnob (const juce::String& componentName)
-    : juce::Slider (componentName)
+DraggableKnob::DraggableKnob (const juce::String& name)
+    : juce::Slider (name)
 {
     setSliderStyle (juce::Slider::RotaryVerticalDrag);
     setTextBoxStyle (juce::Slider::TextBoxBelow, false, 50, 16);

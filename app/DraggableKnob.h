@@ -7,7 +7,7 @@
 class DraggableKnob : public juce::Slider
 {
 public:
-    explicit DraggableKnob (const juce::String& componentName = {});
+    explicit DraggableKnob (const juce::String& name = {});
 
     void setDefaultValue (double value) noexcept { defaultValue = value; }
     double getDefaultValue() const noexcept { return defaultValue; }

@@ -123,7 +123,7 @@ juce::Font KivrenLookAndFeel::getTextButtonFont (juce::TextButton& button, int b
     // smaller rather than cutting it short: the text must fit between the
     // insets the button text is drawn with, squeezed by at most 15 %.
     juce::Font font (juce::jmin (15.0f, (float) buttonHeight * 0.6f));
-    const auto text = button.getButtonText();
+    const auto buttonText = button.getButtonText();
     const auto cornerSize = juce::jmin (button.getHeight(), button.getWidth()) / 2;
 
     while (font.getHeight() > 10.0f)
@@ -133,7 +133,7 @@ juce::Font KivrenLookAndFeel::getTextButtonFont (juce::TextButton& button, int b
         const auto rightIndent = juce::jmin (fontHeight, 2 + cornerSize / (button.isConnectedOnRight() ? 4 : 2));
         const auto room = (float) (button.getWidth() - leftIndent - rightIndent);
 
-        if (font.getStringWidthFloat (text) * 0.85f <= room)
+        if (font.getStringWidthFloat (buttonText) * 0.85f <= room)
             break;
 
         font.setHeight (font.getHeight() - 0.5f);

@@ -1,9 +1,18 @@
-# Warnings for the system's own code (never for the JUCE modules) and ccache.
+# Warnings for the system's own code (never for the JUCE modules), debug
+# information and ccache.
 
+# Line tables are enough for the backtraces of a debugger and the sanitizers'
+# reports, and cost far less to compile than full debug information.
+add_compile_options($<$<CONFIG:RelWithDebInfo>:-g1>)
+
+# ccache caches files compiled with a precompiled header only when told that
+# the header's time macros and definitions may be taken as they are.
 find_program(OSKRA_CCACHE ccache)
 if(OSKRA_CCACHE)
-    set(CMAKE_C_COMPILER_LAUNCHER "${OSKRA_CCACHE}")
-    set(CMAKE_CXX_COMPILER_LAUNCHER "${OSKRA_CCACHE}")
+    set(OSKRA_CCACHE_LAUNCHER "${CMAKE_COMMAND}" -E env
+        "CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime" "${OSKRA_CCACHE}")
+    set(CMAKE_C_COMPILER_LAUNCHER ${OSKRA_CCACHE_LAUNCHER})
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${OSKRA_CCACHE_LAUNCHER})
 endif()
 
 add_library(oskra_warnings INTERFACE)
