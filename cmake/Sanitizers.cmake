@@ -13,3 +13,10 @@ elseif(OSKRA_SANITIZE STREQUAL "thread")
 elseif(NOT OSKRA_SANITIZE STREQUAL "")
     message(FATAL_ERROR "OSKRA_SANITIZE must be empty, address or thread")
 endif()
+
+# Instrumented code at -O2 takes about twice as long to compile as at -O1,
+# the level the sanitizers are meant for. The audio code keeps its own -O3, so
+# the real-time paths stay as fast as the tests of missed blocks need.
+if(NOT OSKRA_SANITIZE STREQUAL "")
+    add_compile_options(-O1)
+endif()
