@@ -22,6 +22,9 @@ void setTargetIfFinite (juce::LinearSmoothedValue<float>& smoother, float value)
 float panFor (float source) noexcept { return juce::jlimit (-1.0f, 1.0f, 2.0f * source - 1.0f); }
 
 float depthGainFor (float source) noexcept { return 1.0f - depthAttenuation * juce::jlimit (0.0f, 1.0f, source); }
+
+// The filter's damping: a Butterworth low-pass (resonance 1 / sqrt 2).
+const float filterResonance = (float) (1.0 / std::sqrt (2.0));
 } // namespace
 
 SpatialProcessor::SpatialProcessor (const float* positionSource, const SpatialAxisRecord* axisRecord)
@@ -31,8 +34,9 @@ SpatialProcessor::SpatialProcessor (const float* positionSource, const SpatialAx
     , position (positionSource)
     , axes (axisRecord)
 {
-    panner.setRule (juce::dsp::PannerRule::balanced);
-    filter.setType (juce::dsp::StateVariableTPTFilterType::lowpass);
+    for (auto* volume : { &leftVolume, &rightVolume })
+        volume->reset (currentSampleRate, panRampSeconds);
+    setFilterCutoff (1000.0f);
 }
 
 SpatialProcessor::~SpatialProcessor() = default;
@@ -60,8 +64,9 @@ void SpatialProcessor::jumpToPosition (float x, float y, float z) noexcept
 
     if (std::isfinite (panSource))
     {
-        panner.setPan (panFor (panSource));
-        panner.reset();
+        setPan (panFor (panSource));
+        leftVolume.setCurrentAndTargetValue (leftVolume.getTargetValue());
+        rightVolume.setCurrentAndTargetValue (rightVolume.getTargetValue());
     }
 
     if (std::isfinite (volumeSource))
@@ -100,17 +105,38 @@ void SpatialProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
     for (auto* smoother : { &xSmoother, &ySmoother, &zSmoother, &depthGain })
         smoother->reset (sampleRate, rampSeconds);
 
-    const juce::dsp::ProcessSpec processSetup{ sampleRate, (juce::uint32) maximumBlockSize, 2 };
-    panner.prepare (processSetup);
-    filter.prepare (processSetup);
+    for (auto* volume : { &leftVolume, &rightVolume })
+        volume->reset (sampleRate, panRampSeconds);
+
+    std::fill (std::begin (filterState1), std::end (filterState1), 0.0f);
+    std::fill (std::begin (filterState2), std::end (filterState2), 0.0f);
     cutoff = highestCutoff();
-    filter.setCutoffFrequency (cutoff);
+    setFilterCutoff (cutoff);
 }
 
 void SpatialProcessor::releaseResources()
 {
-    filter.reset();
-    panner.reset();
+    std::fill (std::begin (filterState1), std::end (filterState1), 0.0f);
+    std::fill (std::begin (filterState2), std::end (filterState2), 0.0f);
+    leftVolume.setCurrentAndTargetValue (leftVolume.getTargetValue());
+    rightVolume.setCurrentAndTargetValue (rightVolume.getTargetValue());
+}
+
+void SpatialProcessor::setPan (float pan) noexcept
+{
+    // Centre gives unity on both sides; each side falls to 0 towards the other.
+    const float normalisedPan = 0.5f * (juce::jlimit (-1.0f, 1.0f, pan) + 1.0f);
+    leftVolume.setTargetValue (juce::jmin (0.5f, 1.0f - normalisedPan) * 2.0f);
+    rightVolume.setTargetValue (juce::jmin (0.5f, normalisedPan) * 2.0f);
+}
+
+void SpatialProcessor::setFilterCutoff (float frequency) noexcept
+{
+    // The topology-preserving transform's prewarped gain and its feedback terms.
+    filterG = static_cast<float> (std::tan (juce::MathConstants<double>::pi * frequency / currentSampleRate));
+    const float r2 = static_cast<float> (1.0 / filterResonance);
+    filterH = static_cast<float> (1.0 / (1.0 + r2 * filterG + filterG * filterG));
+    filterGPlusR2 = filterG + r2;
 }
 
 void SpatialProcessor::updateFromPosition (int numSamples) noexcept
@@ -130,7 +156,7 @@ void SpatialProcessor::updateFromPosition (int numSamples) noexcept
     const float volumeSource = chooseAxisSource (axes->volumeAxis, axes->volume, x, y, z);
 
     if (std::isfinite (panSource))
-        panner.setPan (panFor (panSource));
+        setPan (panFor (panSource));
 
     if (std::isfinite (filterSource))
     {
@@ -140,7 +166,7 @@ void SpatialProcessor::updateFromPosition (int numSamples) noexcept
         if (newCutoff != cutoff)
         {
             cutoff = newCutoff;
-            filter.setCutoffFrequency (cutoff);
+            setFilterCutoff (cutoff);
         }
     }
 
@@ -167,26 +193,62 @@ void SpatialProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     float* left = buffer.getWritePointer (0);
     float* right = buffer.getWritePointer (1);
 
+    // In binaural output the engine encodes the object from its position, so
+    // the pan does not apply.
     const bool binaural = outputModeSource != nullptr && outputModeSource->load() == (int) OutputMode::Binaural;
-    if (!binaural)
-    {
-        float* channels[] = { left, right };
-        juce::dsp::AudioBlock<float> block (channels, 2, (size_t) numSamples);
-        panner.process (juce::dsp::ProcessContextReplacing<float> (block));
-    }
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        left[i] = filter.processSample (0, left[i]);
-        right[i] = filter.processSample (1, right[i]);
-    }
-    filter.snapToZero();
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const float gain = depthGain.getNextValue();
-        left[i] *= gain;
-        right[i] *= gain;
-    }
+    if (binaural)
+        processSamples<false> (left, right, numSamples);
+    else
+        processSamples<true> (left, right, numSamples);
 }
 
+template <bool panning>
+void SpatialProcessor::processSamples (float* left, float* right, int numSamples) noexcept
+{
+    // A side's gain that is not ramping is its target for the whole block.
+    const bool leftRamps = panning && leftVolume.isSmoothing();
+    const bool rightRamps = panning && rightVolume.isSmoothing();
+    const float leftFixed = leftVolume.getTargetValue();
+    const float rightFixed = rightVolume.getTargetValue();
+
+    const float g = filterG, h = filterH, gPlusR2 = filterGPlusR2;
+    float l1 = filterState1[0], l2 = filterState2[0];
+    float r1 = filterState1[1], r2 = filterState2[1];
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        float inL = left[i];
+        float inR = right[i];
+
+        if constexpr (panning)
+        {
+            inL *= leftRamps ? leftVolume.getNextValue() : leftFixed;
+            inR *= rightRamps ? rightVolume.getNextValue() : rightFixed;
+        }
+
+        // The state-variable low-pass, both channels side by side.
+        const float highL = h * (inL - l1 * gPlusR2 - l2);
+        const float highR = h * (inR - r1 * gPlusR2 - r2);
+        const float bandL = highL * g + l1;
+        const float bandR = highR * g + r1;
+        l1 = highL * g + bandL;
+        r1 = highR * g + bandR;
+        const float lowL = bandL * g + l2;
+        const float lowR = bandR * g + r2;
+        l2 = bandL * g + lowL;
+        r2 = bandR * g + lowR;
+
+        const float gain = depthGain.getNextValue();
+        left[i] = lowL * gain;
+        right[i] = lowR * gain;
+    }
+
+    // Tiny filter states are rounded to zero once per block.
+    for (auto* state : { &l1, &l2, &r1, &r2 })
+        juce::dsp::util::snapToZero (*state);
+
+    filterState1[0] = l1;
+    filterState2[0] = l2;
+    filterState1[1] = r1;
+    filterState2[1] = r2;
+}

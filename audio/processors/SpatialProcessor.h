@@ -57,13 +57,24 @@ public:
 private:
     void updateFromPosition (int numSamples) noexcept;
     float highestCutoff() const noexcept;
+    void setPan (float pan) noexcept;
+    void setFilterCutoff (float frequency) noexcept;
+    template <bool panning>
+    void processSamples (float* left, float* right, int numSamples) noexcept;
 
     const float* position;
     const SpatialAxisRecord* axes;
     const std::atomic<int>* outputModeSource = nullptr;
     juce::LinearSmoothedValue<float> xSmoother{ 0.0f }, ySmoother{ 0.5f }, zSmoother{ 0.5f };
-    juce::dsp::Panner<float> panner;
-    juce::dsp::StateVariableTPTFilter<float> filter;
+    // The balanced pan law of juce::dsp::Panner (each side's gain ramping
+    // over 50 ms) and the low-pass of juce::dsp::StateVariableTPTFilter,
+    // computed here with the same float operations in the same order, so
+    // that pan, filter and depth gain run in one pass over the block with the
+    // filter state kept in registers.
+    static constexpr double panRampSeconds = 0.05;
+    juce::LinearSmoothedValue<float> leftVolume{ 1.0f }, rightVolume{ 1.0f };
+    float filterG = 0.0f, filterH = 0.0f, filterGPlusR2 = 0.0f;
+    float filterState1[2]{}, filterState2[2]{};
     juce::LinearSmoothedValue<float> depthGain{ 1.0f };
 
     bool prepared = false;
