@@ -24,6 +24,9 @@ struct SpectrumAnalyser::Tables
 
     Tables()
     {
+        juce::dsp::WindowingFunction<float>::fillWindowingTables (window.data(), (size_t) fftSize,
+                                                                 juce::dsp::WindowingFunction<float>::hann, true, 0.0f);
+
         for (int n = 0; n < halfSize; ++n)
         {
             int reversed = 0;
@@ -61,6 +64,8 @@ struct SpectrumAnalyser::Tables
         }
     }
 
+    // The Hann window (normalised), the same for every analyser.
+    std::array<float, fftSize> window{};
     std::array<int, halfSize> bitReversed{};
     std::array<float, numStageTwiddles> stageReal{}, stageImaginary{};
     std::array<float, halfSize> splitReal{}, splitImaginary{};
@@ -74,9 +79,15 @@ const SpectrumAnalyser::Tables& SpectrumAnalyser::sharedTables()
     return shared;
 }
 
+SpectrumAnalyser::Scratch& SpectrumAnalyser::scratch() noexcept
+{
+    // Allocated with the thread, so taking it never allocates.
+    static thread_local Scratch shared;
+    return shared;
+}
+
 SpectrumAnalyser::SpectrumAnalyser()
     : tables (sharedTables())
-    , window ((size_t) fftSize, juce::dsp::WindowingFunction<float>::hann, true, 0.0f)
 {
     for (auto& band : bands)
         band.store (0.0f);
@@ -114,19 +125,19 @@ void SpectrumAnalyser::pushSamples (const float* samples, int numSamples) noexce
     }
 }
 
-void SpectrumAnalyser::transform() noexcept
+void SpectrumAnalyser::transform (Scratch& work) const noexcept
 {
     // The even samples are the real and the odd ones the imaginary values
     // of the complex input, placed in bit-reversed order.
     for (int n = 0; n < halfSize; ++n)
     {
         const auto to = (size_t) tables.bitReversed[(size_t) n];
-        real[to] = windowed[(size_t) (2 * n)];
-        imaginary[to] = windowed[(size_t) (2 * n + 1)];
+        work.real[to] = work.windowed[(size_t) (2 * n)];
+        work.imaginary[to] = work.windowed[(size_t) (2 * n + 1)];
     }
 
-    float* re = real.data();
-    float* im = imaginary.data();
+    float* re = work.real.data();
+    float* im = work.imaginary.data();
 
     for (int half = 1; half < halfSize; half *= 2)
     {
@@ -180,29 +191,30 @@ void SpectrumAnalyser::transform() noexcept
         const float wr = tables.splitReal[(size_t) k], wi = tables.splitImaginary[(size_t) k];
         const float xr = er + (wr * oddReal - wi * oddImaginary);
         const float xi = ei + (wr * oddImaginary + wi * oddReal);
-        power[(size_t) k] = xr * xr + xi * xi;
+        work.power[(size_t) k] = xr * xr + xi * xi;
     }
 }
 
 void SpectrumAnalyser::update (float decay) noexcept
 {
     decay = std::isfinite (decay) ? juce::jlimit (0.0f, 1.0f, decay) : 0.0f;
+    Scratch& work = scratch();
 
     // 1. Oldest sample first, windowed.
     const int newerRun = fftSize - writeIndex;
-    std::copy (sampleRing.begin() + writeIndex, sampleRing.end(), windowed.begin());
-    std::copy (sampleRing.begin(), sampleRing.begin() + writeIndex, windowed.begin() + newerRun);
-    window.multiplyWithWindowingTable (windowed.data(), (size_t) fftSize);
+    std::copy (sampleRing.begin() + writeIndex, sampleRing.end(), work.windowed.begin());
+    std::copy (sampleRing.begin(), sampleRing.begin() + writeIndex, work.windowed.begin() + newerRun);
+    juce::FloatVectorOperations::multiply (work.windowed.data(), tables.window.data(), fftSize);
 
     // 2. The power of each bin.
-    transform();
+    transform (work);
 
     // 3. The loudest bin of each band, rising at once and decaying slowly.
     for (int b = 0; b < numBands; ++b)
     {
         float loudest = 0.0f;
         for (int bin = tables.firstBin[(size_t) b]; bin < tables.endBin[(size_t) b]; ++bin)
-            loudest = juce::jmax (loudest, power[(size_t) bin]);
+            loudest = juce::jmax (loudest, work.power[(size_t) bin]);
 
         const float level = juce::jlimit (0.0f, 1.0f, std::sqrt (loudest) * levelScale);
         auto& held = heldLevels[(size_t) b];
