@@ -102,8 +102,9 @@ void SpatialProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
         return;
 
     currentSampleRate = sampleRate;
-    for (auto* smoother : { &xSmoother, &ySmoother, &zSmoother, &depthGain })
+    for (auto* smoother : { &xSmoother, &ySmoother, &zSmoother })
         smoother->reset (sampleRate, rampSeconds);
+    depthGain.reset (sampleRate, rampSeconds);
 
     for (auto* volume : { &leftVolume, &rightVolume })
         volume->reset (sampleRate, panRampSeconds);
@@ -195,60 +196,147 @@ void SpatialProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 
     // In binaural output the engine encodes the object from its position, so
     // the pan does not apply.
-    const bool binaural = outputModeSource != nullptr && outputModeSource->load() == (int) OutputMode::Binaural;
-    if (binaural)
+    if (isBinaural())
         processSamples<false> (left, right, numSamples);
     else
         processSamples<true> (left, right, numSamples);
 }
 
+void SpatialProcessor::processPair (SpatialProcessor& first, juce::AudioBuffer<float>& firstBuffer, SpatialProcessor& second,
+                                    juce::AudioBuffer<float>& secondBuffer) noexcept
+{
+    const int numSamples = firstBuffer.getNumSamples();
+    const bool binaural = first.isBinaural();
+
+    if (!first.prepared || !second.prepared || &first == &second || firstBuffer.getNumChannels() < 2
+        || secondBuffer.getNumChannels() < 2 || numSamples == 0 || secondBuffer.getNumSamples() != numSamples
+        || second.isBinaural() != binaural)
+    {
+        juce::MidiBuffer noMidi;
+        first.processBlock (firstBuffer, noMidi);
+        second.processBlock (secondBuffer, noMidi);
+        return;
+    }
+
+    first.updateFromPosition (numSamples);
+    second.updateFromPosition (numSamples);
+
+    auto a = first.beginRun (firstBuffer.getWritePointer (0), firstBuffer.getWritePointer (1));
+    auto b = second.beginRun (secondBuffer.getWritePointer (0), secondBuffer.getWritePointer (1));
+
+    if (binaural)
+        processTogether<false> (first, a, second, b, numSamples);
+    else
+        processTogether<true> (first, a, second, b, numSamples);
+
+    first.endRun (a);
+    second.endRun (b);
+}
+
+template <bool panning>
+void SpatialProcessor::processTogether (SpatialProcessor& first, Run& firstRun, SpatialProcessor& second, Run& secondRun,
+                                        int numSamples) noexcept
+{
+    // Local copies, so that the filter states stay in registers.
+    Run a = firstRun, b = secondRun;
+    Gains firstGains, secondGains;
+
+    for (int start = 0; start < numSamples; start += gainChunk)
+    {
+        const int count = juce::jmin (gainChunk, numSamples - start);
+        first.fillGains<panning> (firstGains, count);
+        second.fillGains<panning> (secondGains, count);
+
+        for (int i = 0; i < count; ++i)
+        {
+            step<panning> (a, firstGains, start, i);
+            step<panning> (b, secondGains, start, i);
+        }
+    }
+
+    firstRun = a;
+    secondRun = b;
+}
+
+bool SpatialProcessor::isBinaural() const noexcept
+{
+    return outputModeSource != nullptr && outputModeSource->load() == (int) OutputMode::Binaural;
+}
+
+SpatialProcessor::Run SpatialProcessor::beginRun (float* left, float* right) const noexcept
+{
+    return { left, right, filterG, filterH, filterGPlusR2, filterState1[0], filterState2[0], filterState1[1], filterState2[1] };
+}
+
+template <bool panning>
+void SpatialProcessor::fillGains (Gains& gains, int count) noexcept
+{
+    // Each side's gain, ramping or not, as the pan law's smoothed gains give
+    // it; then the depth gain.
+    if constexpr (panning)
+    {
+        leftVolume.fill (gains.left, count);
+        rightVolume.fill (gains.right, count);
+    }
+
+    depthGain.fill (gains.depth, count);
+}
+
+template <bool panning>
+inline void SpatialProcessor::step (Run& run, const Gains& gains, int offset, int i) noexcept
+{
+    float inL = run.left[offset + i];
+    float inR = run.right[offset + i];
+
+    if constexpr (panning)
+    {
+        inL *= gains.left[i];
+        inR *= gains.right[i];
+    }
+
+    // The state-variable low-pass, both channels side by side.
+    const float g = run.g, h = run.h;
+    const float highL = h * (inL - run.l1 * run.gPlusR2 - run.l2);
+    const float highR = h * (inR - run.r1 * run.gPlusR2 - run.r2);
+    const float bandL = highL * g + run.l1;
+    const float bandR = highR * g + run.r1;
+    run.l1 = highL * g + bandL;
+    run.r1 = highR * g + bandR;
+    const float lowL = bandL * g + run.l2;
+    const float lowR = bandR * g + run.r2;
+    run.l2 = bandL * g + lowL;
+    run.r2 = bandR * g + lowR;
+
+    run.left[offset + i] = lowL * gains.depth[i];
+    run.right[offset + i] = lowR * gains.depth[i];
+}
+
+void SpatialProcessor::endRun (Run& run) noexcept
+{
+    // Tiny filter states are rounded to zero once per block.
+    for (auto* state : { &run.l1, &run.l2, &run.r1, &run.r2 })
+        juce::dsp::util::snapToZero (*state);
+
+    filterState1[0] = run.l1;
+    filterState2[0] = run.l2;
+    filterState1[1] = run.r1;
+    filterState2[1] = run.r2;
+}
+
 template <bool panning>
 void SpatialProcessor::processSamples (float* left, float* right, int numSamples) noexcept
 {
-    // A side's gain that is not ramping is its target for the whole block.
-    const bool leftRamps = panning && leftVolume.isSmoothing();
-    const bool rightRamps = panning && rightVolume.isSmoothing();
-    const float leftFixed = leftVolume.getTargetValue();
-    const float rightFixed = rightVolume.getTargetValue();
+    auto run = beginRun (left, right);
+    Gains gains;
 
-    const float g = filterG, h = filterH, gPlusR2 = filterGPlusR2;
-    float l1 = filterState1[0], l2 = filterState2[0];
-    float r1 = filterState1[1], r2 = filterState2[1];
-
-    for (int i = 0; i < numSamples; ++i)
+    for (int start = 0; start < numSamples; start += gainChunk)
     {
-        float inL = left[i];
-        float inR = right[i];
+        const int count = juce::jmin (gainChunk, numSamples - start);
+        fillGains<panning> (gains, count);
 
-        if constexpr (panning)
-        {
-            inL *= leftRamps ? leftVolume.getNextValue() : leftFixed;
-            inR *= rightRamps ? rightVolume.getNextValue() : rightFixed;
-        }
-
-        // The state-variable low-pass, both channels side by side.
-        const float highL = h * (inL - l1 * gPlusR2 - l2);
-        const float highR = h * (inR - r1 * gPlusR2 - r2);
-        const float bandL = highL * g + l1;
-        const float bandR = highR * g + r1;
-        l1 = highL * g + bandL;
-        r1 = highR * g + bandR;
-        const float lowL = bandL * g + l2;
-        const float lowR = bandR * g + r2;
-        l2 = bandL * g + lowL;
-        r2 = bandR * g + lowR;
-
-        const float gain = depthGain.getNextValue();
-        left[i] = lowL * gain;
-        right[i] = lowR * gain;
+        for (int i = 0; i < count; ++i)
+            step<panning> (run, gains, start, i);
     }
 
-    // Tiny filter states are rounded to zero once per block.
-    for (auto* state : { &l1, &l2, &r1, &r2 })
-        juce::dsp::util::snapToZero (*state);
-
-    filterState1[0] = l1;
-    filterState2[0] = l2;
-    filterState1[1] = r1;
-    filterState2[1] = r2;
+    endRun (run);
 }
