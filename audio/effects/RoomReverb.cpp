@@ -409,7 +409,8 @@ void RoomReverb::runCombs (Scratch& work, int numChannelsToRun, int count) noexc
             float* values = rows[c * numCombs + j];
             float& memory = combMemory[(size_t) c][(size_t) j];
             for (int i = done; i < count; ++i)
-                values[i] = combStep (values[i], memory, work.input[(size_t) i], work.dampingRun[(size_t) i], work.feedbackRun[(size_t) i]);
+                values[i] = combStep (values[i], memory, work.input[(size_t) i], work.dampingRun[(size_t) i],
+                                      work.feedbackRun[(size_t) i]);
         }
     }
 

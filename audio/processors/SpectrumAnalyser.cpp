@@ -25,7 +25,7 @@ struct SpectrumAnalyser::Tables
     Tables()
     {
         juce::dsp::WindowingFunction<float>::fillWindowingTables (window.data(), (size_t) fftSize,
-                                                                 juce::dsp::WindowingFunction<float>::hann, true, 0.0f);
+                                                                  juce::dsp::WindowingFunction<float>::hann, true, 0.0f);
 
         for (int n = 0; n < halfSize; ++n)
         {
@@ -174,8 +174,8 @@ void SpectrumAnalyser::transform (Scratch& work) const noexcept
     {
         // Pairs two apart: (0, 2), (1, 3), (4, 6), (5, 7), ...
         const __m128 cr = _mm_setr_ps (tables.stageReal[1], tables.stageReal[2], tables.stageReal[1], tables.stageReal[2]);
-        const __m128 ci = _mm_setr_ps (tables.stageImaginary[1], tables.stageImaginary[2], tables.stageImaginary[1],
-                                       tables.stageImaginary[2]);
+        const __m128 ci =
+            _mm_setr_ps (tables.stageImaginary[1], tables.stageImaginary[2], tables.stageImaginary[1], tables.stageImaginary[2]);
         for (int n = 0; n < halfSize; n += 8)
         {
             const __m128 r0 = _mm_load_ps (re + n), r1 = _mm_load_ps (re + n + 4);
@@ -248,7 +248,8 @@ void SpectrumAnalyser::transform (Scratch& work) const noexcept
             const __m128 mirroredReal = _mm_loadu_ps (re + halfSize - k - 3);
             const __m128 mirroredImaginary = _mm_loadu_ps (im + halfSize - k - 3);
             const __m128 cr = _mm_shuffle_ps (mirroredReal, mirroredReal, _MM_SHUFFLE (0, 1, 2, 3));
-            const __m128 ci = _mm_xor_ps (_mm_shuffle_ps (mirroredImaginary, mirroredImaginary, _MM_SHUFFLE (0, 1, 2, 3)), signBit);
+            const __m128 ci =
+                _mm_xor_ps (_mm_shuffle_ps (mirroredImaginary, mirroredImaginary, _MM_SHUFFLE (0, 1, 2, 3)), signBit);
             const __m128 er = _mm_mul_ps (half, _mm_add_ps (zr, cr)), ei = _mm_mul_ps (half, _mm_add_ps (zi, ci));
             const __m128 oddReal = _mm_mul_ps (half, _mm_sub_ps (zi, ci));
             const __m128 oddImaginary = _mm_mul_ps (minusHalf, _mm_sub_ps (zr, cr));
