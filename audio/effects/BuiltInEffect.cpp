@@ -32,13 +32,18 @@ void BuiltInEffect::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
     // A delay line, a reverb tank or a chorus keeps what it hears: one sample
     // that is not a number would stay in its state and silence the mix for
     // good, so such samples enter as silence.
+    // The test and the choice run on whole vectors of samples at a time.
+    const int numSamples = buffer.getNumSamples();
+
     for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
     {
-        auto* samples = buffer.getWritePointer (channel);
+        float* samples = buffer.getWritePointer (channel);
 
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            if (!std::isfinite (samples[i]))
-                samples[i] = 0.0f;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float value = samples[i];
+            samples[i] = std::isfinite (value) ? value : 0.0f;
+        }
     }
 
     processEffect (buffer);

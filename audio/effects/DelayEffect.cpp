@@ -70,11 +70,8 @@ void DelayEffect::processEffect (juce::AudioBuffer<float>& buffer)
     {
         const int count = juce::jmin (chunkSize, numSamples - start);
 
-        for (int i = 0; i < count; ++i)
-        {
-            feedbacks[i] = feedback.getNextValue();
-            mixes[i] = mix.getNextValue();
-        }
+        feedback.fill (feedbacks, count);
+        mix.fill (mixes, count);
 
         for (int c = 0; c < channels; ++c)
             processChannel (c, data[c] + start, count, wholeDelay, fraction, feedbacks, mixes);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/effects/BuiltInEffect.h"
+#include "audio/effects/LinearRamp.h"
 
 #include <array>
 #include <vector>
@@ -54,8 +55,8 @@ private:
     std::array<std::vector<float>, numChannels> lines;
     std::array<int, numChannels> writeIndex{};
     float delayTime = 300.0f;
-    juce::LinearSmoothedValue<float> feedback{ 0.4f };
-    juce::LinearSmoothedValue<float> mix{ 0.3f };
+    LinearRamp feedback{ 0.4f };
+    LinearRamp mix{ 0.3f };
     double sampleRate = 44100.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DelayEffect)

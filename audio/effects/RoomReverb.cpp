@@ -72,6 +72,34 @@ void runCombLanes (float* bySample, float* memory, const float* input, const flo
         _mm_storeu_ps (memory + 4 * g, state[g]);
 }
 #endif
+
+// One all-pass step per sample: the delayed value plus half the input is
+// written back (with the reverb's rounding of tiny values), the delayed value
+// less the input goes on. Samples do not depend on each other here.
+void runAllPass (float* delayed, float* values, int count) noexcept
+{
+    int i = 0;
+#if OSKRA_ROOM_REVERB_SSE
+    const __m128 half = _mm_set1_ps (0.5f);
+    const __m128 pointOne = _mm_set1_ps (0.1f);
+    for (; i + 4 <= count; i += 4)
+    {
+        const __m128 x = _mm_loadu_ps (values + i);
+        const __m128 d = _mm_loadu_ps (delayed + i);
+        const __m128 written = _mm_add_ps (x, _mm_mul_ps (d, half));
+        _mm_storeu_ps (delayed + i, _mm_sub_ps (_mm_add_ps (written, pointOne), pointOne));
+        _mm_storeu_ps (values + i, _mm_sub_ps (d, x));
+    }
+#endif
+    for (; i < count; ++i)
+    {
+        const float d = delayed[i];
+        float written = values[i] + (d * 0.5f);
+        JUCE_UNDENORMALISE (written);
+        delayed[i] = written;
+        values[i] = d - values[i];
+    }
+}
 } // namespace
 
 //==============================================================================
@@ -114,6 +142,13 @@ void RoomReverb::Line::commit (const float* values, int count) noexcept
 }
 
 //==============================================================================
+RoomReverb::Scratch& RoomReverb::scratch() noexcept
+{
+    // Allocated with the thread, so taking it never allocates.
+    static thread_local Scratch shared;
+    return shared;
+}
+
 RoomReverb::RoomReverb()
 {
     setParameters (Parameters());
@@ -200,24 +235,26 @@ void RoomReverb::reset() noexcept
 }
 
 //==============================================================================
-void RoomReverb::fillRuns (int count) noexcept
+void RoomReverb::fillRuns (Scratch& work, int count) noexcept
 {
     // A value that is not ramping is its target at every sample.
     if (damping.isSmoothing())
         for (int i = 0; i < count; ++i)
-            dampingRun[(size_t) i] = damping.getNextValue();
+            work.dampingRun[(size_t) i] = damping.getNextValue();
     else
-        std::fill (dampingRun.begin(), dampingRun.begin() + count, damping.getTargetValue());
+        std::fill (work.dampingRun.begin(), work.dampingRun.begin() + count, damping.getTargetValue());
 
     if (feedback.isSmoothing())
         for (int i = 0; i < count; ++i)
-            feedbackRun[(size_t) i] = feedback.getNextValue();
+            work.feedbackRun[(size_t) i] = feedback.getNextValue();
     else
-        std::fill (feedbackRun.begin(), feedbackRun.begin() + count, feedback.getTargetValue());
+        std::fill (work.feedbackRun.begin(), work.feedbackRun.begin() + count, feedback.getTargetValue());
 }
 
 void RoomReverb::processStereo (float* left, float* right, int numSamples) noexcept
 {
+    Scratch& work = scratch();
+
     for (int start = 0; start < numSamples; start += chunkLength)
     {
         const int count = juce::jmin (chunkLength, numSamples - start);
@@ -225,15 +262,15 @@ void RoomReverb::processStereo (float* left, float* right, int numSamples) noexc
         float* r = right + start;
 
         for (int i = 0; i < count; ++i)
-            input[(size_t) i] = (l[i] + r[i]) * gain;
-        fillRuns (count);
+            work.input[(size_t) i] = (l[i] + r[i]) * gain;
+        fillRuns (work, count);
 
-        runCombs (2, count);
-        runAllPasses (0, combSum[0].data(), count);
-        runAllPasses (1, combSum[1].data(), count);
+        runCombs (work, 2, count);
+        runAllPasses (0, work.combSum[0].data(), count);
+        runAllPasses (1, work.combSum[1].data(), count);
 
-        const float* outL = combSum[0].data();
-        const float* outR = combSum[1].data();
+        const float* outL = work.combSum[0].data();
+        const float* outR = work.combSum[1].data();
 
         if (!dryGain.isSmoothing() && !wetGain1.isSmoothing() && !wetGain2.isSmoothing())
         {
@@ -266,47 +303,49 @@ void RoomReverb::processStereo (float* left, float* right, int numSamples) noexc
 
 void RoomReverb::processMono (float* samples, int numSamples) noexcept
 {
+    Scratch& work = scratch();
+
     for (int start = 0; start < numSamples; start += chunkLength)
     {
         const int count = juce::jmin (chunkLength, numSamples - start);
         float* s = samples + start;
 
         for (int i = 0; i < count; ++i)
-            input[(size_t) i] = s[i] * gain;
-        fillRuns (count);
+            work.input[(size_t) i] = s[i] * gain;
+        fillRuns (work, count);
 
-        runCombs (1, count);
-        runAllPasses (0, combSum[0].data(), count);
+        runCombs (work, 1, count);
+        runAllPasses (0, work.combSum[0].data(), count);
 
         // Mono output uses the first wet gain only; the second does not move.
         for (int i = 0; i < count; ++i)
         {
             const float dry = dryGain.getNextValue();
             const float wet1 = wetGain1.getNextValue();
-            s[i] = combSum[0][(size_t) i] * wet1 + s[i] * dry;
+            s[i] = work.combSum[0][(size_t) i] * wet1 + s[i] * dry;
         }
     }
 }
 
-void RoomReverb::runCombs (int numChannelsToRun, int count) noexcept
+void RoomReverb::runCombs (Scratch& work, int numChannelsToRun, int count) noexcept
 {
     const int numRows = numChannelsToRun * numCombs;
     float* rows[numChannels * numCombs];
 
     for (int c = 0; c < numChannelsToRun; ++c)
         for (int j = 0; j < numCombs; ++j)
-            rows[c * numCombs + j] = combs[(size_t) c][(size_t) j].next (count, combStaging[(size_t) c][(size_t) j].data());
+            rows[c * numCombs + j] = combs[(size_t) c][(size_t) j].next (count, work.combStaging[(size_t) c][(size_t) j].data());
 
     int done = 0;
 #if OSKRA_ROOM_REVERB_SSE
     done = count - count % 4;
-    float* lanes = bySample.data();
+    float* lanes = work.bySample.data();
 
     // Each channel's output is the sum of its combs' delayed values, in comb
     // order; meanwhile the values are turned into one row per sample.
     for (int c = 0; c < numChannelsToRun; ++c)
     {
-        float* sum = combSum[(size_t) c].data();
+        float* sum = work.combSum[(size_t) c].data();
         for (int i = 0; i < done; i += 4)
         {
             __m128 total = _mm_setzero_ps();
@@ -332,9 +371,9 @@ void RoomReverb::runCombs (int numChannelsToRun, int count) noexcept
         std::copy (combMemory[(size_t) c].begin(), combMemory[(size_t) c].end(), memories + c * numCombs);
 
     if (numChannelsToRun == 2)
-        runCombLanes<4> (lanes, memories, input.data(), dampingRun.data(), feedbackRun.data(), done);
+        runCombLanes<4> (lanes, memories, work.input.data(), work.dampingRun.data(), work.feedbackRun.data(), done);
     else
-        runCombLanes<2> (lanes, memories, input.data(), dampingRun.data(), feedbackRun.data(), done);
+        runCombLanes<2> (lanes, memories, work.input.data(), work.dampingRun.data(), work.feedbackRun.data(), done);
 
     for (int c = 0; c < numChannelsToRun; ++c)
         std::copy (memories + c * numCombs, memories + (c + 1) * numCombs, combMemory[(size_t) c].begin());
@@ -362,7 +401,7 @@ void RoomReverb::runCombs (int numChannelsToRun, int count) noexcept
             float total = 0.0f;
             for (int j = 0; j < numCombs; ++j)
                 total += rows[c * numCombs + j][i];
-            combSum[(size_t) c][(size_t) i] = total;
+            work.combSum[(size_t) c][(size_t) i] = total;
         }
 
         for (int j = 0; j < numCombs; ++j)
@@ -370,7 +409,8 @@ void RoomReverb::runCombs (int numChannelsToRun, int count) noexcept
             float* values = rows[c * numCombs + j];
             float& memory = combMemory[(size_t) c][(size_t) j];
             for (int i = done; i < count; ++i)
-                values[i] = combStep (values[i], memory, input[(size_t) i], dampingRun[(size_t) i], feedbackRun[(size_t) i]);
+                values[i] = combStep (values[i], memory, work.input[(size_t) i], work.dampingRun[(size_t) i],
+                                      work.feedbackRun[(size_t) i]);
         }
     }
 
@@ -383,30 +423,16 @@ void RoomReverb::runAllPasses (int channel, float* values, int count) noexcept
 {
     for (auto& line : allPasses[(size_t) channel])
     {
-        float* delayed = line.next (count, allPassStaging.data());
+        // A line that wraps inside the chunk runs in its two pieces; no value
+        // written in the first piece is read in the second, since the chunk
+        // is no longer than the line.
+        const int first = juce::jmin (count, line.size() - line.index);
+        runAllPass (line.buffer.data() + line.index, values, first);
+        if (first < count)
+            runAllPass (line.buffer.data(), values + first, count - first);
 
-        int i = 0;
-#if OSKRA_ROOM_REVERB_SSE
-        const __m128 half = _mm_set1_ps (0.5f);
-        const __m128 pointOne = _mm_set1_ps (0.1f);
-        for (; i + 4 <= count; i += 4)
-        {
-            const __m128 x = _mm_loadu_ps (values + i);
-            const __m128 d = _mm_loadu_ps (delayed + i);
-            const __m128 written = _mm_add_ps (x, _mm_mul_ps (d, half));
-            _mm_storeu_ps (delayed + i, _mm_sub_ps (_mm_add_ps (written, pointOne), pointOne));
-            _mm_storeu_ps (values + i, _mm_sub_ps (d, x));
-        }
-#endif
-        for (; i < count; ++i)
-        {
-            const float d = delayed[i];
-            float written = values[i] + (d * 0.5f);
-            JUCE_UNDENORMALISE (written);
-            delayed[i] = written;
-            values[i] = d - values[i];
-        }
-
-        line.commit (delayed, count);
+        line.index += count;
+        if (line.index >= line.size())
+            line.index -= line.size();
     }
 }

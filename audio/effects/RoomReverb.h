@@ -59,12 +59,13 @@ private:
         void commit (const float* values, int count) noexcept;
     };
 
+    struct Scratch;
+
     void updateDamping() noexcept;
     void updateChunkLength() noexcept;
-    void processChunk (const float* const* channels, float* const* outputs, int numChannelsToRun, int count) noexcept;
-    void runCombs (int numChannelsToRun, int count) noexcept;
+    void runCombs (Scratch& work, int numChannelsToRun, int count) noexcept;
     void runAllPasses (int channel, float* values, int count) noexcept;
-    void fillRuns (int count) noexcept;
+    void fillRuns (Scratch& work, int count) noexcept;
 
     Parameters parameters;
     float gain = 0.0f;
@@ -79,14 +80,20 @@ private:
     // Per chunk: the input feeding the combs, the smoothed damping and
     // feedback, the combs' summed output per channel, the values of lines
     // that wrap inside the chunk, and the comb values by sample (all combs of
-    // one sample side by side).
-    alignas (16) std::array<float, maximumChunk> input{};
-    alignas (16) std::array<float, maximumChunk> dampingRun{};
-    alignas (16) std::array<float, maximumChunk> feedbackRun{};
-    alignas (16) std::array<std::array<float, maximumChunk>, numChannels> combSum{};
-    alignas (16) std::array<std::array<std::array<float, maximumChunk>, numCombs>, numChannels> combStaging{};
-    alignas (16) std::array<float, maximumChunk> allPassStaging{};
-    alignas (16) std::array<float, maximumChunk * numChannels * numCombs> bySample{};
+    // one sample side by side). Nothing in it outlives a call, so every
+    // reverb on a thread shares one, which stays in the cache from one reverb
+    // to the next instead of each reverb bringing in its own.
+    struct Scratch
+    {
+        alignas (16) std::array<float, maximumChunk> input;
+        alignas (16) std::array<float, maximumChunk> dampingRun;
+        alignas (16) std::array<float, maximumChunk> feedbackRun;
+        alignas (16) std::array<std::array<float, maximumChunk>, numChannels> combSum;
+        alignas (16) std::array<std::array<std::array<float, maximumChunk>, numCombs>, numChannels> combStaging;
+        alignas (16) std::array<float, maximumChunk * numChannels * numCombs> bySample;
+    };
+
+    static Scratch& scratch() noexcept;
 
     JUCE_DECLARE_NON_COPYABLE (RoomReverb)
 };

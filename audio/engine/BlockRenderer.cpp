@@ -35,6 +35,7 @@ void BlockRenderer::prepare (double sampleRate, int blockSize)
 {
     mixBuffer.setSize (2, blockSize);
     objectBuffer.setSize (2, blockSize);
+    pairBuffer.setSize (2, blockSize);
     ambisonicBuffer.setSize (4, blockSize);
     monoBuffer.setSize (1, blockSize);
     emptyMidi.ensureSize (16);
@@ -111,9 +112,7 @@ void BlockRenderer::render (float* const* outputs, int numOutputs, int numSample
     recordingStems = recording && rec->getMode() == AudioRecorder::stemMode;
 
     // The current sets.
-    for (auto& entry : core.sets)
-        if (entry.second->hasSource())
-            renderCurrentSet (*entry.second, numSamples, anySolo, fade, binaural);
+    renderCurrentSets (numSamples, anySolo, fade, binaural);
 
     // The previous Space fading out.
     if (fade.fading)
@@ -159,8 +158,42 @@ void BlockRenderer::beginSetBlock (ObjectProcessors& set) noexcept
         set.points = &set.pathPoints->read();
 }
 
-void BlockRenderer::renderCurrentSet (ObjectProcessors& set, int numSamples, bool anySolo, const Fade& fade,
-                                      bool binaural) noexcept
+void BlockRenderer::renderCurrentSets (int numSamples, bool anySolo, const Fade& fade, bool binaural) noexcept
+{
+    // Objects are taken in pairs: both start, both sounds render (their
+    // spatialisers side by side), then both finish, each in its own order as
+    // when rendered alone. Nothing of one object's block reads the other's, and
+    // the bus takes them in the same order as ever.
+    SetBlock blocks[2];
+    int waiting = 0;
+
+    for (auto& entry : core.sets)
+    {
+        auto& set = *entry.second;
+
+        if (!set.hasSource() || !startCurrentSet (set, numSamples, anySolo, blocks[waiting]))
+            continue;
+
+        if (waiting == 0)
+        {
+            waiting = 1;
+            continue;
+        }
+
+        renderPair (*blocks[0].set, *blocks[1].set, numSamples);
+        finishCurrentSet (blocks[0], objectBuffer, numSamples, fade, binaural);
+        finishCurrentSet (blocks[1], pairBuffer, numSamples, fade, binaural);
+        waiting = 0;
+    }
+
+    if (waiting == 1)
+    {
+        renderSound (*blocks[0].set, objectBuffer, numSamples);
+        finishCurrentSet (blocks[0], objectBuffer, numSamples, fade, binaural);
+    }
+}
+
+bool BlockRenderer::startCurrentSet (ObjectProcessors& set, int numSamples, bool anySolo, SetBlock& block) noexcept
 {
     const auto& values = set.blockValues;
     const bool silenced = values.muted || (anySolo && !values.soloed);
@@ -186,14 +219,16 @@ void BlockRenderer::renderCurrentSet (ObjectProcessors& set, int numSamples, boo
         if (recordingStems)
             recorder.load()->writeStemSilence (set.uuid, numSamples);
 
-        return;
+        return false;
     }
+
+    block.set = &set;
 
     // Axis bindings of the sound parameters.
     ObjectModulation::pushAxisValues (set);
 
     // Modulation sums of oscillators and gravity.
-    float sums[ObjectSnapshot::numParameters];
+    float* sums = block.sums;
     std::copy (std::begin (set.gravityOffsets), std::end (set.gravityOffsets), sums);
 
     for (const auto& route : set.routing->oscillators)
@@ -201,29 +236,35 @@ void BlockRenderer::renderCurrentSet (ObjectProcessors& set, int numSamples, boo
             sums[route.oscillator->parameter] += route.oscillator->getOutput();
 
     // Effect parameters.
-    const auto& chainValues = set.effects.current();
-    ObjectModulation::modulateEffects (set, chainValues);
+    block.chainValues = &set.effects.current();
+    ObjectModulation::modulateEffects (set, *block.chainValues);
 
     // Modulated sound parameters, for this block only.
-    bool changed[ObjectSnapshot::numParameters] = {};
-    ObjectModulation::setModulatedParameters (set, sums, changed);
+    std::fill (std::begin (block.changed), std::end (block.changed), false);
+    ObjectModulation::setModulatedParameters (set, sums, block.changed);
+    return true;
+}
 
-    renderSound (set, numSamples);
+void BlockRenderer::finishCurrentSet (SetBlock& block, juce::AudioBuffer<float>& buffer, int numSamples, const Fade& fade,
+                                      bool binaural) noexcept
+{
+    auto& set = *block.set;
+    const float* sums = block.sums;
 
     // Spectrum.
-    set.analyser->pushSamples (objectBufferInMono (numSamples), numSamples);
+    set.analyser->pushSamples (inMono (buffer, numSamples), numSamples);
     set.analyser->update (0.85f);
 
     // Modulation acts inside the block only.
-    ObjectModulation::restoreParameters (set, changed);
-    ObjectModulation::restoreEffects (set, chainValues);
+    ObjectModulation::restoreParameters (set, block.changed);
+    ObjectModulation::restoreEffects (set, *block.chainValues);
 
     updateGain (set, sums);
 
     // Level.
     {
-        float* left = objectBuffer.getWritePointer (0);
-        float* right = objectBuffer.getWritePointer (1);
+        float* left = buffer.getWritePointer (0);
+        float* right = buffer.getWritePointer (1);
         const float f = fade.fading ? fade.fadeIn : 1.0f;
 
         for (int i = 0; i < numSamples; ++i)
@@ -234,21 +275,21 @@ void BlockRenderer::renderCurrentSet (ObjectProcessors& set, int numSamples, boo
         }
     }
 
-    set.shownLevel.store (peakOf (objectBuffer, numSamples), std::memory_order_relaxed);
+    set.shownLevel.store (peakOf (buffer, numSamples), std::memory_order_relaxed);
 
     // The object's own stem.
     if (recordingStems)
-        recorder.load()->writeStem (set.uuid, objectBuffer, numSamples);
+        recorder.load()->writeStem (set.uuid, buffer, numSamples);
 
     // Into the bus.
     if (binaural)
     {
-        encode (set, sums, numSamples);
+        encode (set, sums, buffer, numSamples);
     }
     else
     {
-        mixBuffer.addFrom (0, 0, objectBuffer, 0, 0, numSamples);
-        mixBuffer.addFrom (1, 0, objectBuffer, 1, 0, numSamples);
+        mixBuffer.addFrom (0, 0, buffer, 0, 0, numSamples);
+        mixBuffer.addFrom (1, 0, buffer, 1, 0, numSamples);
     }
 }
 
@@ -293,7 +334,7 @@ void BlockRenderer::renderOutgoingSet (ObjectProcessors& set, int numSamples, bo
         return;
     }
 
-    renderSound (set, numSamples);
+    renderSound (set, objectBuffer, numSamples);
 
     const float gainTarget = juce::jlimit (0.0f, 2.0f, values.gain);
 
@@ -317,19 +358,33 @@ void BlockRenderer::renderOutgoingSet (ObjectProcessors& set, int numSamples, bo
     mixBuffer.addFrom (1, 0, objectBuffer, 1, 0, numSamples);
 }
 
-void BlockRenderer::renderSound (ObjectProcessors& set, int numSamples) noexcept
+void BlockRenderer::renderSound (ObjectProcessors& set, juce::AudioBuffer<float>& buffer, int numSamples) noexcept
+{
+    buffer.setSize (2, numSamples, false, false, true);
+    buffer.clear();
+    set.sound.processor->processBlock (buffer, emptyMidi);
+    set.spatial->processBlock (buffer, emptyMidi);
+    set.effects.getChain()->processBlock (buffer, emptyMidi);
+}
+
+void BlockRenderer::renderPair (ObjectProcessors& first, ObjectProcessors& second, int numSamples) noexcept
 {
     objectBuffer.setSize (2, numSamples, false, false, true);
     objectBuffer.clear();
-    set.sound.processor->processBlock (objectBuffer, emptyMidi);
-    set.spatial->processBlock (objectBuffer, emptyMidi);
-    set.effects.getChain()->processBlock (objectBuffer, emptyMidi);
+    pairBuffer.setSize (2, numSamples, false, false, true);
+    pairBuffer.clear();
+
+    first.sound.processor->processBlock (objectBuffer, emptyMidi);
+    second.sound.processor->processBlock (pairBuffer, emptyMidi);
+    SpatialProcessor::processPair (*first.spatial, objectBuffer, *second.spatial, pairBuffer);
+    first.effects.getChain()->processBlock (objectBuffer, emptyMidi);
+    second.effects.getChain()->processBlock (pairBuffer, emptyMidi);
 }
 
-const float* BlockRenderer::objectBufferInMono (int numSamples) noexcept
+const float* BlockRenderer::inMono (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept
 {
-    const float* left = objectBuffer.getReadPointer (0);
-    const float* right = objectBuffer.getReadPointer (1);
+    const float* left = buffer.getReadPointer (0);
+    const float* right = buffer.getReadPointer (1);
     float* mono = monoBuffer.getWritePointer (0);
 
     for (int i = 0; i < numSamples; ++i)
@@ -338,7 +393,8 @@ const float* BlockRenderer::objectBufferInMono (int numSamples) noexcept
     return mono;
 }
 
-void BlockRenderer::encode (ObjectProcessors& set, const float* sums, int numSamples) noexcept
+void BlockRenderer::encode (ObjectProcessors& set, const float* sums, const juce::AudioBuffer<float>& buffer,
+                            int numSamples) noexcept
 {
     const auto& ambisonic = set.snapshot.ambisonic;
     const auto baseOf = [&set] (int axis, float stored)
@@ -354,7 +410,7 @@ void BlockRenderer::encode (ObjectProcessors& set, const float* sums, int numSam
         set.previousEncoderGainsValid = true;
     }
 
-    const float* mono = objectBufferInMono (numSamples);
+    const float* mono = inMono (buffer, numSamples);
     const float step = 1.0f / (float) numSamples;
 
     for (int c = 0; c < 4; ++c)

@@ -39,15 +39,34 @@ public:
     void showSilence() noexcept;
 
 private:
+    // One current object's modulation for this block, from its start to its finish.
+    struct SetBlock
+    {
+        ObjectProcessors* set = nullptr;
+        const ChainValues* chainValues = nullptr;
+        float sums[ObjectSnapshot::numParameters]{};
+        bool changed[ObjectSnapshot::numParameters]{};
+    };
+
     void beginSetBlock (ObjectProcessors& set) noexcept;
-    void renderCurrentSet (ObjectProcessors& set, int numSamples, bool anySolo, const Fade& fade, bool binaural) noexcept;
+    // The current objects, two at a time where both are heard (see renderPair).
+    void renderCurrentSets (int numSamples, bool anySolo, const Fade& fade, bool binaural) noexcept;
+    // Mute and solo, then this block's modulation; false for an object that
+    // is silenced and has faded out, which does not run at all.
+    bool startCurrentSet (ObjectProcessors& set, int numSamples, bool anySolo, SetBlock& block) noexcept;
+    // The spectrum, the restored parameters, the level and the way into the bus.
+    void finishCurrentSet (SetBlock& block, juce::AudioBuffer<float>& buffer, int numSamples, const Fade& fade,
+                           bool binaural) noexcept;
     void renderOutgoingSet (ObjectProcessors& set, int numSamples, bool anySolo, float fadeOut) noexcept;
     void updateGain (ObjectProcessors& set, const float* sums) noexcept;
-    // The set's sound engine, spatialiser and effects, into the object buffer.
-    void renderSound (ObjectProcessors& set, int numSamples) noexcept;
-    // The object buffer's two channels averaged into the mono buffer.
-    const float* objectBufferInMono (int numSamples) noexcept;
-    void encode (ObjectProcessors& set, const float* sums, int numSamples) noexcept;
+    // The set's sound engine, spatialiser and effects, into a buffer.
+    void renderSound (ObjectProcessors& set, juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+    // Two sets' sounds into the object buffer and the pair buffer, the two
+    // spatialisers running side by side; each sound is what renderSound makes.
+    void renderPair (ObjectProcessors& first, ObjectProcessors& second, int numSamples) noexcept;
+    // A buffer's two channels averaged into the mono buffer.
+    const float* inMono (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+    void encode (ObjectProcessors& set, const float* sums, const juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
 
     EngineCore& core;
     std::atomic<AudioRecorder*>& recorder;
@@ -56,6 +75,7 @@ private:
     BinauralDecoder binauralDecoder;
     juce::AudioBuffer<float> mixBuffer;
     juce::AudioBuffer<float> objectBuffer;
+    juce::AudioBuffer<float> pairBuffer; // the second object of a pair
     juce::AudioBuffer<float> ambisonicBuffer;
     juce::AudioBuffer<float> monoBuffer;
     juce::MidiBuffer emptyMidi;

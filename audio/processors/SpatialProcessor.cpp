@@ -22,6 +22,9 @@ void setTargetIfFinite (juce::LinearSmoothedValue<float>& smoother, float value)
 float panFor (float source) noexcept { return juce::jlimit (-1.0f, 1.0f, 2.0f * source - 1.0f); }
 
 float depthGainFor (float source) noexcept { return 1.0f - depthAttenuation * juce::jlimit (0.0f, 1.0f, source); }
+
+// The filter's damping: a Butterworth low-pass (resonance 1 / sqrt 2).
+const float filterResonance = (float) (1.0 / std::sqrt (2.0));
 } // namespace
 
 SpatialProcessor::SpatialProcessor (const float* positionSource, const SpatialAxisRecord* axisRecord)
@@ -31,8 +34,9 @@ SpatialProcessor::SpatialProcessor (const float* positionSource, const SpatialAx
     , position (positionSource)
     , axes (axisRecord)
 {
-    panner.setRule (juce::dsp::PannerRule::balanced);
-    filter.setType (juce::dsp::StateVariableTPTFilterType::lowpass);
+    for (auto* volume : { &leftVolume, &rightVolume })
+        volume->reset (currentSampleRate, panRampSeconds);
+    setFilterCutoff (1000.0f);
 }
 
 SpatialProcessor::~SpatialProcessor() = default;
@@ -60,8 +64,9 @@ void SpatialProcessor::jumpToPosition (float x, float y, float z) noexcept
 
     if (std::isfinite (panSource))
     {
-        panner.setPan (panFor (panSource));
-        panner.reset();
+        setPan (panFor (panSource));
+        leftVolume.setCurrentAndTargetValue (leftVolume.getTargetValue());
+        rightVolume.setCurrentAndTargetValue (rightVolume.getTargetValue());
     }
 
     if (std::isfinite (volumeSource))
@@ -97,20 +102,42 @@ void SpatialProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
         return;
 
     currentSampleRate = sampleRate;
-    for (auto* smoother : { &xSmoother, &ySmoother, &zSmoother, &depthGain })
+    for (auto* smoother : { &xSmoother, &ySmoother, &zSmoother })
         smoother->reset (sampleRate, rampSeconds);
+    depthGain.reset (sampleRate, rampSeconds);
 
-    const juce::dsp::ProcessSpec processSetup{ sampleRate, (juce::uint32) maximumBlockSize, 2 };
-    panner.prepare (processSetup);
-    filter.prepare (processSetup);
+    for (auto* volume : { &leftVolume, &rightVolume })
+        volume->reset (sampleRate, panRampSeconds);
+
+    std::fill (std::begin (filterState1), std::end (filterState1), 0.0f);
+    std::fill (std::begin (filterState2), std::end (filterState2), 0.0f);
     cutoff = highestCutoff();
-    filter.setCutoffFrequency (cutoff);
+    setFilterCutoff (cutoff);
 }
 
 void SpatialProcessor::releaseResources()
 {
-    filter.reset();
-    panner.reset();
+    std::fill (std::begin (filterState1), std::end (filterState1), 0.0f);
+    std::fill (std::begin (filterState2), std::end (filterState2), 0.0f);
+    leftVolume.setCurrentAndTargetValue (leftVolume.getTargetValue());
+    rightVolume.setCurrentAndTargetValue (rightVolume.getTargetValue());
+}
+
+void SpatialProcessor::setPan (float pan) noexcept
+{
+    // Centre gives unity on both sides; each side falls to 0 towards the other.
+    const float normalisedPan = 0.5f * (juce::jlimit (-1.0f, 1.0f, pan) + 1.0f);
+    leftVolume.setTargetValue (juce::jmin (0.5f, 1.0f - normalisedPan) * 2.0f);
+    rightVolume.setTargetValue (juce::jmin (0.5f, normalisedPan) * 2.0f);
+}
+
+void SpatialProcessor::setFilterCutoff (float frequency) noexcept
+{
+    // The topology-preserving transform's prewarped gain and its feedback terms.
+    filterG = static_cast<float> (std::tan (juce::MathConstants<double>::pi * frequency / currentSampleRate));
+    const float r2 = static_cast<float> (1.0 / filterResonance);
+    filterH = static_cast<float> (1.0 / (1.0 + r2 * filterG + filterG * filterG));
+    filterGPlusR2 = filterG + r2;
 }
 
 void SpatialProcessor::updateFromPosition (int numSamples) noexcept
@@ -130,7 +157,7 @@ void SpatialProcessor::updateFromPosition (int numSamples) noexcept
     const float volumeSource = chooseAxisSource (axes->volumeAxis, axes->volume, x, y, z);
 
     if (std::isfinite (panSource))
-        panner.setPan (panFor (panSource));
+        setPan (panFor (panSource));
 
     if (std::isfinite (filterSource))
     {
@@ -140,7 +167,7 @@ void SpatialProcessor::updateFromPosition (int numSamples) noexcept
         if (newCutoff != cutoff)
         {
             cutoff = newCutoff;
-            filter.setCutoffFrequency (cutoff);
+            setFilterCutoff (cutoff);
         }
     }
 
@@ -167,26 +194,149 @@ void SpatialProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     float* left = buffer.getWritePointer (0);
     float* right = buffer.getWritePointer (1);
 
-    const bool binaural = outputModeSource != nullptr && outputModeSource->load() == (int) OutputMode::Binaural;
-    if (!binaural)
-    {
-        float* channels[] = { left, right };
-        juce::dsp::AudioBlock<float> block (channels, 2, (size_t) numSamples);
-        panner.process (juce::dsp::ProcessContextReplacing<float> (block));
-    }
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        left[i] = filter.processSample (0, left[i]);
-        right[i] = filter.processSample (1, right[i]);
-    }
-    filter.snapToZero();
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const float gain = depthGain.getNextValue();
-        left[i] *= gain;
-        right[i] *= gain;
-    }
+    // In binaural output the engine encodes the object from its position, so
+    // the pan does not apply.
+    if (isBinaural())
+        processSamples<false> (left, right, numSamples);
+    else
+        processSamples<true> (left, right, numSamples);
 }
 
+void SpatialProcessor::processPair (SpatialProcessor& first, juce::AudioBuffer<float>& firstBuffer, SpatialProcessor& second,
+                                    juce::AudioBuffer<float>& secondBuffer) noexcept
+{
+    const int numSamples = firstBuffer.getNumSamples();
+    const bool binaural = first.isBinaural();
+
+    if (!first.prepared || !second.prepared || &first == &second || firstBuffer.getNumChannels() < 2
+        || secondBuffer.getNumChannels() < 2 || numSamples == 0 || secondBuffer.getNumSamples() != numSamples
+        || second.isBinaural() != binaural)
+    {
+        juce::MidiBuffer noMidi;
+        first.processBlock (firstBuffer, noMidi);
+        second.processBlock (secondBuffer, noMidi);
+        return;
+    }
+
+    first.updateFromPosition (numSamples);
+    second.updateFromPosition (numSamples);
+
+    auto a = first.beginRun (firstBuffer.getWritePointer (0), firstBuffer.getWritePointer (1));
+    auto b = second.beginRun (secondBuffer.getWritePointer (0), secondBuffer.getWritePointer (1));
+
+    if (binaural)
+        processTogether<false> (first, a, second, b, numSamples);
+    else
+        processTogether<true> (first, a, second, b, numSamples);
+
+    first.endRun (a);
+    second.endRun (b);
+}
+
+template <bool panning>
+void SpatialProcessor::processTogether (SpatialProcessor& first, Run& firstRun, SpatialProcessor& second, Run& secondRun,
+                                        int numSamples) noexcept
+{
+    // Local copies, so that the filter states stay in registers.
+    Run a = firstRun, b = secondRun;
+    Gains firstGains, secondGains;
+
+    for (int start = 0; start < numSamples; start += gainChunk)
+    {
+        const int count = juce::jmin (gainChunk, numSamples - start);
+        first.fillGains<panning> (firstGains, count);
+        second.fillGains<panning> (secondGains, count);
+
+        for (int i = 0; i < count; ++i)
+        {
+            step<panning> (a, firstGains, start, i);
+            step<panning> (b, secondGains, start, i);
+        }
+    }
+
+    firstRun = a;
+    secondRun = b;
+}
+
+bool SpatialProcessor::isBinaural() const noexcept
+{
+    return outputModeSource != nullptr && outputModeSource->load() == (int) OutputMode::Binaural;
+}
+
+SpatialProcessor::Run SpatialProcessor::beginRun (float* left, float* right) const noexcept
+{
+    return { left, right, filterG, filterH, filterGPlusR2, filterState1[0], filterState2[0], filterState1[1], filterState2[1] };
+}
+
+template <bool panning>
+void SpatialProcessor::fillGains (Gains& gains, int count) noexcept
+{
+    // Each side's gain, ramping or not, as the pan law's smoothed gains give
+    // it; then the depth gain.
+    if constexpr (panning)
+    {
+        leftVolume.fill (gains.left, count);
+        rightVolume.fill (gains.right, count);
+    }
+
+    depthGain.fill (gains.depth, count);
+}
+
+template <bool panning>
+inline void SpatialProcessor::step (Run& run, const Gains& gains, int offset, int i) noexcept
+{
+    float inL = run.left[offset + i];
+    float inR = run.right[offset + i];
+
+    if constexpr (panning)
+    {
+        inL *= gains.left[i];
+        inR *= gains.right[i];
+    }
+
+    // The state-variable low-pass, both channels side by side.
+    const float g = run.g, h = run.h;
+    const float highL = h * (inL - run.l1 * run.gPlusR2 - run.l2);
+    const float highR = h * (inR - run.r1 * run.gPlusR2 - run.r2);
+    const float bandL = highL * g + run.l1;
+    const float bandR = highR * g + run.r1;
+    run.l1 = highL * g + bandL;
+    run.r1 = highR * g + bandR;
+    const float lowL = bandL * g + run.l2;
+    const float lowR = bandR * g + run.r2;
+    run.l2 = bandL * g + lowL;
+    run.r2 = bandR * g + lowR;
+
+    run.left[offset + i] = lowL * gains.depth[i];
+    run.right[offset + i] = lowR * gains.depth[i];
+}
+
+void SpatialProcessor::endRun (Run& run) noexcept
+{
+    // Tiny filter states are rounded to zero once per block.
+    for (auto* state : { &run.l1, &run.l2, &run.r1, &run.r2 })
+        juce::dsp::util::snapToZero (*state);
+
+    filterState1[0] = run.l1;
+    filterState2[0] = run.l2;
+    filterState1[1] = run.r1;
+    filterState2[1] = run.r2;
+}
+
+template <bool panning>
+void SpatialProcessor::processSamples (float* left, float* right, int numSamples) noexcept
+{
+    auto run = beginRun (left, right);
+    Gains gains;
+
+    for (int start = 0; start < numSamples; start += gainChunk)
+    {
+        const int count = juce::jmin (gainChunk, numSamples - start);
+        fillGains<panning> (gains, count);
+
+        for (int i = 0; i < count; ++i)
+            step<panning> (run, gains, start, i);
+    }
+
+    endRun (run);
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/effects/LinearRamp.h"
 #include "audio/processors/InternalProcessor.h"
 #include "model/ObjectSnapshot.h"
 
@@ -48,6 +49,13 @@ public:
     float getCutoffFrequency() const noexcept { return cutoff; }
     float getDepthGain() const noexcept { return depthGain.getCurrentValue(); }
 
+    // Renders two objects' blocks together, each exactly as processBlock
+    // would: the filters of the two objects are independent, so running them
+    // side by side lets the processor overlap them. Falls back to one after
+    // the other when the two cannot share a pass.
+    static void processPair (SpatialProcessor& first, juce::AudioBuffer<float>& firstBuffer, SpatialProcessor& second,
+                             juce::AudioBuffer<float>& secondBuffer) noexcept;
+
     const juce::String getName() const override;
     void prepareToPlay (double sampleRate, int maximumBlockSize) override;
     void releaseResources() override;
@@ -57,14 +65,51 @@ public:
 private:
     void updateFromPosition (int numSamples) noexcept;
     float highestCutoff() const noexcept;
+    void setPan (float pan) noexcept;
+    void setFilterCutoff (float frequency) noexcept;
+    // One pass over a block: the buffer and the filter state, held in
+    // registers while the pass runs.
+    struct Run
+    {
+        float* left;
+        float* right;
+        float g, h, gPlusR2;
+        float l1, l2, r1, r2;
+    };
+
+    // The gains of a stretch of samples, written out from their ramps.
+    static constexpr int gainChunk = 256;
+    struct Gains
+    {
+        float left[gainChunk], right[gainChunk], depth[gainChunk];
+    };
+
+    bool isBinaural() const noexcept;
+    Run beginRun (float* left, float* right) const noexcept;
+    template <bool panning>
+    void fillGains (Gains& gains, int count) noexcept;
+    template <bool panning>
+    static void step (Run& run, const Gains& gains, int offset, int i) noexcept;
+    void endRun (Run& run) noexcept;
+    template <bool panning>
+    void processSamples (float* left, float* right, int numSamples) noexcept;
+    template <bool panning>
+    static void processTogether (SpatialProcessor& first, Run& a, SpatialProcessor& second, Run& b, int numSamples) noexcept;
 
     const float* position;
     const SpatialAxisRecord* axes;
     const std::atomic<int>* outputModeSource = nullptr;
     juce::LinearSmoothedValue<float> xSmoother{ 0.0f }, ySmoother{ 0.5f }, zSmoother{ 0.5f };
-    juce::dsp::Panner<float> panner;
-    juce::dsp::StateVariableTPTFilter<float> filter;
-    juce::LinearSmoothedValue<float> depthGain{ 1.0f };
+    // The balanced pan law of juce::dsp::Panner (each side's gain ramping
+    // over 50 ms) and the low-pass of juce::dsp::StateVariableTPTFilter,
+    // computed here with the same float operations in the same order, so
+    // that pan, filter and depth gain run in one pass over the block with the
+    // filter state kept in registers.
+    static constexpr double panRampSeconds = 0.05;
+    LinearRamp leftVolume{ 1.0f }, rightVolume{ 1.0f };
+    float filterG = 0.0f, filterH = 0.0f, filterGPlusR2 = 0.0f;
+    float filterState1[2]{}, filterState2[2]{};
+    LinearRamp depthGain{ 1.0f };
 
     bool prepared = false;
     double currentSampleRate = 44100.0;

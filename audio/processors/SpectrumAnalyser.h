@@ -45,14 +45,21 @@ private:
     // parts), split into the two halves' spectra and recombined.
     static constexpr int halfSize = fftSize / 2;
 
-    void transform() noexcept;
+    // The working arrays of one update. Nothing in them outlives the update,
+    // so every analyser on a thread shares one set, which stays in the cache
+    // from one object to the next.
+    struct Scratch
+    {
+        alignas (16) std::array<float, fftSize> windowed;
+        alignas (16) std::array<float, halfSize> real, imaginary;
+        alignas (16) std::array<float, halfSize> power;
+    };
+
+    static Scratch& scratch() noexcept;
+    void transform (Scratch& work) const noexcept;
 
     const Tables& tables;
-    juce::dsp::WindowingFunction<float> window;
     std::array<float, fftSize> sampleRing{};
-    alignas (16) std::array<float, fftSize> windowed{};
-    alignas (16) std::array<float, halfSize> real{}, imaginary{};
-    alignas (16) std::array<float, halfSize> power{};
     int writeIndex = 0;
     std::array<std::atomic<float>, numBands> bands;
     std::array<float, numBands> heldLevels{};
