@@ -60,6 +60,25 @@ double residentMegabytes()
 
 double nowMs() { return juce::Time::getMillisecondCounterHiRes(); }
 
+// Times each run of the step, which answers why it failed or nothing; a
+// failure ends the benchmark with that answer.
+template <typename Step>
+void timeEachRun (benchmark::State& state, Step step)
+{
+    for (auto _ : state)
+    {
+        const auto started = nowMs();
+        const juce::String failure = step();
+        state.SetIterationTime ((nowMs() - started) / 1000.0);
+
+        if (failure.isNotEmpty())
+        {
+            state.SkipWithError (failure.toStdString().c_str());
+            break;
+        }
+    }
+}
+
 void writeWav (const juce::File& file, int seed, int length)
 {
     juce::AudioBuffer<float> buffer (2, length);
@@ -335,19 +354,12 @@ void BigSessionWindowSave (benchmark::State& state)
 
     scripted.drawOnce();
 
-    for (auto _ : state)
-    {
-        const auto started = nowMs();
-        const bool saved = scripted.save();
-        state.SetIterationTime ((nowMs() - started) / 1000.0);
-
-        if (!saved)
-        {
-            const auto message = ("the save failed: " + scripted.sessions().getLastSaveError()).toStdString();
-            state.SkipWithError (message.c_str());
-            break;
-        }
-    }
+    timeEachRun (state,
+                 [&]
+                 {
+                     return scripted.save() ? juce::String()
+                                            : "the save failed: " + scripted.sessions().getLastSaveError();
+                 });
 }
 
 void BigSessionModelLoad (benchmark::State& state)
@@ -360,18 +372,12 @@ void BigSessionModelLoad (benchmark::State& state)
     SilentSessionEngine engine;
     SessionManager sessions (composition, engine);
 
-    for (auto _ : state)
-    {
-        const auto started = nowMs();
-        const bool loaded = sessions.loadSessionFrom (BigSession::get().getFolder());
-        state.SetIterationTime ((nowMs() - started) / 1000.0);
-
-        if (!loaded)
-        {
-            state.SkipWithError ("the session did not load");
-            break;
-        }
-    }
+    timeEachRun (state,
+                 [&]
+                 {
+                     return sessions.loadSessionFrom (BigSession::get().getFolder()) ? juce::String()
+                                                                                      : juce::String ("the session did not load");
+                 });
 }
 
 void BigSessionModelSave (benchmark::State& state)
@@ -390,20 +396,13 @@ void BigSessionModelSave (benchmark::State& state)
         return;
     }
 
-    for (auto _ : state)
-    {
-        bool saved = false;
-        const auto started = nowMs();
-        sessions.saveSessionTo (BigSession::get().getFolder(), [&saved] (bool result) { saved = result; });
-        state.SetIterationTime ((nowMs() - started) / 1000.0);
-
-        if (!saved)
-        {
-            const auto message = ("the save failed: " + sessions.getLastSaveError()).toStdString();
-            state.SkipWithError (message.c_str());
-            break;
-        }
-    }
+    timeEachRun (state,
+                 [&]
+                 {
+                     bool saved = false;
+                     sessions.saveSessionTo (BigSession::get().getFolder(), [&saved] (bool result) { saved = result; });
+                     return saved ? juce::String() : "the save failed: " + sessions.getLastSaveError();
+                 });
 }
 
 void BigSessionWindowResident (benchmark::State& state)

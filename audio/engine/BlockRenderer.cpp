@@ -93,8 +93,7 @@ void BlockRenderer::render (float* const* outputs, int numOutputs, int numSample
 {
     // Buses.
     const bool binaural = core.outputMode.load() == (int) OutputMode::Binaural;
-    mixBuffer.setSize (2, numSamples, false, false, true);
-    mixBuffer.clear();
+    clearForBlock (mixBuffer, numSamples);
 
     if (binaural)
     {
@@ -358,10 +357,15 @@ void BlockRenderer::renderOutgoingSet (ObjectProcessors& set, int numSamples, bo
     mixBuffer.addFrom (1, 0, objectBuffer, 1, 0, numSamples);
 }
 
-void BlockRenderer::renderSound (ObjectProcessors& set, juce::AudioBuffer<float>& buffer, int numSamples) noexcept
+void BlockRenderer::clearForBlock (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
 {
     buffer.setSize (2, numSamples, false, false, true);
     buffer.clear();
+}
+
+void BlockRenderer::renderSound (ObjectProcessors& set, juce::AudioBuffer<float>& buffer, int numSamples) noexcept
+{
+    clearForBlock (buffer, numSamples);
     set.sound.processor->processBlock (buffer, emptyMidi);
     set.spatial->processBlock (buffer, emptyMidi);
     set.effects.getChain()->processBlock (buffer, emptyMidi);
@@ -369,10 +373,8 @@ void BlockRenderer::renderSound (ObjectProcessors& set, juce::AudioBuffer<float>
 
 void BlockRenderer::renderPair (ObjectProcessors& first, ObjectProcessors& second, int numSamples) noexcept
 {
-    objectBuffer.setSize (2, numSamples, false, false, true);
-    objectBuffer.clear();
-    pairBuffer.setSize (2, numSamples, false, false, true);
-    pairBuffer.clear();
+    clearForBlock (objectBuffer, numSamples);
+    clearForBlock (pairBuffer, numSamples);
 
     first.sound.processor->processBlock (objectBuffer, emptyMidi);
     second.sound.processor->processBlock (pairBuffer, emptyMidi);

@@ -59,6 +59,8 @@ private:
                            bool binaural) noexcept;
     void renderOutgoingSet (ObjectProcessors& set, int numSamples, bool anySolo, float fadeOut) noexcept;
     void updateGain (ObjectProcessors& set, const float* sums) noexcept;
+    // Two silent channels of the block's length (room for them was made in prepare).
+    static void clearForBlock (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
     // The set's sound engine, spatialiser and effects, into a buffer.
     void renderSound (ObjectProcessors& set, juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
     // Two sets' sounds into the object buffer and the pair buffer, the two

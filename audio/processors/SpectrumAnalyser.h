@@ -41,8 +41,8 @@ private:
     static const Tables& sharedTables();
 
     // The spectrum of the 512 real samples comes from one 256-point complex
-    // transform of the even samples (real parts) and odd samples (imaginary
-    // parts), split into the two halves' spectra and recombined.
+    // transform whose real values are the even samples and whose imaginary
+    // values are the odd ones, split into the two halves' spectra and recombined.
     static constexpr int halfSize = fftSize / 2;
 
     // The working arrays of one update. Nothing in them outlives the update,

@@ -225,7 +225,7 @@ void JourneyDesktop::clickIn (const juce::String& otherWindow, juce::Point<int> 
 
 bool JourneyDesktop::chooseInFileChooser (const juce::String& title, const juce::File& file, int confirmations)
 {
-    if (!waitFor ([&] { return windowExists (title); }))
+    if (!waitForWindow (title))
         return false;
     pause (500);
     const auto chooser = findWindow (title);
@@ -238,12 +238,12 @@ bool JourneyDesktop::chooseInFileChooser (const juce::String& title, const juce:
     type (file.getFullPathName());
     for (int i = 0; i < confirmations; ++i)
         key ("Return");
-    return waitFor ([&] { return !windowExists (title); });
+    return waitForWindow (title, false);
 }
 
 bool JourneyDesktop::chooseFolderInFileChooser (const juce::String& title, const juce::File& folder)
 {
-    if (!waitFor ([&] { return windowExists (title); }))
+    if (!waitForWindow (title))
         return false;
     pause (500);
     const auto chooser = findWindow (title);
@@ -258,12 +258,12 @@ bool JourneyDesktop::chooseFolderInFileChooser (const juce::String& title, const
     pause (300);
     // "Open" at the bottom right, with nothing chosen inside the shown folder: the folder itself.
     clickIn (chooser, { size.getWidth() - 57, size.getHeight() - 25 });
-    return waitFor ([&] { return !windowExists (title); });
+    return waitForWindow (title, false);
 }
 
 bool JourneyDesktop::answerQuestion (const juce::String& title, int buttonFromLeft, int numButtons)
 {
-    if (!waitFor ([&] { return windowExists (title); }))
+    if (!waitForWindow (title))
         return false;
     pause (300);
     const auto box = findWindow (title);
@@ -273,7 +273,7 @@ bool JourneyDesktop::answerQuestion (const juce::String& title, int buttonFromLe
     const int rowWidth = numButtons == 3 ? 214 : 0;
     const int x = size.getWidth() / 2 - rowWidth / 2 + (numButtons > 1 ? rowWidth * buttonFromLeft / (numButtons - 1) : 0);
     clickIn (box, { x, size.getHeight() - 29 });
-    return waitFor ([&] { return !windowExists (title); });
+    return waitForWindow (title, false);
 }
 
 juce::Image JourneyDesktop::capture (const juce::String& name) { return captureWindow (window, name); }

@@ -42,6 +42,11 @@ public:
     // A top-level window of this title (dialogs, choosers), or an empty id.
     static juce::String findWindow (const juce::String& title);
     static bool windowExists (const juce::String& title) { return findWindow (title).isNotEmpty(); }
+    // Waits until a top-level window of this title shows, or with `shown` false, until none does.
+    static bool waitForWindow (const juce::String& title, bool shown = true, int timeoutMs = 10000)
+    {
+        return waitFor ([&] { return windowExists (title) == shown; }, timeoutMs);
+    }
 
     // Real input, in the main window's coordinates.
     void moveTo (juce::Point<int> p);

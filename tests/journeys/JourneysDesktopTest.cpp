@@ -121,7 +121,7 @@ struct JourneysDesktop : ::testing::Test
         desk.click (addEffectButton);
         JourneyDesktop::pause (300);
         desk.click (addEffectButton + L::pluginMenuItemFromButton);
-        if (!JourneyDesktop::waitFor ([] { return JourneyDesktop::windowExists ("Select Plugin"); }))
+        if (!JourneyDesktop::waitForWindow ("Select Plugin"))
             return false;
         JourneyDesktop::pause (300);
         const auto browser = JourneyDesktop::findWindow ("Select Plugin");
@@ -139,7 +139,16 @@ struct JourneysDesktop : ::testing::Test
         if (!listed)
             return false;
         desk.clickIn (browser, L::firstPluginRow, 2);
-        return JourneyDesktop::waitFor ([] { return !JourneyDesktop::windowExists ("Select Plugin"); });
+        return JourneyDesktop::waitForWindow ("Select Plugin", false);
+    }
+
+    // A message box of this title shows; it is captured and dismissed with Return.
+    void expectMessage (const juce::String& title, const juce::String& captureName)
+    {
+        EXPECT_TRUE (JourneyDesktop::waitForWindow (title)) << "no \"" << title << "\" message";
+        desk.captureScreen (captureName);
+        desk.key ("Return");
+        EXPECT_TRUE (JourneyDesktop::waitForWindow (title, false)) << "\"" << title << "\" stays open";
     }
 
     // Quits with Ctrl+Q and expects the program to end well, having missed no audio block.
@@ -211,12 +220,12 @@ TEST_F (JourneysDesktop, ComposeRecordAndSaveThenComeBackToIt)
 
     // One of Debian's plug-ins after it: the scan finds them, and one is chosen.
     ASSERT_TRUE (choosePluginAfterScan (L::addEffectButtonBelowDelay, "ZamAutoSat", "05-browser")) << desk.getProgram().getOutput();
-    ASSERT_TRUE (JourneyDesktop::waitFor ([] { return JourneyDesktop::windowExists ("Select Parameters"); }));
+    ASSERT_TRUE (JourneyDesktop::waitForWindow ("Select Parameters"));
     JourneyDesktop::pause (300);
     const auto selector = JourneyDesktop::findWindow ("Select Parameters");
     desk.captureWindow (selector, "05-parameters");
     desk.clickIn (selector, JourneyDesktop::sizeOf (selector).getBottomRight() + L::confirmParametersFromCorner);
-    ASSERT_TRUE (JourneyDesktop::waitFor ([] { return !JourneyDesktop::windowExists ("Select Parameters"); }));
+    ASSERT_TRUE (JourneyDesktop::waitForWindow ("Select Parameters", false));
     desk.capture ("05-plugin");
 
     // A path across the canvas (its first point lies where the toolbar put it,
@@ -508,21 +517,13 @@ TEST_F (JourneysDesktop, BadInputAndALostSoundCardLoseNothing)
     // Text named like a sound: a clear message, and the looper keeps its tone.
     desk.click (L::chooseFileButton);
     ASSERT_TRUE (desk.chooseInFileChooser ("Select an audio file...", lyrics, 2));
-    EXPECT_TRUE (JourneyDesktop::waitFor ([] { return JourneyDesktop::windowExists ("Not an Audio File"); }))
-        << "no message about a file that is not audio";
-    desk.captureScreen ("31-not-audio");
-    desk.key ("Return");
-    EXPECT_TRUE (JourneyDesktop::waitFor ([] { return !JourneyDesktop::windowExists ("Not an Audio File"); }));
+    expectMessage ("Not an Audio File", "31-not-audio");
 
     // A plug-in that crashes when it is loaded lies among the user's plug-ins.
     // The scan survives it and lists it as blacklisted; choosing it is refused
     // with a message, and the looper's effects stay as they were.
     ASSERT_TRUE (choosePluginAfterScan (L::addEffectButton, "crash", "32-blacklisted")) << desk.getProgram().getOutput();
-    EXPECT_TRUE (JourneyDesktop::waitFor ([] { return JourneyDesktop::windowExists ("Plugin Load Error"); }))
-        << "choosing a blacklisted plug-in gives no message";
-    desk.captureScreen ("33-plugin-refused");
-    desk.key ("Return");
-    EXPECT_TRUE (JourneyDesktop::waitFor ([] { return !JourneyDesktop::windowExists ("Plugin Load Error"); }));
+    expectMessage ("Plugin Load Error", "33-plugin-refused");
     ASSERT_TRUE (desk.getProgram().isRunning()) << desk.getProgram().getOutput();
 
     // A broken session folder: "Open Failed", and the open session stays as it was.
@@ -530,10 +531,7 @@ TEST_F (JourneysDesktop, BadInputAndALostSoundCardLoseNothing)
     desk.key ("ctrl+o");
     ASSERT_TRUE (desk.answerQuestion ("Save Session?", 1, 3));
     ASSERT_TRUE (desk.chooseFolderInFileChooser ("Open Session...", broken));
-    EXPECT_TRUE (JourneyDesktop::waitFor ([] { return JourneyDesktop::windowExists ("Open Failed"); }));
-    desk.captureScreen ("34-open-failed");
-    desk.key ("Return");
-    EXPECT_TRUE (JourneyDesktop::waitFor ([] { return !JourneyDesktop::windowExists ("Open Failed"); }));
+    expectMessage ("Open Failed", "34-open-failed");
     EXPECT_TRUE (desk.waitForTitle (untitledEdited)) << desk.currentTitle();
     EXPECT_GT (bodyPixelsIn (desk.capture ("35-after-failed-open"), juce::Rectangle<int> (30, 30).withCentre (*looperAt)), 300)
         << "the looper is gone after a failed open";
@@ -553,11 +551,7 @@ TEST_F (JourneysDesktop, BadInputAndALostSoundCardLoseNothing)
     EXPECT_GT (SignalMeasure::rms (mix.samples, 0, 0, 48000), 0.005);
 
     // The user is told why the take ended.
-    EXPECT_TRUE (JourneyDesktop::waitFor ([] { return JourneyDesktop::windowExists ("Recording Error"); }))
-        << "nothing tells the user that the recording stopped";
-    desk.captureScreen ("36-without-sound-card");
-    desk.key ("Return");
-    EXPECT_TRUE (JourneyDesktop::waitFor ([] { return !JourneyDesktop::windowExists ("Recording Error"); }));
+    expectMessage ("Recording Error", "36-without-sound-card");
 
     // Still usable: another object, and Save As keeps both.
     ASSERT_TRUE (desk.getProgram().isRunning()) << desk.getProgram().getOutput();
