@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
-#if JUCE_INTEL && defined(__SSE2__)
-#include <emmintrin.h>
+#if JUCE_INTEL && defined(__SSE2__) && defined(__GNUC__)
+#include <immintrin.h>
 #define OSKRA_ROOM_REVERB_SSE 1
+// The eight-lane code is compiled for 256-bit vectors whatever the build's
+// target, and only run after asking the processor.
+#define OSKRA_WITH_256_BIT_VECTORS __attribute__ ((target ("avx")))
 #else
 #define OSKRA_ROOM_REVERB_SSE 0
 #endif
@@ -35,6 +38,23 @@ inline float combStep (float delayed, float& memory, float input, float damp, fl
 }
 
 #if OSKRA_ROOM_REVERB_SSE
+// What one chunk of comb filtering works on: the comb values as rows (one
+// per comb, channel by channel), the chunk's per-sample input, damping and
+// feedback, each comb's low-pass state, and where the values by sample and
+// each channel's sum go.
+struct CombChunk
+{
+    float* const* rows;
+    int numRows;
+    int count;
+    const float* input;
+    const float* damping;
+    const float* feedback;
+    float* memory;
+    float* bySample;
+    float* const* sums;
+};
+
 // Four combs at once, one per lane; the same operations as combStep.
 inline __m128 combStep4 (__m128 delayed, __m128& memory, __m128 input, __m128 oneMinusDamp, __m128 damp, __m128 feedback) noexcept
 {
@@ -70,6 +90,173 @@ void runCombLanes (float* bySample, float* memory, const float* input, const flo
 
     for (int g = 0; g < numGroups; ++g)
         _mm_storeu_ps (memory + 4 * g, state[g]);
+}
+
+// Runs the combs over the chunk's first multiple of four samples, four combs
+// to a vector, and returns how many samples that was. Each channel's sum is
+// its combs' delayed values added in comb order, as the reference adds them.
+int runCombsInFours (const CombChunk& chunk) noexcept
+{
+    const int done = chunk.count - chunk.count % 4;
+    const int numRows = chunk.numRows;
+    float* const* rows = chunk.rows;
+    float* lanes = chunk.bySample;
+
+    for (int c = 0; c * RoomReverb::numCombs < numRows; ++c)
+    {
+        float* sum = chunk.sums[c];
+        for (int i = 0; i < done; i += 4)
+        {
+            __m128 total = _mm_setzero_ps();
+            for (int h = 0; h < RoomReverb::numCombs; h += 4)
+            {
+                float* const* group = rows + c * RoomReverb::numCombs + h;
+                __m128 v0 = _mm_loadu_ps (group[0] + i), v1 = _mm_loadu_ps (group[1] + i);
+                __m128 v2 = _mm_loadu_ps (group[2] + i), v3 = _mm_loadu_ps (group[3] + i);
+                total = _mm_add_ps (_mm_add_ps (_mm_add_ps (_mm_add_ps (total, v0), v1), v2), v3);
+                _MM_TRANSPOSE4_PS (v0, v1, v2, v3);
+                float* row = lanes + i * numRows + c * RoomReverb::numCombs + h;
+                _mm_store_ps (row, v0);
+                _mm_store_ps (row + numRows, v1);
+                _mm_store_ps (row + 2 * numRows, v2);
+                _mm_store_ps (row + 3 * numRows, v3);
+            }
+            _mm_store_ps (sum + i, total);
+        }
+    }
+
+    if (numRows == 2 * RoomReverb::numCombs)
+        runCombLanes<4> (lanes, chunk.memory, chunk.input, chunk.damping, chunk.feedback, done);
+    else
+        runCombLanes<2> (lanes, chunk.memory, chunk.input, chunk.damping, chunk.feedback, done);
+
+    for (int g = 0; g < numRows; g += 4)
+    {
+        for (int i = 0; i < done; i += 4)
+        {
+            const float* row = lanes + i * numRows + g;
+            __m128 v0 = _mm_load_ps (row), v1 = _mm_load_ps (row + numRows);
+            __m128 v2 = _mm_load_ps (row + 2 * numRows), v3 = _mm_load_ps (row + 3 * numRows);
+            _MM_TRANSPOSE4_PS (v0, v1, v2, v3);
+            _mm_storeu_ps (rows[g] + i, v0);
+            _mm_storeu_ps (rows[g + 1] + i, v1);
+            _mm_storeu_ps (rows[g + 2] + i, v2);
+            _mm_storeu_ps (rows[g + 3] + i, v3);
+        }
+    }
+    return done;
+}
+
+// Eight combs at once: the same operations as combStep.
+OSKRA_WITH_256_BIT_VECTORS inline __m256 combStep8 (__m256 delayed, __m256& memory, __m256 input, __m256 oneMinusDamp,
+                                                    __m256 damp, __m256 feedback) noexcept
+{
+    const __m256 pointOne = _mm256_set1_ps (0.1f);
+    memory = _mm256_add_ps (_mm256_mul_ps (delayed, oneMinusDamp), _mm256_mul_ps (memory, damp));
+    memory = _mm256_sub_ps (_mm256_add_ps (memory, pointOne), pointOne);
+    const __m256 written = _mm256_add_ps (input, _mm256_mul_ps (memory, feedback));
+    return _mm256_sub_ps (_mm256_add_ps (written, pointOne), pointOne);
+}
+
+// Turns eight rows of eight values into eight columns.
+OSKRA_WITH_256_BIT_VECTORS inline void transposeEight (__m256* v) noexcept
+{
+    __m256 t[8], u[8];
+    for (int k = 0; k < 8; k += 2)
+    {
+        t[k] = _mm256_unpacklo_ps (v[k], v[k + 1]);
+        t[k + 1] = _mm256_unpackhi_ps (v[k], v[k + 1]);
+    }
+    for (int k = 0; k < 8; k += 4)
+    {
+        u[k] = _mm256_shuffle_ps (t[k], t[k + 2], _MM_SHUFFLE (1, 0, 1, 0));
+        u[k + 1] = _mm256_shuffle_ps (t[k], t[k + 2], _MM_SHUFFLE (3, 2, 3, 2));
+        u[k + 2] = _mm256_shuffle_ps (t[k + 1], t[k + 3], _MM_SHUFFLE (1, 0, 1, 0));
+        u[k + 3] = _mm256_shuffle_ps (t[k + 1], t[k + 3], _MM_SHUFFLE (3, 2, 3, 2));
+    }
+    for (int k = 0; k < 4; ++k)
+    {
+        v[k] = _mm256_permute2f128_ps (u[k], u[k + 4], 0x20);
+        v[k + 4] = _mm256_permute2f128_ps (u[k], u[k + 4], 0x31);
+    }
+}
+
+template <int numGroups>
+OSKRA_WITH_256_BIT_VECTORS void runCombLanesInEights (float* bySample, float* memory, const float* input, const float* damping,
+                                                      const float* feedback, int count) noexcept
+{
+    __m256 state[numGroups];
+    for (int g = 0; g < numGroups; ++g)
+        state[g] = _mm256_loadu_ps (memory + 8 * g);
+
+    for (int i = 0; i < count; ++i)
+    {
+        const __m256 in = _mm256_set1_ps (input[i]);
+        const __m256 damp = _mm256_set1_ps (damping[i]);
+        const __m256 oneMinusDamp = _mm256_set1_ps (1.0f - damping[i]);
+        const __m256 fb = _mm256_set1_ps (feedback[i]);
+        float* lanes = bySample + i * 8 * numGroups;
+
+        for (int g = 0; g < numGroups; ++g)
+            _mm256_storeu_ps (lanes + 8 * g, combStep8 (_mm256_loadu_ps (lanes + 8 * g), state[g], in, oneMinusDamp, damp, fb));
+    }
+
+    for (int g = 0; g < numGroups; ++g)
+        _mm256_storeu_ps (memory + 8 * g, state[g]);
+}
+
+// As runCombsInFours, eight combs (one channel's) to a vector.
+OSKRA_WITH_256_BIT_VECTORS int runCombsInEights (const CombChunk& chunk) noexcept
+{
+    static_assert (RoomReverb::numCombs == 8, "one channel's combs fill one vector");
+    const int done = chunk.count - chunk.count % 8;
+    const int numRows = chunk.numRows;
+    float* const* rows = chunk.rows;
+    float* lanes = chunk.bySample;
+
+    for (int c = 0; c * 8 < numRows; ++c)
+    {
+        float* sum = chunk.sums[c];
+        for (int i = 0; i < done; i += 8)
+        {
+            __m256 v[8];
+            __m256 total = _mm256_setzero_ps();
+            for (int k = 0; k < 8; ++k)
+            {
+                v[k] = _mm256_loadu_ps (rows[c * 8 + k] + i);
+                total = _mm256_add_ps (total, v[k]);
+            }
+            transposeEight (v);
+            for (int k = 0; k < 8; ++k)
+                _mm256_storeu_ps (lanes + (i + k) * numRows + c * 8, v[k]);
+            _mm256_storeu_ps (sum + i, total);
+        }
+    }
+
+    if (numRows == 16)
+        runCombLanesInEights<2> (lanes, chunk.memory, chunk.input, chunk.damping, chunk.feedback, done);
+    else
+        runCombLanesInEights<1> (lanes, chunk.memory, chunk.input, chunk.damping, chunk.feedback, done);
+
+    for (int g = 0; g < numRows; g += 8)
+    {
+        for (int i = 0; i < done; i += 8)
+        {
+            __m256 v[8];
+            for (int k = 0; k < 8; ++k)
+                v[k] = _mm256_loadu_ps (lanes + (i + k) * numRows + g);
+            transposeEight (v);
+            for (int k = 0; k < 8; ++k)
+                _mm256_storeu_ps (rows[g + k] + i, v[k]);
+        }
+    }
+    return done;
+}
+
+bool processorHas256BitVectors() noexcept
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx");
 }
 #endif
 
@@ -149,8 +336,13 @@ RoomReverb::Scratch& RoomReverb::scratch() noexcept
     return shared;
 }
 
-RoomReverb::RoomReverb()
+RoomReverb::RoomReverb (Lanes lanes)
 {
+#if OSKRA_ROOM_REVERB_SSE
+    eightLanes = lanes == Lanes::widest && processorHas256BitVectors();
+#else
+    juce::ignoreUnused (lanes);
+#endif
     setParameters (Parameters());
     setSampleRate (44100.0);
 }
@@ -338,60 +530,19 @@ void RoomReverb::runCombs (Scratch& work, int numChannelsToRun, int count) noexc
 
     int done = 0;
 #if OSKRA_ROOM_REVERB_SSE
-    done = count - count % 4;
-    float* lanes = work.bySample.data();
-
-    // Each channel's output is the sum of its combs' delayed values, in comb
-    // order; meanwhile the values are turned into one row per sample.
-    for (int c = 0; c < numChannelsToRun; ++c)
-    {
-        float* sum = work.combSum[(size_t) c].data();
-        for (int i = 0; i < done; i += 4)
-        {
-            __m128 total = _mm_setzero_ps();
-            for (int h = 0; h < numCombs; h += 4)
-            {
-                float* const* group = rows + c * numCombs + h;
-                __m128 v0 = _mm_loadu_ps (group[0] + i), v1 = _mm_loadu_ps (group[1] + i);
-                __m128 v2 = _mm_loadu_ps (group[2] + i), v3 = _mm_loadu_ps (group[3] + i);
-                total = _mm_add_ps (_mm_add_ps (_mm_add_ps (_mm_add_ps (total, v0), v1), v2), v3);
-                _MM_TRANSPOSE4_PS (v0, v1, v2, v3);
-                float* row = lanes + i * numRows + c * numCombs + h;
-                _mm_store_ps (row, v0);
-                _mm_store_ps (row + numRows, v1);
-                _mm_store_ps (row + 2 * numRows, v2);
-                _mm_store_ps (row + 3 * numRows, v3);
-            }
-            _mm_store_ps (sum + i, total);
-        }
-    }
-
     float memories[numChannels * numCombs];
     for (int c = 0; c < numChannelsToRun; ++c)
         std::copy (combMemory[(size_t) c].begin(), combMemory[(size_t) c].end(), memories + c * numCombs);
 
-    if (numChannelsToRun == 2)
-        runCombLanes<4> (lanes, memories, work.input.data(), work.dampingRun.data(), work.feedbackRun.data(), done);
-    else
-        runCombLanes<2> (lanes, memories, work.input.data(), work.dampingRun.data(), work.feedbackRun.data(), done);
+    float* sums[numChannels] = { work.combSum[0].data(), work.combSum[1].data() };
+    const CombChunk chunk{
+        rows, numRows, count, work.input.data(), work.dampingRun.data(), work.feedbackRun.data(), memories, work.bySample.data(),
+        sums
+    };
+    done = eightLanes ? runCombsInEights (chunk) : runCombsInFours (chunk);
 
     for (int c = 0; c < numChannelsToRun; ++c)
         std::copy (memories + c * numCombs, memories + (c + 1) * numCombs, combMemory[(size_t) c].begin());
-
-    for (int g = 0; g < numRows; g += 4)
-    {
-        for (int i = 0; i < done; i += 4)
-        {
-            const float* row = lanes + i * numRows + g;
-            __m128 v0 = _mm_load_ps (row), v1 = _mm_load_ps (row + numRows);
-            __m128 v2 = _mm_load_ps (row + 2 * numRows), v3 = _mm_load_ps (row + 3 * numRows);
-            _MM_TRANSPOSE4_PS (v0, v1, v2, v3);
-            _mm_storeu_ps (rows[g] + i, v0);
-            _mm_storeu_ps (rows[g + 1] + i, v1);
-            _mm_storeu_ps (rows[g + 2] + i, v2);
-            _mm_storeu_ps (rows[g + 3] + i, v3);
-        }
-    }
 #endif
 
     for (int c = 0; c < numChannelsToRun; ++c)

@@ -10,9 +10,11 @@
 // computed sample for sample identically to juce::Reverb, so what it sounds
 // like is exactly what sessions were made with. It is arranged for speed:
 // lines wrap without integer division, the comb filters of both channels run
-// side by side in vector lanes, and the all-pass filters run over whole chunks
-// at a time. Every value is still produced by the same float operations in the
-// same order, so the output does not depend on the block size either.
+// side by side in vector lanes (eight to a vector where the processor has
+// 256-bit vectors, otherwise four), and the all-pass filters run over whole
+// chunks at a time. Every value is still produced by the same float
+// operations in the same order, so the output does not depend on the block
+// size or the lane width either.
 //
 // setSampleRate allocates; everything else is real-time safe.
 class RoomReverb
@@ -20,7 +22,15 @@ class RoomReverb
 public:
     using Parameters = juce::Reverb::Parameters;
 
-    RoomReverb();
+    // How many comb filters share one vector: widest takes eight where the
+    // processor can, four where it cannot.
+    enum class Lanes
+    {
+        four,
+        widest
+    };
+
+    explicit RoomReverb (Lanes lanes = Lanes::widest);
 
     const Parameters& getParameters() const noexcept { return parameters; }
     void setParameters (const Parameters& newParameters) noexcept;
@@ -69,6 +79,7 @@ private:
 
     Parameters parameters;
     float gain = 0.0f;
+    bool eightLanes = false;
 
     std::array<std::array<Line, numCombs>, numChannels> combs;
     std::array<std::array<float, numCombs>, numChannels> combMemory{}; // each comb's low-pass state
@@ -90,7 +101,7 @@ private:
         alignas (16) std::array<float, maximumChunk> feedbackRun;
         alignas (16) std::array<std::array<float, maximumChunk>, numChannels> combSum;
         alignas (16) std::array<std::array<std::array<float, maximumChunk>, numCombs>, numChannels> combStaging;
-        alignas (16) std::array<float, maximumChunk * numChannels * numCombs> bySample;
+        alignas (32) std::array<float, maximumChunk * numChannels * numCombs> bySample;
     };
 
     static Scratch& scratch() noexcept;

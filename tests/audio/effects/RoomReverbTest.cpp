@@ -9,7 +9,8 @@
 
 // The reverb must sound exactly as JUCE's reverb that sessions were made
 // with: each case runs both side by side over the same input, block split and
-// parameter changes, and every output sample must be bit-identical.
+// parameter changes, and every output sample must be bit-identical, with
+// four combs to a vector and with the widest vectors the processor has.
 namespace
 {
 using Parameters = juce::Reverb::Parameters;
@@ -87,60 +88,65 @@ TEST (RoomReverb, SoundsExactlyLikeJuceReverbWhateverTheRateBlocksAndParameterCh
         { "mono", 48000.0, 333, 1, { { 2000, setRoom (1.0f) }, { 7000, setMix (0.5f) }, { 7001, setWidth (0.0f) } } },
     };
 
-    for (const auto& c : cases)
+    for (const auto lanes : { RoomReverb::Lanes::four, RoomReverb::Lanes::widest })
     {
-        const int numSamples = (int) (c.rate * 0.75);
-        const auto input = burstThenSilence (c.numChannels, numSamples);
-        auto expected = input;
-        auto actual = input;
-
-        Parameters parameters;
-        parameters.roomSize = 0.6f;
-        parameters.damping = 0.5f;
-        parameters.wetLevel = 0.3f;
-        parameters.dryLevel = 0.7f;
-
-        juce::Reverb reference;
-        RoomReverb reverb;
-        reference.setParameters (parameters);
-        reverb.setParameters (parameters);
-        reference.setSampleRate (c.rate);
-        reverb.setSampleRate (c.rate);
-
-        size_t nextChange = 0;
-        for (int start = 0; start < numSamples;)
+        for (const auto& c : cases)
         {
-            int length = juce::jmin (c.blockSize, numSamples - start);
-            if (nextChange < c.changes.size())
+            const int numSamples = (int) (c.rate * 0.75);
+            const auto input = burstThenSilence (c.numChannels, numSamples);
+            auto expected = input;
+            auto actual = input;
+
+            Parameters parameters;
+            parameters.roomSize = 0.6f;
+            parameters.damping = 0.5f;
+            parameters.wetLevel = 0.3f;
+            parameters.dryLevel = 0.7f;
+
+            juce::Reverb reference;
+            RoomReverb reverb (lanes);
+            reference.setParameters (parameters);
+            reverb.setParameters (parameters);
+            reference.setSampleRate (c.rate);
+            reverb.setSampleRate (c.rate);
+
+            size_t nextChange = 0;
+            for (int start = 0; start < numSamples;)
             {
-                const auto& change = c.changes[nextChange];
-                if (change.atSample <= start)
+                int length = juce::jmin (c.blockSize, numSamples - start);
+                if (nextChange < c.changes.size())
                 {
-                    change.edit (parameters);
-                    reference.setParameters (parameters);
-                    reverb.setParameters (parameters);
-                    ++nextChange;
-                    continue;
+                    const auto& change = c.changes[nextChange];
+                    if (change.atSample <= start)
+                    {
+                        change.edit (parameters);
+                        reference.setParameters (parameters);
+                        reverb.setParameters (parameters);
+                        ++nextChange;
+                        continue;
+                    }
+                    length = juce::jmin (length, change.atSample - start);
                 }
-                length = juce::jmin (length, change.atSample - start);
+
+                if (c.numChannels == 2)
+                {
+                    reference.processStereo (expected.getWritePointer (0, start), expected.getWritePointer (1, start), length);
+                    reverb.processStereo (actual.getWritePointer (0, start), actual.getWritePointer (1, start), length);
+                }
+                else
+                {
+                    reference.processMono (expected.getWritePointer (0, start), length);
+                    reverb.processMono (actual.getWritePointer (0, start), length);
+                }
+                start += length;
             }
 
-            if (c.numChannels == 2)
-            {
-                reference.processStereo (expected.getWritePointer (0, start), expected.getWritePointer (1, start), length);
-                reverb.processStereo (actual.getWritePointer (0, start), actual.getWritePointer (1, start), length);
-            }
-            else
-            {
-                reference.processMono (expected.getWritePointer (0, start), length);
-                reverb.processMono (actual.getWritePointer (0, start), length);
-            }
-            start += length;
+            ASSERT_GT (SignalMeasure::rms (expected, 0, numSamples / 2, numSamples / 4), 1.0e-6) << c.name << ": the tail rings";
+            for (int channel = 0; channel < c.numChannels; ++channel)
+                EXPECT_EQ (firstDifference (expected, actual, channel), -1)
+                    << c.name << ", channel " << channel
+                    << (lanes == RoomReverb::Lanes::four ? ", four lanes" : ", widest lanes");
         }
-
-        ASSERT_GT (SignalMeasure::rms (expected, 0, numSamples / 2, numSamples / 4), 1.0e-6) << c.name << ": the tail rings";
-        for (int channel = 0; channel < c.numChannels; ++channel)
-            EXPECT_EQ (firstDifference (expected, actual, channel), -1) << c.name << ", channel " << channel;
     }
 }
 
