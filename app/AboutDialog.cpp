@@ -6,7 +6,7 @@
 
 namespace
 {
-const juce::Colour background{ 0xff2a2a2a };
+const juce::Colour aboutBackground{ 0xff2a2a2a };
 const juce::Colour textColour{ 0xffeeeeee };
 const juce::Colour secondaryText{ 0xff888888 };
 const juce::Colour linkColour{ 0xff5599dd };
@@ -38,7 +38,7 @@ void AboutDialog::resized() { link.setBounds ((getWidth() - linkWidth) / 2, getH
 void AboutDialog::paint (juce::Graphics& g)
 {
     const auto w = getWidth();
-    g.fillAll (background);
+    g.fillAll (aboutBackground);
 
     if (logo.isValid())
         g.drawImage (logo,
@@ -64,7 +64,7 @@ void AboutDialog::show (const juce::PropertiesFile* settings)
 {
     juce::DialogWindow::LaunchOptions options;
     options.dialogTitle = title;
-    options.dialogBackgroundColour = background;
+    options.dialogBackgroundColour = aboutBackground;
     options.content.setOwned (new AboutDialog (HelpLinks::websiteAddress (settings), HelpLinks::rightsNotice (settings)));
     options.escapeKeyTriggersCloseButton = true;
     options.useNativeTitleBar = true;

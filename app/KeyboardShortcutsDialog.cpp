@@ -2,12 +2,12 @@
 
 namespace
 {
-const juce::Colour background{ 0xff2a2a2a };
+const juce::Colour shortcutsBackground{ 0xff2a2a2a };
 const juce::Colour categoryColour{ 0xff5599dd };
 const juce::Colour actionColour{ 0xffeeeeee };
 const juce::Colour keysColour{ 0xff888888 };
 
-constexpr int margin = 16;
+constexpr int shortcutsMargin = 16;
 constexpr int categoryGap = 10;
 constexpr int categoryAdvance = 28;
 constexpr int rowAdvance = 24;
@@ -17,7 +17,7 @@ constexpr int actionX = 28;
 constexpr int actionWidth = 200;
 constexpr int keysX = 228;
 constexpr int keysWidth = 156;
-constexpr int rowHeight = 22;
+constexpr int shortcutsRowHeight = 22;
 constexpr int longFormInnerWidth = 380;
 
 // Paints the table.
@@ -52,7 +52,7 @@ public:
 
     ~ShortcutsContent() override { viewport.setViewedComponent (nullptr, false); }
 
-    void paint (juce::Graphics& g) override { g.fillAll (background); }
+    void paint (juce::Graphics& g) override { g.fillAll (shortcutsBackground); }
     void resized() override { viewport.setBounds (getLocalBounds()); }
 
 private:
@@ -92,7 +92,7 @@ std::vector<KeyboardShortcutsDialog::Placement> KeyboardShortcutsDialog::layOut 
 {
     std::vector<Placement> placements;
     juce::String previousCategory;
-    auto y = margin;
+    auto y = shortcutsMargin;
 
     for (const auto& row : rows)
     {
@@ -100,13 +100,13 @@ std::vector<KeyboardShortcutsDialog::Placement> KeyboardShortcutsDialog::layOut 
         {
             // A gap separates a category from the rows of the one before.
             const auto headerY = previousCategory.isEmpty() ? y : y + categoryGap;
-            placements.push_back ({ row.category, { margin, headerY, categoryWidth, categoryHeight }, true });
+            placements.push_back ({ row.category, { shortcutsMargin, headerY, categoryWidth, categoryHeight }, true });
             previousCategory = row.category;
             y = headerY + categoryAdvance;
         }
 
-        placements.push_back ({ row.action, { actionX, y, actionWidth, rowHeight }, false });
-        placements.push_back ({ row.keys, { keysX, y, keysWidth, rowHeight }, false });
+        placements.push_back ({ row.action, { actionX, y, actionWidth, shortcutsRowHeight }, false });
+        placements.push_back ({ row.keys, { keysX, y, keysWidth, shortcutsRowHeight }, false });
         y += rowAdvance;
     }
 
@@ -115,7 +115,7 @@ std::vector<KeyboardShortcutsDialog::Placement> KeyboardShortcutsDialog::layOut 
 
 int KeyboardShortcutsDialog::contentHeight (const std::vector<ShortcutRow>& rows)
 {
-    auto height = margin;
+    auto height = shortcutsMargin;
     juce::String previousCategory;
 
     for (const auto& row : rows)
@@ -127,12 +127,12 @@ int KeyboardShortcutsDialog::contentHeight (const std::vector<ShortcutRow>& rows
         height += rowAdvance;
     }
 
-    return height + margin;
+    return height + shortcutsMargin;
 }
 
 void KeyboardShortcutsDialog::paintTable (juce::Graphics& g, const std::vector<ShortcutRow>& rows)
 {
-    g.fillAll (background);
+    g.fillAll (shortcutsBackground);
 
     for (const auto& placement : layOut (rows))
     {
@@ -172,7 +172,7 @@ void KeyboardShortcutsDialog::show()
 {
     juce::DialogWindow::LaunchOptions options;
     options.dialogTitle = title;
-    options.dialogBackgroundColour = background;
+    options.dialogBackgroundColour = shortcutsBackground;
     options.content.setOwned (createContent().release());
     options.escapeKeyTriggersCloseButton = true;
     options.useNativeTitleBar = true;

@@ -9,7 +9,7 @@
 
 namespace
 {
-namespace Colours
+namespace SwitcherColours
 {
 const juce::Colour background{ 0xff2a2a2a };
 const juce::Colour topLine{ 0xff4a4a4a };
@@ -18,7 +18,7 @@ const juce::Colour otherText{ 0xff888888 };
 const juce::Colour currentBar{ 0xff5599dd };
 const juce::Colour buttonText{ 0xff888888 };
 const juce::Colour buttonTextOn{ 0xffeeeeee };
-} // namespace Colours
+} // namespace SwitcherColours
 
 const juce::String copySuffix{ " (Copy)" };
 const juce::String duplicateTransaction{ "Duplicate Space" };
@@ -27,7 +27,7 @@ const juce::String renameTransaction{ "Rename Space" };
 
 constexpr int buttonWidth = 22;
 constexpr int addButtonWidth = 30;
-constexpr int labelWidth = 45;
+constexpr int switcherLabelWidth = 45;
 constexpr int currentBarHeight = 3;
 constexpr int tabTextInset = 4;
 
@@ -132,8 +132,8 @@ SpaceSwitcher::SpaceSwitcher (Composition& compositionToUse, AudioEngine& engine
     {
         button->setColour (juce::TextButton::buttonColourId, juce::Colours::transparentBlack);
         button->setColour (juce::TextButton::buttonOnColourId, juce::Colours::transparentBlack);
-        button->setColour (juce::TextButton::textColourOffId, Colours::buttonText);
-        button->setColour (juce::TextButton::textColourOnId, Colours::buttonTextOn);
+        button->setColour (juce::TextButton::textColourOffId, SwitcherColours::buttonText);
+        button->setColour (juce::TextButton::textColourOnId, SwitcherColours::buttonTextOn);
         button->addListener (this);
         addAndMakeVisible (*button);
     }
@@ -213,7 +213,7 @@ void SpaceSwitcher::resized()
     leftButton.setBounds (0, 2, buttonWidth, h);
     rightButton.setBounds (a - buttonWidth, 2, buttonWidth, h);
     addButton.setBounds (a, 2, addButtonWidth, h);
-    crossfadeLabel.setBounds (a + 34, 2, labelWidth, h);
+    crossfadeLabel.setBounds (a + 34, 2, switcherLabelWidth, h);
     crossfadeSlider.setBounds (a + 79, 2, juce::jmax (0, w - a - 83), h);
     strip = { 24, 2, juce::jmax (0, a - 48), juce::jmax (0, h) };
 
@@ -546,8 +546,8 @@ void SpaceSwitcher::mouseDoubleClick (const juce::MouseEvent& e)
 
 void SpaceSwitcher::paint (juce::Graphics& g)
 {
-    g.fillAll (Colours::background);
-    g.setColour (Colours::topLine);
+    g.fillAll (SwitcherColours::background);
+    g.setColour (SwitcherColours::topLine);
     g.drawHorizontalLine (0, 0.0f, (float) getWidth());
 
     if (strip.getWidth() <= 0 || strip.getHeight() <= 0)
@@ -564,17 +564,17 @@ void SpaceSwitcher::paint (juce::Graphics& g)
             continue;
 
         if (tab.spaceIndex == current)
-            g.setColour (Colours::currentText);
+            g.setColour (SwitcherColours::currentText);
         else if (tab.spaceIndex == hoverIndex)
-            g.setColour (Colours::currentText.withAlpha (0.7f));
+            g.setColour (SwitcherColours::currentText.withAlpha (0.7f));
         else
-            g.setColour (Colours::otherText);
+            g.setColour (SwitcherColours::otherText);
 
         g.drawText (tab.name, tab.bounds.reduced (tabTextInset, 0), juce::Justification::centred, true);
 
         if (tab.spaceIndex == current)
         {
-            g.setColour (Colours::currentBar);
+            g.setColour (SwitcherColours::currentBar);
             g.fillRect (tab.bounds.withTop (tab.bounds.getBottom() - currentBarHeight));
         }
     }

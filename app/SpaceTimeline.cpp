@@ -4,12 +4,12 @@
 
 namespace
 {
-namespace Colours
+namespace TimelineColours
 {
 const juce::Colour background{ 0xff2a2a2a };
 const juce::Colour ruler{ 0xff888888 };
 const juce::Colour name{ 0xffeeeeee };
-} // namespace Colours
+} // namespace TimelineColours
 } // namespace
 
 SpaceTimeline::SpaceTimeline (Composition& compositionToShow)
@@ -39,10 +39,10 @@ void SpaceTimeline::paint (juce::Graphics& g)
 {
     const auto w = getWidth();
     const auto h = getHeight();
-    g.fillAll (Colours::background);
+    g.fillAll (TimelineColours::background);
 
     // The ruler: a line every second, a label every five.
-    g.setColour (Colours::ruler);
+    g.setColour (TimelineColours::ruler);
     g.setFont (juce::Font (10.0f));
 
     for (int c = 0; (double) w / pixelsPerSecond > (double) c; ++c)
@@ -67,7 +67,7 @@ void SpaceTimeline::paint (juce::Graphics& g)
         g.fillRoundedRectangle (bar, 4.0f);
         g.setColour (colour);
         g.drawRoundedRectangle (bar, 4.0f, 1.0f);
-        g.setColour (Colours::name);
+        g.setColour (TimelineColours::name);
         g.setFont (juce::Font (11.0f));
         g.drawText (space[TreeKeys::name].toString(), bar.withTrimmedLeft (4.0f).withTrimmedRight (4.0f),
                     juce::Justification::centredLeft, true);

@@ -5,14 +5,14 @@
 
 namespace
 {
-namespace Colours
+namespace WelcomeColours
 {
 const juce::Colour background{ 0xff2a2a2a };
 const juce::Colour accent{ 0xff5599dd };
 const juce::Colour editorBackground{ 0xff333333 };
 const juce::Colour text{ 0xffeeeeee };
 const juce::Colour dimText{ 0xff888888 };
-} // namespace Colours
+} // namespace WelcomeColours
 
 const juce::String noChangelog{ "No changelog available." };
 const juce::String sectionHeading{ "## " };
@@ -24,7 +24,7 @@ WelcomeDialog::WelcomeDialog (const juce::String& versionToShow, const juce::Ima
     : version (versionToShow)
     , logo (logoToShow)
 {
-    getStartedButton.setColour (juce::TextButton::buttonColourId, Colours::accent);
+    getStartedButton.setColour (juce::TextButton::buttonColourId, WelcomeColours::accent);
     getStartedButton.setColour (juce::TextButton::textColourOffId, juce::Colours::white);
     getStartedButton.onClick = [this] { closeDialog(); };
     addAndMakeVisible (getStartedButton);
@@ -33,9 +33,9 @@ WelcomeDialog::WelcomeDialog (const juce::String& versionToShow, const juce::Ima
     whatsNewEditor.setReadOnly (true);
     whatsNewEditor.setScrollbarsShown (true);
     whatsNewEditor.setCaretVisible (false);
-    whatsNewEditor.setColour (juce::TextEditor::backgroundColourId, Colours::editorBackground);
+    whatsNewEditor.setColour (juce::TextEditor::backgroundColourId, WelcomeColours::editorBackground);
     whatsNewEditor.setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
-    whatsNewEditor.setColour (juce::TextEditor::textColourId, Colours::text);
+    whatsNewEditor.setColour (juce::TextEditor::textColourId, WelcomeColours::text);
     whatsNewEditor.setFont (juce::Font (13.0f));
     whatsNewEditor.setText (buildWhatsNewText(), false);
     addAndMakeVisible (whatsNewEditor);
@@ -62,7 +62,7 @@ bool WelcomeDialog::showIfNewVersion (juce::PropertiesFile* settings, const juce
 
     juce::DialogWindow::LaunchOptions options;
     options.dialogTitle = "Welcome";
-    options.dialogBackgroundColour = Colours::background;
+    options.dialogBackgroundColour = WelcomeColours::background;
     options.content.setOwned (new WelcomeDialog (runningVersion, logo));
     options.escapeKeyTriggersCloseButton = true;
     options.useNativeTitleBar = true;
@@ -123,7 +123,7 @@ juce::String WelcomeDialog::buildWhatsNewText (const juce::String& changelog)
 void WelcomeDialog::paint (juce::Graphics& g)
 {
     const auto w = getWidth();
-    g.fillAll (Colours::background);
+    g.fillAll (WelcomeColours::background);
 
     auto top = 20;
 
@@ -133,15 +133,15 @@ void WelcomeDialog::paint (juce::Graphics& g)
         top = 104;
     }
 
-    g.setColour (Colours::text);
+    g.setColour (WelcomeColours::text);
     g.setFont (juce::Font (24.0f, juce::Font::bold));
     g.drawText ("Welcome to Oskra", 0, top, w, 30, juce::Justification::centred, true);
 
-    g.setColour (Colours::dimText);
+    g.setColour (WelcomeColours::dimText);
     g.setFont (juce::Font (12.0f));
     g.drawText ("A spatial environment for audio exploration", 0, top + 32, w, 16, juce::Justification::centred, true);
 
-    g.setColour (Colours::accent);
+    g.setColour (WelcomeColours::accent);
     g.setFont (juce::Font (14.0f, juce::Font::bold));
     g.drawText ("What's New in " + version, 20, top + 60, w - 40, 20, juce::Justification::centredLeft, true);
 }

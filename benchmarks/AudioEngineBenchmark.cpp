@@ -4,6 +4,8 @@
 #include "model/ModelTypes.h"
 #include "model/TreeKeys.h"
 
+#include "BenchmarkMeasures.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -17,15 +19,8 @@
 // slowest blocks, not the average.
 namespace
 {
-constexpr double deviceRate = 48000.0;
-
-double threadCpuSeconds()
-{
-    timespec t{};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
-    return (double) t.tv_sec + (double) t.tv_nsec * 1.0e-9;
-}
-
+using BenchmarkMeasures::deviceRate;
+using BenchmarkMeasures::threadCpuSeconds;
 const juce::File& noiseFile()
 {
     static const juce::File file = []

@@ -4,6 +4,8 @@
 #include "model/ModelTypes.h"
 #include "model/TreeKeys.h"
 
+#include "BenchmarkMeasures.h"
+
 #include <benchmark/benchmark.h>
 
 #include <ctime>
@@ -22,22 +24,10 @@
 //   added per 1,000 objects.
 namespace
 {
-constexpr double deviceRate = 48000.0;
-constexpr int blockSize = 512;
-
-double threadCpuSeconds()
-{
-    timespec t{};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
-    return (double) t.tv_sec + (double) t.tv_nsec * 1.0e-9;
-}
-
-double residentMegabytes()
-{
-    long pages = 0, resident = 0;
-    std::ifstream ("/proc/self/statm") >> pages >> resident;
-    return (double) resident * (double) sysconf (_SC_PAGESIZE) / (1024.0 * 1024.0);
-}
+using BenchmarkMeasures::deviceRate;
+using BenchmarkMeasures::threadCpuSeconds;
+using BenchmarkMeasures::residentMegabytes;
+constexpr int scaleBlockSize = 512;
 
 // A few files of different lengths, so objects share some and not others.
 juce::File soundFile (int index)
@@ -64,7 +54,7 @@ juce::File soundFile (int index)
     return file;
 }
 
-void fillSpace (juce::ValueTree space, int numObjects)
+void fillScaleSpace (juce::ValueTree space, int numObjects)
 {
     auto list = space.getChildWithName (TreeKeys::objects);
     juce::Random random (11);
@@ -129,8 +119,8 @@ void objectsAtScale (benchmark::State& state)
 
     juce::UndoManager undo;
     Composition composition{ &undo };
-    fillSpace (composition.getCurrentSpace(), numObjects);
-    OfflineAudioDevice device (deviceRate, blockSize);
+    fillScaleSpace (composition.getCurrentSpace(), numObjects);
+    OfflineAudioDevice device (deviceRate, scaleBlockSize);
     auto engine = std::make_unique<AudioEngine> (composition);
 
     const auto loadStart = juce::Time::getMillisecondCounterHiRes();
@@ -140,10 +130,10 @@ void objectsAtScale (benchmark::State& state)
     const double residentAfter = residentMegabytes();
     engine->getTransport().play();
 
-    juce::AudioBuffer<float> block (2, blockSize);
+    juce::AudioBuffer<float> block (2, scaleBlockSize);
     const juce::AudioIODeviceCallbackContext context{};
     const auto renderOne = [&]
-    { engine->audioDeviceIOCallbackWithContext (nullptr, 0, block.getArrayOfWritePointers(), 2, blockSize, context); };
+    { engine->audioDeviceIOCallbackWithContext (nullptr, 0, block.getArrayOfWritePointers(), 2, scaleBlockSize, context); };
 
     for (int i = 0; i < 5; ++i)
         renderOne();
@@ -160,7 +150,7 @@ void objectsAtScale (benchmark::State& state)
         benchmark::DoNotOptimize (block.getReadPointer (0));
     }
 
-    const double ratio = cpu / (blocks * blockSize / deviceRate);
+    const double ratio = cpu / (blocks * scaleBlockSize / deviceRate);
     state.counters["ratio"] = ratio;
     state.counters["us_per_object"] = ratio * 1.0e6 / numObjects;
     state.counters["load_s"] = loadSeconds;

@@ -2,6 +2,8 @@
 #include "audio/processors/SpatialProcessor.h"
 #include "audio/processors/WaveLooperProcessor.h"
 
+#include "BenchmarkMeasures.h"
+
 #include <benchmark/benchmark.h>
 
 // Cost of one object's sound engine, spatialiser and the master bus at a
@@ -9,10 +11,10 @@
 // audio time rendered: 0.001 means one second of sound costs 1 ms of one core.
 namespace
 {
-constexpr double deviceRate = 48000.0;
-constexpr int blockSize = 512;
+using BenchmarkMeasures::deviceRate;
+constexpr int processorBlockSize = 512;
 
-juce::AudioBuffer<float> noise (int numSamples, float amplitude)
+juce::AudioBuffer<float> stereoNoise (int numSamples, float amplitude)
 {
     juce::AudioBuffer<float> buffer (2, numSamples);
     juce::Random random (1);
@@ -25,7 +27,7 @@ juce::AudioBuffer<float> noise (int numSamples, float amplitude)
 void reportAudioTime (benchmark::State& state)
 {
     state.counters["cpu_per_audio_second"] =
-        benchmark::Counter (blockSize / deviceRate, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+        benchmark::Counter (processorBlockSize / deviceRate, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void processBlocks (benchmark::State& state, juce::AudioProcessor& processor, juce::AudioBuffer<float>& block)
@@ -45,11 +47,11 @@ void waveLooper (benchmark::State& state)
 {
     ObjectSnapshot snapshot;
     WaveLooperProcessor looper (&snapshot);
-    looper.setBuffer (noise (44100 * 10, 0.5f), 44100.0);
+    looper.setBuffer (stereoNoise (44100 * 10, 0.5f), 44100.0);
     looper.setRate (state.range (0) / 100.0);
-    looper.prepareToPlay (deviceRate, blockSize);
+    looper.prepareToPlay (deviceRate, processorBlockSize);
     looper.play();
-    juce::AudioBuffer<float> block (2, blockSize);
+    juce::AudioBuffer<float> block (2, processorBlockSize);
     processBlocks (state, looper, block);
 }
 
@@ -59,8 +61,8 @@ void spatialiser (benchmark::State& state)
     float position[3]{ 0.2f, 0.4f, 0.6f };
     SpatialAxisRecord axes{ 0, 1, 2, 0.5f, 1.0f, 1.0f };
     SpatialProcessor spatial (position, &axes);
-    spatial.prepareToPlay (deviceRate, blockSize);
-    auto block = noise (blockSize, 0.5f);
+    spatial.prepareToPlay (deviceRate, processorBlockSize);
+    auto block = stereoNoise (processorBlockSize, 0.5f);
     juce::MidiBuffer midi;
     float phase = 0.0f;
     for (auto _ : state)
@@ -79,8 +81,8 @@ void spatialiser (benchmark::State& state)
 void master (benchmark::State& state)
 {
     MasterProcessor processor;
-    processor.prepareToPlay (deviceRate, blockSize);
-    auto block = noise (blockSize, 2.0f);
+    processor.prepareToPlay (deviceRate, processorBlockSize);
+    auto block = stereoNoise (processorBlockSize, 2.0f);
     processBlocks (state, processor, block);
 }
 } // namespace

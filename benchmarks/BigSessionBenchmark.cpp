@@ -11,6 +11,8 @@
 #include "model/TreeKeys.h"
 #include "support/ScriptedSessionDialogs.h"
 
+#include "BenchmarkMeasures.h"
+
 #include <benchmark/benchmark.h>
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -40,23 +42,8 @@
 //   leak, a slower 21st open at cost piling up.
 namespace
 {
+using BenchmarkMeasures::residentMegabytes;
 constexpr int objectCount = 1000;
-
-double residentMegabytes()
-{
-    std::ifstream status ("/proc/self/status");
-    std::string word;
-
-    while (status >> word)
-        if (word == "VmRSS:")
-        {
-            double kilobytes = 0.0;
-            status >> kilobytes;
-            return kilobytes / 1024.0;
-        }
-
-    return 0.0;
-}
 
 double nowMs() { return juce::Time::getMillisecondCounterHiRes(); }
 

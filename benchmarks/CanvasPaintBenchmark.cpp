@@ -12,7 +12,7 @@
 // each adds over the empty canvas of the same run.
 namespace
 {
-void fillSpace (Composition& composition, int count)
+void fillPaintedSpace (Composition& composition, int count)
 {
     auto objects = composition.getCurrentSpace().getChildWithName (TreeKeys::objects);
     juce::Random random (7);
@@ -39,7 +39,7 @@ void BM_CanvasPaintIsometric (benchmark::State& state)
     const auto count = (int) state.range (0);
     juce::UndoManager undo;
     Composition composition (&undo);
-    fillSpace (composition, count);
+    fillPaintedSpace (composition, count);
 
     SpatialCanvas canvas (composition, nullptr, nullptr);
     canvas.setSize (1280, 720);

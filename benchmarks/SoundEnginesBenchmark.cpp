@@ -6,6 +6,8 @@
 #include "audio/processors/GranularProcessor.h"
 #include "audio/processors/StepSequencerProcessor.h"
 
+#include "BenchmarkMeasures.h"
+
 #include <benchmark/benchmark.h>
 
 // Cost of one sound object's engines and effects, as CPU time per second of
@@ -13,9 +15,8 @@
 
 namespace
 {
+using BenchmarkMeasures::deviceRate;
 constexpr int blockSize = 512;
-constexpr double deviceRate = 48000.0;
-
 juce::AudioBuffer<float> noise (int numChannels, int numSamples, float amplitude = 1.0f)
 {
     juce::Random random (7);

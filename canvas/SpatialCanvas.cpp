@@ -25,7 +25,7 @@ bool isSessionFolder (const juce::File& file) { return file.hasFileExtension ("k
 
 float clamp01 (float value) { return juce::jlimit (0.0f, 1.0f, value); }
 
-bool isPath (const juce::ValueTree& object) { return (int) object[TreeKeys::type] == (int) ObjectType::Path; }
+bool isPathObject (const juce::ValueTree& object) { return (int) object[TreeKeys::type] == (int) ObjectType::Path; }
 
 juce::ValueTree findObject (const juce::ValueTree& objects, const juce::String& uuid)
 {
@@ -348,7 +348,7 @@ void SpatialCanvas::mouseDown (const juce::MouseEvent& e)
     if (!shift)
     {
         const auto primary = findObject (objects, selectionManager.getPrimary());
-        if (primary.isValid() && isPath (primary))
+        if (primary.isValid() && isPathObject (primary))
             pathDeselectedByClick = primary[TreeKeys::uuid].toString();
 
         selectionManager.clear();
@@ -507,13 +507,13 @@ void SpatialCanvas::mouseDoubleClick (const juce::MouseEvent& e)
     if (!path.isValid() && selectionManager.getSelectedUuids().empty())
     {
         path = findObject (objects, pathDeselectedByClick);
-        if (path.isValid() && isPath (path))
+        if (path.isValid() && isPathObject (path))
             selectionManager.selectOnly (pathDeselectedByClick);
     }
 
     pathDeselectedByClick = {};
 
-    if (path.isValid() && isPath (path))
+    if (path.isValid() && isPathObject (path))
         appendPathPoint (path, e.position);
 }
 

@@ -1,9 +1,16 @@
 # Every source file of a target parses the same JUCE module headers (and the
-# test or benchmark framework's), which costs more than the file's own code;
-# each target compiles them once into a precompiled header instead. The lists
-# follow the layers: a layer is not handed the headers of the layers above it.
+# test or benchmark framework's) and instantiates the same templates from
+# them, which costs far more than the file's own code. Each target compiles
+# the headers once into a precompiled header, and compiles its files in
+# batches (each batch one translation unit), so a batch loads the header and
+# instantiates the templates once for all its files: about a quarter of the
+# compile time of file by file. Names a file keeps to itself (in an unnamed
+# namespace) must therefore differ from those of the other files of its
+# folder's target. The lists follow the layers: a layer is not handed the
+# headers of the layers above it.
 
 option(OSKRA_PRECOMPILE_HEADERS "Compile the JUCE headers once per target" ON)
+option(OSKRA_BATCH_COMPILE "Compile each target's files in batches" ON)
 
 set(OSKRA_MODEL_HEADERS
     <juce_core/juce_core.h>
@@ -23,8 +30,11 @@ set(OSKRA_INTERFACE_HEADERS
     <juce_gui_extra/juce_gui_extra.h>
     <juce_audio_utils/juce_audio_utils.h>)
 
-function(oskra_precompile_headers target)
+function(oskra_share_compile_work target)
     if(OSKRA_PRECOMPILE_HEADERS)
         target_precompile_headers(${target} PRIVATE ${ARGN})
+    endif()
+    if(OSKRA_BATCH_COMPILE)
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
     endif()
 endfunction()

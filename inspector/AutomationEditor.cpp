@@ -2,7 +2,7 @@
 
 namespace
 {
-const juce::Colour background{ 0xff2a2a2a };
+const juce::Colour automationBackground{ 0xff2a2a2a };
 const juce::Colour gridLine{ 0x22ffffff };
 const juce::Colour curve{ 0xffdd8844 };
 constexpr float dotSize = 8.0f;
@@ -42,7 +42,7 @@ float AutomationEditor::yToValue (float y) const
 
 void AutomationEditor::paint (juce::Graphics& g)
 {
-    g.fillAll (background);
+    g.fillAll (automationBackground);
     g.setColour (gridLine);
 
     for (int i = 1; i <= 3; ++i)

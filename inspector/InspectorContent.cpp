@@ -7,8 +7,8 @@ namespace
 const char* const sectionTitles[numInspectorSections] = { "POSITION",      "LEVEL",       "SOUND",      "SEQUENCER",
                                                           "GRAIN CLOUD",   "PATH POINTS", "PATH",       "SPATIAL",
                                                           "VISUALIZATION", "3D AUDIO",    "MIDI OUTPUT" };
-constexpr int labelWidth = 70;
-constexpr int rowGap = 2;
+constexpr int contentLabelWidth = 70;
+constexpr int contentRowGap = 2;
 
 void addItems (juce::ComboBox& box, const juce::StringArray& items)
 {
@@ -290,11 +290,11 @@ std::vector<juce::Slider*> InspectorContent::parameterSliders()
 
 void InspectorContent::layRow (juce::Component& control, int& y, int width)
 {
-    const auto labelW = juce::jmin (width, labelWidth);
+    const auto labelW = juce::jmin (width, contentLabelWidth);
     if (auto* label = labelFor (control))
         label->setBounds (0, y, labelW, rowHeight);
     control.setBounds (labelW, y, width - labelW, rowHeight);
-    y += rowHeight + rowGap;
+    y += rowHeight + contentRowGap;
 }
 
 void InspectorContent::layOut (int width, bool spaceForm, bool multiSelection)
@@ -449,7 +449,7 @@ void InspectorContent::placeSection (InspectorSection section, int& y, int cw)
         }
         case InspectorSection::path:
         {
-            const auto L = juce::jmin (cw, labelWidth);
+            const auto L = juce::jmin (cw, contentLabelWidth);
             labelFor (followBox)->setBounds (0, y, L, R);
             auto u = cw - L;
             const auto B = juce::jmin (u, 64);
@@ -482,8 +482,8 @@ void InspectorContent::placeSection (InspectorSection section, int& y, int cw)
                 layRow (*s, y, cw);
             break;
         case InspectorSection::visualization:
-            labelFor (colourSwatch)->setBounds (0, y, juce::jmin (cw, labelWidth), R);
-            colourSwatch.setBounds (juce::jmin (cw, labelWidth), y, juce::jmax (0, juce::jmin (cw - labelWidth, 60)), R);
+            labelFor (colourSwatch)->setBounds (0, y, juce::jmin (cw, contentLabelWidth), R);
+            colourSwatch.setBounds (juce::jmin (cw, contentLabelWidth), y, juce::jmax (0, juce::jmin (cw - contentLabelWidth, 60)), R);
             y += R;
             break;
         case InspectorSection::audio3d:

@@ -4,10 +4,10 @@
 
 namespace
 {
-constexpr int margin = 10;
-constexpr int rowHeight = 28;
-constexpr int rowGap = 6;
-constexpr int labelWidth = 75;
+constexpr int lfoMargin = 10;
+constexpr int lfoRowHeight = 28;
+constexpr int lfoRowGap = 6;
+constexpr int lfoLabelWidth = 75;
 constexpr double minimumRate = 1.0 / 60.0;
 } // namespace
 
@@ -142,7 +142,7 @@ void LFOEditorCallout::showSlewRow()
 
 void LFOEditorCallout::resized()
 {
-    auto area = getLocalBounds().reduced (margin);
+    auto area = getLocalBounds().reduced (lfoMargin);
     const std::pair<juce::Label*, juce::Component*> rows[] = { { &shapeLabel, &shapeBox },      { &rateLabel, &rateSlider },
                                                                { &depthLabel, &depthSlider },   { &phaseLabel, &phaseSlider },
                                                                { &offsetLabel, &offsetSlider }, { &slewLabel, &slewSlider } };
@@ -150,9 +150,9 @@ void LFOEditorCallout::resized()
     {
         if (!control->isVisible())
             continue;
-        auto row = area.removeFromTop (juce::jmin (rowHeight, area.getHeight()));
-        label->setBounds (row.removeFromLeft (juce::jmin (labelWidth, row.getWidth())));
+        auto row = area.removeFromTop (juce::jmin (lfoRowHeight, area.getHeight()));
+        label->setBounds (row.removeFromLeft (juce::jmin (lfoLabelWidth, row.getWidth())));
         control->setBounds (row);
-        area.removeFromTop (juce::jmin (rowGap, area.getHeight()));
+        area.removeFromTop (juce::jmin (lfoRowGap, area.getHeight()));
     }
 }

@@ -2,9 +2,9 @@
 
 namespace
 {
-constexpr int margin = 8;
+constexpr int popoverMargin = 8;
 constexpr int textRowHeight = 20;
-constexpr int rowHeight = 24;
+constexpr int popoverRowHeight = 24;
 constexpr int gap = 6;
 constexpr int highestController = 127;
 const juce::String learnText{ "Learn" };
@@ -160,16 +160,16 @@ void MidiCCMappingPopover::paint (juce::Graphics& g) { g.fillAll (juce::Colour (
 
 void MidiCCMappingPopover::resized()
 {
-    auto area = getLocalBounds().reduced (margin);
+    auto area = getLocalBounds().reduced (popoverMargin);
     area.setSize (juce::jmax (0, area.getWidth()), juce::jmax (0, area.getHeight()));
     // The two text rows take 20 px, so that in 120 px the buttons keep room for their text.
     title.setBounds (area.removeFromTop (juce::jmin (textRowHeight, area.getHeight())));
     area.removeFromTop (juce::jmin (gap, area.getHeight()));
     status.setBounds (area.removeFromTop (juce::jmin (textRowHeight, area.getHeight())));
     area.removeFromTop (juce::jmin (gap, area.getHeight()));
-    numberEditor.setBounds (area.removeFromTop (juce::jmin (rowHeight, area.getHeight())));
+    numberEditor.setBounds (area.removeFromTop (juce::jmin (popoverRowHeight, area.getHeight())));
     area.removeFromTop (juce::jmin (gap, area.getHeight()));
-    auto buttons = area.removeFromTop (juce::jmin (rowHeight, area.getHeight()));
+    auto buttons = area.removeFromTop (juce::jmin (popoverRowHeight, area.getHeight()));
     learnButton.setBounds (buttons.removeFromLeft (juce::jmin (buttons.getWidth() / 2 - 3, buttons.getWidth())));
     buttons.removeFromLeft (juce::jmin (gap, buttons.getWidth()));
     clearButton.setBounds (buttons);

@@ -15,7 +15,7 @@ namespace
 constexpr juce::uint32 panelColour = 0xff2d2d2d;
 constexpr juce::uint32 edgeColour = 0xff4a4a4a;
 constexpr int rightClickReach = 15;
-constexpr int margin = 8;
+constexpr int inspectorMargin = 8;
 
 bool isModulationChild (const juce::ValueTree& child)
 {
@@ -217,7 +217,7 @@ void ObjectInspector::paint (juce::Graphics& g)
 
 void ObjectInspector::resized()
 {
-    auto area = getLocalBounds().reduced (margin);
+    auto area = getLocalBounds().reduced (inspectorMargin);
     area.setSize (juce::jmax (0, area.getWidth()), juce::jmax (0, area.getHeight()));
 
     objectSelector.setBounds (area.removeFromTop (juce::jmin (area.getHeight(), 28)));

@@ -162,4 +162,10 @@ inline const juce::Identifier midiOutCCX{ "midiOutCCX" };
 inline const juce::Identifier midiOutCCY{ "midiOutCCY" };
 inline const juce::Identifier midiOutCCZ{ "midiOutCCZ" };
 inline const juce::Identifier midiOutDevice{ "midiOutDevice" };
+
+// True for the three keys of an object's position.
+inline bool isPositionKey (const juce::Identifier& key)
+{
+    return key == posX || key == posY || key == posZ;
+}
 } // namespace TreeKeys

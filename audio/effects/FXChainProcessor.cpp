@@ -11,8 +11,6 @@
 
 namespace
 {
-constexpr int pluginType = (int) EffectType::Plugin;
-
 std::unique_ptr<juce::AudioProcessor> createBuiltInEffect (int type)
 {
     switch (type)
@@ -88,7 +86,7 @@ void FXChainProcessor::prepareSlot (Slot& slot) const
     slot.mixGain.reset ((int) std::floor (sampleRate * enableRampSeconds));
     slot.mixGain.setCurrentAndTargetValue (slot.enabled ? 1.0f : 0.0f);
 
-    if (slot.type == pluginType)
+    if (slot.type == (int) EffectType::Plugin)
     {
         const int channels = juce::jmax (1, processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels());
         slot.pluginBuffer.setSize (channels, blockSize);
@@ -141,7 +139,7 @@ std::unique_ptr<FXChainProcessor::PendingEffect>
     if (instance->getTotalNumOutputChannels() <= 0)
         return nullptr;
 
-    return makePending (std::move (instance), pluginType, slotId);
+    return makePending (std::move (instance), (int) EffectType::Plugin, slotId);
 }
 
 bool FXChainProcessor::insertEffect (std::unique_ptr<PendingEffect> effect, int index)
@@ -280,7 +278,7 @@ void FXChainProcessor::setPluginParameter (const juce::String& slotId, int index
         return;
 
     auto& slot = slots[(size_t) slotIndex];
-    if (slot.type != pluginType)
+    if (slot.type != (int) EffectType::Plugin)
         return;
 
     const auto& parameters = slot.processor->getParameters();
@@ -291,7 +289,7 @@ void FXChainProcessor::setPluginParameter (const juce::String& slotId, int index
 float FXChainProcessor::getPluginParameter (const juce::String& slotId, int index) const
 {
     const int slotIndex = findSlotIndex (slotId);
-    if (slotIndex < 0 || slots[(size_t) slotIndex].type != pluginType)
+    if (slotIndex < 0 || slots[(size_t) slotIndex].type != (int) EffectType::Plugin)
         return 0.0f;
 
     const auto& parameters = slots[(size_t) slotIndex].processor->getParameters();
@@ -442,7 +440,7 @@ void FXChainProcessor::processPiece (juce::AudioBuffer<float>& buffer, juce::Mid
 
 void FXChainProcessor::runSlot (Slot& slot, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    if (slot.type == pluginType)
+    if (slot.type == (int) EffectType::Plugin)
         runPlugin (slot, buffer, midi);
     else
         slot.processor->processBlock (buffer, midi);

@@ -8,7 +8,6 @@
 
 namespace
 {
-constexpr int pluginType = (int) EffectType::Plugin;
 constexpr double minimumCrossfadeSeconds = 0.001;
 constexpr float halfPi = 1.5707964f;
 
@@ -514,7 +513,7 @@ void AudioEngine::captureAudioPluginStates()
             return;
 
         for (const auto& child : fxChain)
-            if (child.hasType (TreeKeys::effect) && (int) child[TreeKeys::effectType] == pluginType)
+            if (child.hasType (TreeKeys::effect) && (int) child[TreeKeys::effectType] == (int) EffectType::Plugin)
                 if (auto* processor = chain->getEffectProcessor (child[TreeKeys::fxSlotUuid].toString()))
                     plugins.emplace_back (child, processor);
     };

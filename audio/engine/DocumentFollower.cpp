@@ -4,16 +4,6 @@
 #include "model/ModelTypes.h"
 #include "model/TreeKeys.h"
 
-namespace
-{
-constexpr int pluginType = (int) EffectType::Plugin;
-
-bool isPositionKey (const juce::Identifier& key)
-{
-    return key == TreeKeys::posX || key == TreeKeys::posY || key == TreeKeys::posZ;
-}
-} // namespace
-
 DocumentFollower::DocumentFollower (EngineCore& engineCore, ProcessorSetBuilder& setBuilder, TransportController& transportToUse)
     : core (engineCore)
     , builder (setBuilder)
@@ -125,7 +115,7 @@ void DocumentFollower::valueTreePropertyChanged (juce::ValueTree& node, const ju
         if (set == nullptr)
             return;
 
-        if (!core.prepared && isPositionKey (key))
+        if (!core.prepared && TreeKeys::isPositionKey (key))
         {
             const auto& snapshot = set->object->getSnapshot();
             set->showPosition (snapshot.posX, snapshot.posY, snapshot.posZ);
@@ -350,7 +340,7 @@ void DocumentFollower::chainChildAdded (const juce::ValueTree& fxChain, const ju
     auto& chain = *state->getChain();
     std::unique_ptr<FXChainProcessor::PendingEffect> pending;
 
-    if (type == pluginType)
+    if (type == (int) EffectType::Plugin)
     {
         if (auto instance = builder.createPluginInstance (effect))
             pending = chain.makePluginEffect (std::move (instance), slotId);

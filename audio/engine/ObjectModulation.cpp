@@ -8,7 +8,6 @@
 
 namespace
 {
-constexpr int pluginType = (int) EffectType::Plugin;
 // The parameters of the sources themselves (not the gain or the binaural placement).
 constexpr int firstSoundParameter = (int) SnapshotParameter::playbackRate;
 constexpr int endOfSoundParameters = (int) SnapshotParameter::ambiAzimuth;
@@ -318,7 +317,7 @@ void ObjectModulation::modulateEffects (ObjectProcessors& set, const ChainValues
                 clampFloat (node.valueOrZero (q) + (o + offset) * (range.max - range.min) * 0.5, range.min, range.max));
         }
 
-        if (node.type != pluginType)
+        if (node.type != (int) EffectType::Plugin)
             continue;
 
         for (int i = 0; i < node.numExposed; ++i)

@@ -2,14 +2,6 @@
 
 #include "model/TreeKeys.h"
 
-namespace
-{
-bool isPositionKey (const juce::Identifier& key)
-{
-    return key == TreeKeys::posX || key == TreeKeys::posY || key == TreeKeys::posZ;
-}
-} // namespace
-
 ObjectReadouts::ObjectReadouts (const EngineCore& engineCore)
     : core (engineCore)
 {
@@ -76,7 +68,7 @@ float ObjectReadouts::getGravityModulation (const juce::String& uuid, const juce
     if (set == nullptr)
         return 0.0f;
 
-    if (isPositionKey (key))
+    if (TreeKeys::isPositionKey (key))
         return (set->object->getSnapshot().gravityReceiveMask & 0x7u) != 0 ? 0.1f : 0.0f;
 
     for (int k = 0; k < ObjectSnapshot::numParameters; ++k)

@@ -7,11 +7,6 @@
 
 #include <cmath>
 
-namespace
-{
-constexpr int pluginType = (int) EffectType::Plugin;
-} // namespace
-
 ProcessorSetBuilder::ProcessorSetBuilder (EngineCore& engineCore)
     : core (engineCore)
 {
@@ -110,7 +105,7 @@ bool ProcessorSetBuilder::addEffectFromTree (FXChainProcessor& chain, const juce
     const bool enabled = effectNode.hasProperty (TreeKeys::enabled) ? (bool) effectNode[TreeKeys::enabled] : true;
     bool added = false;
 
-    if (type == pluginType)
+    if (type == (int) EffectType::Plugin)
     {
         if (auto instance = createPluginInstance (effectNode))
             added = chain.addPluginEffect (std::move (instance), slotId);
@@ -134,7 +129,7 @@ void ProcessorSetBuilder::applyEffectParameters (FXChainProcessor& chain, const 
     std::vector<ExposedParamValues> exposed;
     const auto values = DocumentValues::readEffect (effectNode, exposed);
 
-    if (values.type == pluginType)
+    if (values.type == (int) EffectType::Plugin)
     {
         for (int i = 0; i < values.numExposed; ++i)
         {

@@ -11,11 +11,6 @@ namespace
 constexpr int outputChannel = 1;
 constexpr int maxControllerValue = 127;
 
-bool isPositionKey (const juce::Identifier& key)
-{
-    return key == TreeKeys::posX || key == TreeKeys::posY || key == TreeKeys::posZ;
-}
-
 const juce::Identifier& outputControllerKeyFor (const juce::Identifier& position)
 {
     if (position == TreeKeys::posX)
@@ -139,7 +134,7 @@ void MidiEngine::rebuildMappingTable()
 
 void MidiEngine::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
 {
-    if (tree.hasType (TreeKeys::spaceObject) && isPositionKey (property))
+    if (tree.hasType (TreeKeys::spaceObject) && TreeKeys::isPositionKey (property))
         sendPositionController (tree, property);
 }
 

@@ -13,8 +13,8 @@ const juce::Identifier EffectSlotComponent::gravityActiveProperty{ "gravityActiv
 namespace
 {
 constexpr int headerHeight = 28;
-constexpr int rowHeight = 28;
-constexpr int labelWidth = 80;
+constexpr int slotRowHeight = 28;
+constexpr int slotLabelWidth = 80;
 } // namespace
 
 EffectSlotComponent::EffectSlotComponent (const juce::ValueTree& effectTree, const juce::KnownPluginList* knownPlugins,
@@ -134,7 +134,7 @@ void EffectSlotComponent::resized()
     auto r = getLocalBounds().reduced (4);
 
     auto header = r.removeFromTop (headerHeight);
-    nameLabel.setBounds (header.removeFromLeft (labelWidth));
+    nameLabel.setBounds (header.removeFromLeft (slotLabelWidth));
     enableToggle.setBounds (header.removeFromLeft (50));
     auto icons = header.removeFromRight (72);
     upButton.setBounds (icons.removeFromLeft (24));
@@ -144,14 +144,14 @@ void EffectSlotComponent::resized()
 
     if (notFoundLabel != nullptr)
     {
-        notFoundLabel->setBounds (r.removeFromTop (rowHeight));
+        notFoundLabel->setBounds (r.removeFromTop (slotRowHeight));
         r.removeFromTop (2);
     }
 
     for (int i = 0; i < sliders.size(); ++i)
     {
-        auto row = r.removeFromTop (rowHeight);
-        sliderLabels[i]->setBounds (row.removeFromLeft (labelWidth));
+        auto row = r.removeFromTop (slotRowHeight);
+        sliderLabels[i]->setBounds (row.removeFromLeft (slotLabelWidth));
         sliders[i]->setBounds (row);
         r.removeFromTop (2);
     }

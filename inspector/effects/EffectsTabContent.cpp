@@ -11,7 +11,7 @@
 
 namespace
 {
-const juce::Colour background{ 0xff2d2d2d };
+const juce::Colour tabBackground{ 0xff2d2d2d };
 const juce::String modifyFxName{ "Modify FX" };
 const juce::String addEffectName{ "Add Effect" };
 const juce::String addPluginEffectName{ "Add Plugin Effect" };
@@ -54,7 +54,7 @@ juce::ValueTree makeExposedParams (const juce::Array<ExposedParamInfo>& params)
     return list;
 }
 
-bool isObject (const juce::ValueTree& tree) { return tree.hasType (TreeKeys::spaceObject); }
+bool isSpaceObject (const juce::ValueTree& tree) { return tree.hasType (TreeKeys::spaceObject); }
 
 juce::String sliderProperty (const juce::Component& slider, const juce::Identifier& name)
 {
@@ -165,7 +165,7 @@ EffectSlotComponent* EffectsTabContent::findSlot (const juce::String& slotUuid) 
 }
 
 //==============================================================================
-void EffectsTabContent::paint (juce::Graphics& g) { g.fillAll (background); }
+void EffectsTabContent::paint (juce::Graphics& g) { g.fillAll (tabBackground); }
 
 void EffectsTabContent::resized()
 {
@@ -625,7 +625,7 @@ void EffectsTabContent::handleParameterMenuResult (const EffectParameterMenu::Co
 
 void EffectsTabContent::refreshAxisBindingState()
 {
-    if (!isObject (targetTree))
+    if (!isSpaceObject (targetTree))
         return;
 
     for (auto* slot : slots)
@@ -672,7 +672,7 @@ void EffectsTabContent::pollModulation()
         return;
 
     const auto uuid = targetTree[TreeKeys::uuid].toString();
-    const bool object = isObject (targetTree);
+    const bool object = isSpaceObject (targetTree);
     auto* engine = services.audioEngine;
 
     float position[3] = { (float) targetTree[TreeKeys::posX], (float) targetTree[TreeKeys::posY],

@@ -2,7 +2,7 @@
 
 namespace
 {
-const juce::Colour background{ 0xff2d2d2d };
+const juce::Colour browserBackground{ 0xff2d2d2d };
 const juce::String scanText{ "Scan for Plugins" };
 const juce::String scanningText{ "Scanning..." };
 const juce::String nothingKnownText{ "No plug-ins known yet: press \"Scan for Plugins\"." };
@@ -25,7 +25,7 @@ PluginBrowserDialog::PluginBrowserDialog (PluginManager* manager, ChosenCallback
 
     listBox.setModel (this);
     listBox.setRowHeight (28);
-    listBox.setColour (juce::ListBox::backgroundColourId, background);
+    listBox.setColour (juce::ListBox::backgroundColourId, browserBackground);
     addAndMakeVisible (listBox);
 
     selectButton.onClick = [this] { confirmSelection(); };
@@ -72,7 +72,7 @@ PluginBrowserDialog::~PluginBrowserDialog()
     listBox.setModel (nullptr);
 }
 
-void PluginBrowserDialog::paint (juce::Graphics& g) { g.fillAll (background); }
+void PluginBrowserDialog::paint (juce::Graphics& g) { g.fillAll (browserBackground); }
 
 void PluginBrowserDialog::resized()
 {

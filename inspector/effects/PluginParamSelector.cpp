@@ -2,9 +2,9 @@
 
 namespace
 {
-const juce::Colour background{ 0xff2d2d2d };
+const juce::Colour selectorBackground{ 0xff2d2d2d };
 const juce::Colour headerColour{ 0xffcccccc };
-constexpr int rowHeight = 26;
+constexpr int selectorRowHeight = 26;
 
 SelectableParam rowFor (juce::AudioProcessorParameter& parameter, int index)
 {
@@ -49,8 +49,8 @@ PluginParamSelector::PluginParamSelector (juce::AudioProcessor* instance, Confir
     }
 
     listBox.setModel (this);
-    listBox.setRowHeight (rowHeight);
-    listBox.setColour (juce::ListBox::backgroundColourId, background);
+    listBox.setRowHeight (selectorRowHeight);
+    listBox.setColour (juce::ListBox::backgroundColourId, selectorBackground);
     addAndMakeVisible (listBox);
 
     headerLabel.setText ("Optionally select up to " + juce::String (maxSelected) + " parameters to expose as sliders:",
@@ -66,7 +66,7 @@ PluginParamSelector::PluginParamSelector (juce::AudioProcessor* instance, Confir
     setSize (500, 500);
 }
 
-void PluginParamSelector::paint (juce::Graphics& g) { g.fillAll (background); }
+void PluginParamSelector::paint (juce::Graphics& g) { g.fillAll (selectorBackground); }
 
 void PluginParamSelector::resized()
 {
