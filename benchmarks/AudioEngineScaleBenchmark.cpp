@@ -25,8 +25,8 @@
 namespace
 {
 using BenchmarkMeasures::deviceRate;
-using BenchmarkMeasures::threadCpuSeconds;
 using BenchmarkMeasures::residentMegabytes;
+using BenchmarkMeasures::threadCpuSeconds;
 constexpr int scaleBlockSize = 512;
 
 // A few files of different lengths, so objects share some and not others.

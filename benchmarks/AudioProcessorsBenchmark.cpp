@@ -26,8 +26,8 @@ juce::AudioBuffer<float> stereoNoise (int numSamples, float amplitude)
 
 void reportAudioTime (benchmark::State& state)
 {
-    state.counters["cpu_per_audio_second"] =
-        benchmark::Counter (processorBlockSize / deviceRate, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["cpu_per_audio_second"] = benchmark::Counter (
+        processorBlockSize / deviceRate, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void processBlocks (benchmark::State& state, juce::AudioProcessor& processor, juce::AudioBuffer<float>& block)

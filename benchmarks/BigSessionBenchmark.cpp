@@ -342,11 +342,7 @@ void BigSessionWindowSave (benchmark::State& state)
     scripted.drawOnce();
 
     timeEachRun (state,
-                 [&]
-                 {
-                     return scripted.save() ? juce::String()
-                                            : "the save failed: " + scripted.sessions().getLastSaveError();
-                 });
+                 [&] { return scripted.save() ? juce::String() : "the save failed: " + scripted.sessions().getLastSaveError(); });
 }
 
 void BigSessionModelLoad (benchmark::State& state)
@@ -363,7 +359,7 @@ void BigSessionModelLoad (benchmark::State& state)
                  [&]
                  {
                      return sessions.loadSessionFrom (BigSession::get().getFolder()) ? juce::String()
-                                                                                      : juce::String ("the session did not load");
+                                                                                     : juce::String ("the session did not load");
                  });
 }
 
