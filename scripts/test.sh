@@ -10,8 +10,18 @@ sanitizer="${1:-}"
 
 "$root/scripts/setup.sh"
 
+# The plug-ins the tests host are built once, without sanitizers, for every
+# configuration; the threaded tests host Debian's plug-ins only.
+plugin_args=()
+if [ "$sanitizer" != thread ]; then
+    plugins_dir="$root/build-test-plugins"
+    CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1 cmake -S "$root/tests/plugins" -B "$plugins_dir" -G Ninja
+    CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1 cmake --build "$plugins_dir" --parallel "$(nproc)"
+    plugin_args=("-DOSKRA_TEST_PLUGIN_BUNDLES=$plugins_dir/bundles")
+fi
+
 build_dir="$root/build${sanitizer:+-$sanitizer}"
-"$root/scripts/build.sh" "$build_dir" "-DOSKRA_SANITIZE=${sanitizer}"
+"$root/scripts/build.sh" "$build_dir" "-DOSKRA_SANITIZE=${sanitizer}" "${plugin_args[@]}"
 
 # Tests that start the real program or a JACK server take machine-wide turns;
 # they run after the rest, one at a time, and get a second try: a loaded
