@@ -1,5 +1,6 @@
 #include "app/NativeSessionDialogs.h"
 #include "support/InProcessWindows.h"
+#include "support/MessageLoop.h"
 #include "support/RecordingSessionEngine.h"
 
 #include "model/Composition.h"
@@ -14,22 +15,6 @@
 namespace
 {
 using Choice = SessionDialogs::SaveChoice;
-
-template <typename Condition>
-bool runUntil (Condition condition, int timeoutMs = 5000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-    while (!condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    }
-
-    return true;
-}
 
 template <typename ComponentType>
 ComponentType* topModal()
