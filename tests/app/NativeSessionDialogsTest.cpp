@@ -14,7 +14,7 @@
 // The real dialogs, opened on the test display and answered programmatically.
 namespace
 {
-using Choice = SessionDialogs::SaveChoice;
+using SaveChoice = SessionDialogs::SaveChoice;
 
 template <typename ComponentType>
 ComponentType* topModal()
@@ -68,17 +68,17 @@ TEST_F (NativeSessionDialogsTest, EachWayOfAnsweringTheQuestionMeansWhatItSays)
     {
         const char* name;
         std::function<void (juce::AlertWindow&)> answer;
-        Choice expected;
+        SaveChoice expected;
     };
 
     const Case cases[] = {
-        { "Save", [] (juce::AlertWindow& box) { box.triggerButtonClick ("Save"); }, Choice::save },
-        { "Don't Save", [] (juce::AlertWindow& box) { box.triggerButtonClick ("Don't Save"); }, Choice::dontSave },
-        { "Cancel", [] (juce::AlertWindow& box) { box.triggerButtonClick ("Cancel"); }, Choice::cancel },
+        { "Save", [] (juce::AlertWindow& box) { box.triggerButtonClick ("Save"); }, SaveChoice::save },
+        { "Don't Save", [] (juce::AlertWindow& box) { box.triggerButtonClick ("Don't Save"); }, SaveChoice::dontSave },
+        { "Cancel", [] (juce::AlertWindow& box) { box.triggerButtonClick ("Cancel"); }, SaveChoice::cancel },
         { "Escape",
           [] (juce::AlertWindow& box)
           { static_cast<juce::Component&> (box).keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)); },
-          Choice::cancel },
+          SaveChoice::cancel },
     };
 
     NativeSessionDialogs dialogs;
@@ -86,9 +86,9 @@ TEST_F (NativeSessionDialogsTest, EachWayOfAnsweringTheQuestionMeansWhatItSays)
     for (const auto& c : cases)
     {
         int answers = 0;
-        std::optional<Choice> answer;
+        std::optional<SaveChoice> answer;
         dialogs.askToSaveChanges (
-            [&] (Choice choice)
+            [&] (SaveChoice choice)
             {
                 ++answers;
                 answer = choice;
