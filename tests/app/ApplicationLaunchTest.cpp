@@ -12,10 +12,6 @@
 // writes a settings file of the test's own.
 namespace
 {
-const juce::String windowTitle = "Untitled - Oskra";
-constexpr int startTimeoutMs = 30000;
-constexpr int exitTimeoutMs = 30000;
-
 class ApplicationLaunch : public ::testing::Test
 {
 protected:
@@ -48,9 +44,9 @@ protected:
     static int closeAndWait (ApplicationProcess& program)
     {
         constexpr int retryMs = 2000;
-        for (int waited = 0; waited < exitTimeoutMs; waited += retryMs)
+        for (int waited = 0; waited < DesktopSession::exitTimeoutMs; waited += retryMs)
         {
-            DesktopSession::closeWindow (windowTitle);
+            DesktopSession::closeWindow (DesktopSession::untitledTitle);
             const int exitCode = program.waitForExit (retryMs);
             if (exitCode >= 0)
                 return exitCode;
@@ -79,8 +75,9 @@ TEST_F (ApplicationLaunch, StartsWithoutASoundCardAndWritesItsSettingsOnQuit)
 
     ApplicationProcess program;
     ASSERT_TRUE (program.start ({}, environment (uniqueName ("no-server-"))));
-    ASSERT_TRUE (DesktopSession::waitForWindow (windowTitle, startTimeoutMs)) << program.getOutput();
-    EXPECT_EQ (DesktopSession::countWindows (windowTitle), 1);
+    ASSERT_TRUE (DesktopSession::waitForWindow (DesktopSession::untitledTitle, DesktopSession::startTimeoutMs))
+        << program.getOutput();
+    EXPECT_EQ (DesktopSession::countWindows (DesktopSession::untitledTitle), 1);
 
     EXPECT_EQ (closeAndWait (program), 0) << program.getOutput();
     EXPECT_EQ (countLines (program.getOutput(), KivrenApplication::audioDeviceErrorPrefix), 1) << program.getOutput();
@@ -120,7 +117,8 @@ TEST_F (ApplicationLaunch, OpensTheAudioDeviceAndKeepsTheKnownPluginsAcrossARun)
 
     ApplicationProcess program;
     ASSERT_TRUE (program.start ({}, environment (server.getName())));
-    ASSERT_TRUE (DesktopSession::waitForWindow (windowTitle, startTimeoutMs)) << program.getOutput();
+    ASSERT_TRUE (DesktopSession::waitForWindow (DesktopSession::untitledTitle, DesktopSession::startTimeoutMs))
+        << program.getOutput();
     const auto ports = server.listPorts();
     const int exitCode = closeAndWait (program);
 
@@ -144,14 +142,15 @@ TEST_F (ApplicationLaunch, ASecondLaunchOpensNoSecondWindow)
 {
     ApplicationProcess first;
     ASSERT_TRUE (first.start ({}, environment (uniqueName ("no-server-"))));
-    ASSERT_TRUE (DesktopSession::waitForWindow (windowTitle, startTimeoutMs)) << first.getOutput();
+    ASSERT_TRUE (DesktopSession::waitForWindow (DesktopSession::untitledTitle, DesktopSession::startTimeoutMs))
+        << first.getOutput();
 
     ApplicationProcess second;
     ASSERT_TRUE (second.start ({}, environment (uniqueName ("no-server-"))));
-    EXPECT_EQ (second.waitForExit (exitTimeoutMs), 0) << second.getOutput();
+    EXPECT_EQ (second.waitForExit (DesktopSession::exitTimeoutMs), 0) << second.getOutput();
 
     EXPECT_TRUE (first.isRunning());
-    EXPECT_EQ (DesktopSession::countWindows (windowTitle), 1);
+    EXPECT_EQ (DesktopSession::countWindows (DesktopSession::untitledTitle), 1);
     EXPECT_EQ (closeAndWait (first), 0) << first.getOutput();
 }
 
@@ -160,14 +159,15 @@ TEST_F (ApplicationLaunch, AScanChildRunsBesideTheWorkstation)
 {
     ApplicationProcess workstation;
     ASSERT_TRUE (workstation.start ({}, environment (uniqueName ("no-server-"))));
-    ASSERT_TRUE (DesktopSession::waitForWindow (windowTitle, startTimeoutMs)) << workstation.getOutput();
+    ASSERT_TRUE (DesktopSession::waitForWindow (DesktopSession::untitledTitle, DesktopSession::startTimeoutMs))
+        << workstation.getOutput();
 
     const auto result = temp / "result.xml";
     ApplicationProcess child;
     ASSERT_TRUE (child.start (
         { "--scan-plugin", "--format", "VST3", "--id", "/usr/lib/vst3/ZamComp.vst3", "--output", result.getFullPathName() },
         environment ({})));
-    EXPECT_EQ (child.waitForExit (exitTimeoutMs), 0) << child.getOutput();
+    EXPECT_EQ (child.waitForExit (DesktopSession::exitTimeoutMs), 0) << child.getOutput();
     EXPECT_TRUE (result.existsAsFile());
 
     EXPECT_EQ (closeAndWait (workstation), 0) << workstation.getOutput();

@@ -1,5 +1,6 @@
 #include "app/InstanceHandOver.h"
 
+#include "support/MessageLoop.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -11,19 +12,6 @@
 namespace
 {
 using Role = InstanceHandOver::Role;
-
-template <typename Condition>
-bool runUntil (Condition condition, int timeoutMs = 5000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (!condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    }
-    return true;
-}
 
 struct InstanceHandOverTest : ::testing::Test
 {

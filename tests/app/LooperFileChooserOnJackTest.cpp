@@ -21,40 +21,39 @@
 // then record a take whose mix must hold the chosen file's tone.
 namespace
 {
-constexpr double toneFrequency = 440.0;
-constexpr int stepTimeoutMs = 10000;
+constexpr double looperToneFrequency = 440.0;
 
 using LooperFileChooserOnJackDesktop = MainComponentFixture;
 
-void pump (int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds); }
+void pumpFor (int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds); }
 
 template <typename Condition>
-bool pumpUntil (Condition condition, int timeoutMs = stepTimeoutMs)
+bool pumpUntil (Condition condition, int timeoutMs = DesktopSession::stepTimeoutMs)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
     while (!condition())
     {
         if (juce::Time::getMillisecondCounter() > end)
             return false;
-        pump (20);
+        pumpFor (20);
     }
     return true;
 }
 
 // The window lives in this process: it sees the X events only while the
 // message loop runs, so every command is followed by a turn of the loop.
-void xdotool (const juce::StringArray& arguments)
+void xdotoolThenPump (const juce::StringArray& arguments)
 {
     juce::StringArray command{ "xdotool" };
     command.addArray (arguments);
     DesktopSession::runAndRead (command);
-    pump (200);
+    pumpFor (200);
 }
 
 void clickOnScreen (juce::Point<int> where)
 {
-    xdotool ({ "mousemove", "--sync", juce::String (where.x), juce::String (where.y) });
-    xdotool ({ "click", "1" });
+    xdotoolThenPump ({ "mousemove", "--sync", juce::String (where.x), juce::String (where.y) });
+    xdotoolThenPump ({ "click", "1" });
 }
 
 void clickOn (juce::Component& component) { clickOnScreen (component.getScreenBounds().getCentre()); }
@@ -110,7 +109,7 @@ TEST_F (LooperFileChooserOnJackDesktop, AFileChosenInTheRealChooserIsWhatTheLoop
     settings->setValue (AudioRecorder::recordingDirKey, recordings.getFullPathName());
     const auto tone = (temp / "sounds").getChildFile ("tone.wav");
     ASSERT_TRUE (tone.getParentDirectory().createDirectory());
-    ASSERT_TRUE (TestSignals::writeWav (tone, TestSignals::sine (1, 48000, toneFrequency, 48000.0, 0.5f), 48000.0));
+    ASSERT_TRUE (TestSignals::writeWav (tone, TestSignals::sine (1, 48000, looperToneFrequency, 48000.0, 0.5f), 48000.0));
 
     auto services = MainComponent::Services();
     services.userSettings = settings.get();
@@ -133,8 +132,8 @@ TEST_F (LooperFileChooserOnJackDesktop, AFileChosenInTheRealChooserIsWhatTheLoop
 
     const auto windowId = juce::String ((juce::pointer_sized_uint) window->getWindowHandle());
     ASSERT_TRUE (pumpUntil ([&] { return window->isShowing() && canvas.getWidth() > 0; }));
-    xdotool ({ "windowactivate", "--sync", windowId });
-    pump (500);
+    xdotoolThenPump ({ "windowactivate", "--sync", windowId });
+    pumpFor (500);
 
     // Pick the looper on the canvas.
     const auto onCanvas = canvas.getCamera().planeToScreen (CanvasRenderer::project (place, canvas.getViewMode()));
@@ -148,7 +147,7 @@ TEST_F (LooperFileChooserOnJackDesktop, AFileChosenInTheRealChooserIsWhatTheLoop
     auto& viewport = inspector.getViewport();
     if (!viewport.getScreenBounds().contains (fileButton.getScreenBounds()))
         viewport.setViewPosition (0, content.getLocalPoint (&fileButton, juce::Point<int>()).y - 10);
-    pump (200);
+    pumpFor (200);
     EXPECT_EQ (content.soundFileLabel.getText(), "No file loaded");
     clickOn (fileButton);
 
@@ -158,14 +157,14 @@ TEST_F (LooperFileChooserOnJackDesktop, AFileChosenInTheRealChooserIsWhatTheLoop
     ASSERT_TRUE (pumpUntil ([&] { return (chooser = openChooser()) != nullptr && chooser->isShowing(); }))
         << "the file button opened no chooser";
     EXPECT_EQ (chooser->getName(), "Select an audio file...");
-    pump (500);
+    pumpFor (500);
     auto* nameBox = fileNameBoxOf (*chooser);
     ASSERT_NE (nameBox, nullptr);
     clickOn (*nameBox);
-    xdotool ({ "key", "--clearmodifiers", "ctrl+a" });
-    xdotool ({ juce::String ("type"), "--delay", "20", tone.getFullPathName() });
-    xdotool ({ "key", "--clearmodifiers", "Return" });
-    xdotool ({ "key", "--clearmodifiers", "Return" });
+    xdotoolThenPump ({ "key", "--clearmodifiers", "ctrl+a" });
+    xdotoolThenPump ({ juce::String ("type"), "--delay", "20", tone.getFullPathName() });
+    xdotoolThenPump ({ "key", "--clearmodifiers", "Return" });
+    xdotoolThenPump ({ "key", "--clearmodifiers", "Return" });
 
     ASSERT_TRUE (pumpUntil ([&] { return openChooser() == nullptr; })) << "the chooser stayed open";
     ASSERT_TRUE (pumpUntil ([&] { return looper[TreeKeys::audioFile].toString() == tone.getFullPathName(); }))
@@ -178,10 +177,10 @@ TEST_F (LooperFileChooserOnJackDesktop, AFileChosenInTheRealChooserIsWhatTheLoop
     ASSERT_TRUE (pumpUntil ([&] { return main.getAudioEngine().getTransport().isRunning(); }));
     clickOn (transport.getRecButton());
     ASSERT_TRUE (pumpUntil ([&] { return main.getRecorder().isRecording(); })) << presented->shown.joinIntoString ("\n");
-    pump (2500);
+    pumpFor (2500);
     clickOn (transport.getStopButton());
     ASSERT_TRUE (pumpUntil ([&] { return !main.getRecorder().isRecording(); }));
-    pump (500);
+    pumpFor (500);
 
     const auto takes = recordings.findChildFiles (juce::File::findDirectories, false);
     ASSERT_EQ (takes.size(), 1);
@@ -189,9 +188,9 @@ TEST_F (LooperFileChooserOnJackDesktop, AFileChosenInTheRealChooserIsWhatTheLoop
     ASSERT_TRUE (take.readable);
     EXPECT_GT (take.length(), 48000) << "about two and a half seconds were recorded";
     // The looper's tone stands well above a neighbouring frequency.
-    const auto level = SignalMeasure::toneLevel (take.samples, 0, toneFrequency, take.sampleRate);
+    const auto level = SignalMeasure::toneLevel (take.samples, 0, looperToneFrequency, take.sampleRate);
     EXPECT_GT (level, 0.05) << "the take holds the chosen file's tone";
-    EXPECT_GT (level, 10.0 * SignalMeasure::toneLevel (take.samples, 0, 2.0 * toneFrequency + 37.0, take.sampleRate));
+    EXPECT_GT (level, 10.0 * SignalMeasure::toneLevel (take.samples, 0, 2.0 * looperToneFrequency + 37.0, take.sampleRate));
 
     window.reset();
     devices.closeAudioDevice();

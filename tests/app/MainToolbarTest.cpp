@@ -4,18 +4,13 @@
 #include "audio/recording/AudioRecorder.h"
 #include "model/ModelTypes.h"
 #include "model/TreeKeys.h"
+#include "support/SimulatedInput.h"
 
 // The toolbar inside the main component: the add buttons, the selection and
 // undo history they leave, the inspector toggle and the Settings panel.
 namespace
 {
 using MainToolbarTest = MainComponentFixture;
-
-void click (juce::Button& button)
-{
-    button.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-}
 
 juce::ValueTree objectsOfCurrentSpace (MainComponent& main)
 {

@@ -10,10 +10,6 @@
 // where its strips are drawn, and a second launch bringing it to the front.
 namespace
 {
-const juce::String windowTitle = "Untitled - Oskra";
-constexpr int startTimeoutMs = 30000;
-constexpr int exitTimeoutMs = 30000;
-
 juce::String hex (juce::Colour colour) { return colour.toDisplayString (false); }
 
 struct MainWindowDesktop : ::testing::Test
@@ -36,8 +32,9 @@ TEST_F (MainWindowDesktop, OpensTitledWithItsStripsKeepsItsMinimumSizeAndComesBa
     home.createDirectory();
     ApplicationProcess program;
     ASSERT_TRUE (program.start ({}, environment()));
-    ASSERT_TRUE (DesktopSession::waitForWindow (windowTitle, startTimeoutMs)) << program.getOutput();
-    const auto id = WindowProbe::idOf (windowTitle);
+    ASSERT_TRUE (DesktopSession::waitForWindow (DesktopSession::untitledTitle, DesktopSession::startTimeoutMs))
+        << program.getOutput();
+    const auto id = WindowProbe::idOf (DesktopSession::untitledTitle);
     ASSERT_TRUE (id.isNotEmpty());
 
     // At 1280 wide (the test screen's width, less what the window manager's
@@ -66,10 +63,14 @@ TEST_F (MainWindowDesktop, OpensTitledWithItsStripsKeepsItsMinimumSizeAndComesBa
     ASSERT_LT (top, 80) << "no toolbar near the top of the window";
 
     const Point points[] = {
-        { "toolbar", 640, top + 20, 0xff333333 },     { "toolbar's bottom line", 640, top + 39, 0xff4a4a4a },
-        { "canvas", 10, 300, 0xff1a1a1a },            { "inspector's left edge", w - 280, 300, 0xff4a4a4a },
-        { "inspector", w - 140, 500, 0xff2d2d2d },    { "transport bar's top line", 250, h - 76, 0xff4a4a4a },
-        { "transport bar", 250, h - 56, 0xff333333 }, { "switcher's top line", 640, h - 36, 0xff4a4a4a },
+        { "toolbar", 640, top + 20, 0xff333333 },
+        { "toolbar's bottom line", 640, top + 39, 0xff4a4a4a },
+        { "canvas", 10, 300, 0xff1a1a1a },
+        { "inspector's left edge", w - 280, 300, 0xff4a4a4a },
+        { "inspector", w - 140, 500, 0xff2d2d2d },
+        { "transport bar's top line", 250, h - 76, 0xff4a4a4a },
+        { "transport bar", 250, h - 56, 0xff333333 },
+        { "switcher's top line", 640, h - 36, 0xff4a4a4a },
         { "switcher", 640, h - 10, 0xff2a2a2a },
     };
     for (const auto& p : points)
@@ -88,17 +89,17 @@ TEST_F (MainWindowDesktop, OpensTitledWithItsStripsKeepsItsMinimumSizeAndComesBa
     DesktopSession::runAndRead ({ "xdotool", "windowminimize", "--sync", id });
     ApplicationProcess second;
     ASSERT_TRUE (second.start ({}, environment()));
-    EXPECT_EQ (second.waitForExit (exitTimeoutMs), 0) << second.getOutput();
+    EXPECT_EQ (second.waitForExit (DesktopSession::exitTimeoutMs), 0) << second.getOutput();
     EXPECT_TRUE (WindowProbe::waitFor (
         [&] {
             return DesktopSession::runAndRead ({ "xdotool", "getactivewindow" }).trim() == id;
         }))
         << "the active window is " << DesktopSession::runAndRead ({ "xdotool", "getactivewindow", "getwindowname" });
-    EXPECT_EQ (DesktopSession::countWindows (windowTitle), 1);
+    EXPECT_EQ (DesktopSession::countWindows (DesktopSession::untitledTitle), 1);
 
-    for (int waited = 0; waited < exitTimeoutMs && program.isRunning(); waited += 2000)
+    for (int waited = 0; waited < DesktopSession::exitTimeoutMs && program.isRunning(); waited += 2000)
     {
-        DesktopSession::closeWindow (windowTitle);
+        DesktopSession::closeWindow (DesktopSession::untitledTitle);
         program.waitForExit (2000);
     }
     EXPECT_EQ (program.waitForExit (1000), 0) << program.getOutput();

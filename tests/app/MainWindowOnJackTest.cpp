@@ -16,9 +16,7 @@
 // clicked with real X input: Play, REC, then Stop while recording.
 namespace
 {
-constexpr int startTimeoutMs = 30000;
-constexpr int exitTimeoutMs = 30000;
-constexpr double toneFrequency = 441.0;
+constexpr double jackToneFrequency = 441.0;
 
 struct MainWindowOnJack : SessionFixture
 {
@@ -31,7 +29,7 @@ TEST_F (MainWindowOnJack, PlayRecAndStopLeaveATakeOfTheLooper)
 
     // A session whose one wave looper plays a steady tone.
     const auto tone = temp / "tone.wav";
-    ASSERT_TRUE (TestSignals::writeWav (tone, TestSignals::sine (1, 48000, toneFrequency, 48000.0, 0.5f), 48000.0));
+    ASSERT_TRUE (TestSignals::writeWav (tone, TestSignals::sine (1, 48000, jackToneFrequency, 48000.0, 0.5f), 48000.0));
     addWaveLooper (tone);
     const auto session = temp / "Loop.kivren";
     saveTo (session);
@@ -58,7 +56,7 @@ TEST_F (MainWindowOnJack, PlayRecAndStopLeaveATakeOfTheLooper)
 
     ApplicationProcess program;
     ASSERT_TRUE (program.start ({ session.getFullPathName() }, environment));
-    ASSERT_TRUE (DesktopSession::waitForWindow ("Loop - Oskra", startTimeoutMs)) << program.getOutput();
+    ASSERT_TRUE (DesktopSession::waitForWindow ("Loop - Oskra", DesktopSession::startTimeoutMs)) << program.getOutput();
     const auto id = WindowProbe::idOf ("Loop - Oskra");
     const auto size = WindowProbe::sizeOf (id);
     juce::Thread::sleep (500);
@@ -80,13 +78,13 @@ TEST_F (MainWindowOnJack, PlayRecAndStopLeaveATakeOfTheLooper)
     EXPECT_EQ (take.numChannels, 2);
     EXPECT_EQ (take.sampleRate, 48000.0);
     EXPECT_GT (take.length(), 48000) << "about two and a half seconds were recorded";
-    EXPECT_GT (SignalMeasure::toneLevel (take.samples, 0, toneFrequency, take.sampleRate), 0.05)
+    EXPECT_GT (SignalMeasure::toneLevel (take.samples, 0, jackToneFrequency, take.sampleRate), 0.05)
         << "the take holds the looper's tone";
 
     // Stop ended the take (its folder was shown) before it stopped the transport.
     EXPECT_EQ (revealed.loadFileAsString().trim(), takes[0].getFullPathName()) << program.getOutput();
 
-    for (int waited = 0; waited < exitTimeoutMs && program.isRunning(); waited += 2000)
+    for (int waited = 0; waited < DesktopSession::exitTimeoutMs && program.isRunning(); waited += 2000)
     {
         DesktopSession::closeWindow ("Loop - Oskra");
         program.waitForExit (2000);

@@ -17,7 +17,6 @@ namespace
 {
 namespace L = JourneyLayout;
 
-const juce::String untitledEdited = "Untitled * - Oskra";
 const juce::Point<int> editTitle{ 75, 12 };
 
 // A popup menu is drawn with a one pixel frame of this grey.
@@ -188,7 +187,7 @@ TEST_F (MenuBarAndPreferencesDesktop, TheEditMenuActsInOrderAndPreferencesWrites
     // A new looper is selected and can be undone, copied and deleted.
     const auto empty = canvasBodies();
     desk.click (L::waveLooperButton);
-    ASSERT_TRUE (desk.waitForTitle (untitledEdited)) << desk.currentTitle();
+    ASSERT_TRUE (desk.waitForTitle (DesktopSession::untitledEditedTitle)) << desk.currentTitle();
     const auto oneObject = canvasBodies();
     ASSERT_GT (oneObject, empty + 1000) << "the new looper is not drawn";
     menu = openEditMenu ("02-edit-selected");
@@ -257,7 +256,7 @@ TEST_F (MenuBarAndPreferencesDesktop, TheEditMenuActsInOrderAndPreferencesWrites
     // Escape closes the dialog; the document is as the menu left it.
     desk.key ("Escape");
     EXPECT_TRUE (JourneyDesktop::waitFor ([] { return !JourneyDesktop::windowExists ("Preferences"); }));
-    ASSERT_TRUE (desk.waitForTitle (untitledEdited));
+    ASSERT_TRUE (desk.waitForTitle (DesktopSession::untitledEditedTitle));
     EXPECT_GT (canvasBodies(), undone + 1000);
 
     desk.key ("ctrl+q");

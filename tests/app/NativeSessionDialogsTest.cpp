@@ -1,5 +1,6 @@
 #include "app/NativeSessionDialogs.h"
 #include "support/InProcessWindows.h"
+#include "support/MessageLoop.h"
 #include "support/RecordingSessionEngine.h"
 
 #include "model/Composition.h"
@@ -13,23 +14,7 @@
 // The real dialogs, opened on the test display and answered programmatically.
 namespace
 {
-using Choice = SessionDialogs::SaveChoice;
-
-template <typename Condition>
-bool runUntil (Condition condition, int timeoutMs = 5000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-    while (!condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    }
-
-    return true;
-}
+using SaveChoice = SessionDialogs::SaveChoice;
 
 template <typename ComponentType>
 ComponentType* topModal()
@@ -83,17 +68,17 @@ TEST_F (NativeSessionDialogsTest, EachWayOfAnsweringTheQuestionMeansWhatItSays)
     {
         const char* name;
         std::function<void (juce::AlertWindow&)> answer;
-        Choice expected;
+        SaveChoice expected;
     };
 
     const Case cases[] = {
-        { "Save", [] (juce::AlertWindow& box) { box.triggerButtonClick ("Save"); }, Choice::save },
-        { "Don't Save", [] (juce::AlertWindow& box) { box.triggerButtonClick ("Don't Save"); }, Choice::dontSave },
-        { "Cancel", [] (juce::AlertWindow& box) { box.triggerButtonClick ("Cancel"); }, Choice::cancel },
+        { "Save", [] (juce::AlertWindow& box) { box.triggerButtonClick ("Save"); }, SaveChoice::save },
+        { "Don't Save", [] (juce::AlertWindow& box) { box.triggerButtonClick ("Don't Save"); }, SaveChoice::dontSave },
+        { "Cancel", [] (juce::AlertWindow& box) { box.triggerButtonClick ("Cancel"); }, SaveChoice::cancel },
         { "Escape",
           [] (juce::AlertWindow& box)
           { static_cast<juce::Component&> (box).keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)); },
-          Choice::cancel },
+          SaveChoice::cancel },
     };
 
     NativeSessionDialogs dialogs;
@@ -101,9 +86,9 @@ TEST_F (NativeSessionDialogsTest, EachWayOfAnsweringTheQuestionMeansWhatItSays)
     for (const auto& c : cases)
     {
         int answers = 0;
-        std::optional<Choice> answer;
+        std::optional<SaveChoice> answer;
         dialogs.askToSaveChanges (
-            [&] (Choice choice)
+            [&] (SaveChoice choice)
             {
                 ++answers;
                 answer = choice;

@@ -3,18 +3,9 @@
 
 #include "model/DefaultNodes.h"
 #include "model/TreeKeys.h"
+#include "support/SimulatedInput.h"
 
 #include <gtest/gtest.h>
-
-namespace
-{
-juce::MouseEvent mouseAt (juce::Component& component, juce::Point<float> position)
-{
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, juce::ModifierKeys::leftButtonModifier,
-                             0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component, juce::Time::getCurrentTime(), position,
-                             juce::Time::getCurrentTime(), 1, false);
-}
-} // namespace
 
 TEST (SpaceTimeline, DrawsEachSpaceAsABarOfItsDurationOnASecondsRuler)
 {

@@ -3,6 +3,7 @@
 #include "model/Composition.h"
 #include "model/ModelTypes.h"
 #include "model/TreeKeys.h"
+#include "support/SimulatedInput.h"
 
 #include <gtest/gtest.h>
 
@@ -12,13 +13,6 @@
 // write, how it follows undo, and what it shows while a take runs.
 namespace
 {
-// A click as a user makes it: the button posts it and the message loop delivers it.
-void click (juce::Button& button)
-{
-    button.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-}
-
 struct TransportBarTest : ::testing::Test
 {
     TransportBarTest() { bar.setSize (900, 40); }

@@ -101,7 +101,7 @@ private:
     int port = 0;
 };
 
-struct RecordingPresenter : UpdateChecker::OfferPresenter
+struct NotedOfferPresenter : UpdateChecker::OfferPresenter
 {
     void showOffer (const juce::String& title, const juce::String& message, std::function<void (bool)> onClosed) override
     {
@@ -199,7 +199,7 @@ TEST (UpdateChecker, ChecksAtMostOnceADayAndNotAtAllWithoutAHost)
     TempFolder folder;
     juce::PropertiesFile settings (folder / "test.settings", juce::PropertiesFile::Options());
     std::atomic<int> fetches{ 0 };
-    RecordingPresenter presenter;
+    NotedOfferPresenter presenter;
     UpdateChecker checker (juce::URL ("https://updates.example.org/oskra/latest-version.json"), &presenter,
                            [&fetches] (const juce::URL&, juce::Thread&)
                            {
@@ -292,7 +292,7 @@ TEST (UpdateChecker, FetchesTheManifestFromARealServerAndOffersOnlyANewerVersion
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.label);
-        RecordingPresenter presenter;
+        NotedOfferPresenter presenter;
         UpdateChecker checker (server.manifestAddress(), &presenter);
 
         server.serve (c.manifest);
@@ -314,7 +314,7 @@ TEST (UpdateChecker, FetchesTheManifestFromARealServerAndOffersOnlyANewerVersion
 
 TEST (UpdateChecker, AnOfferPostedAfterTheCheckerIsGoneIsDropped)
 {
-    RecordingPresenter presenter;
+    NotedOfferPresenter presenter;
     {
         UpdateChecker checker (juce::URL ("https://updates.example.org/oskra/latest-version.json"), &presenter,
                                [] (const juce::URL&, juce::Thread&) { return juce::String (R"({"version": "3.0.0"})"); });

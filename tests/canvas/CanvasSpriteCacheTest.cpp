@@ -24,7 +24,7 @@ void paintDisc (juce::Graphics& g, juce::Point<float> at, juce::Colour colour)
     g.fillEllipse (at.x - 10.0f, at.y - 10.0f, 20.0f, 20.0f);
 }
 
-int largestDifference (const juce::Image& a, const juce::Image& b)
+int largestPixelDifference (const juce::Image& a, const juce::Image& b)
 {
     int largest = 0;
     for (int y = 0; y < a.getHeight(); ++y)
@@ -83,8 +83,8 @@ TEST (CanvasSpriteCache, KeptPicturesLookLikeDirectDrawingAlsoCutByTheFrameEdge)
     const auto reference = directFrame (discs);
 
     EXPECT_EQ (frames.cache.getNumKept(), 2) << "one picture per colour";
-    EXPECT_LE (largestDifference (first, reference), 2);
-    EXPECT_LE (largestDifference (second, reference), 2);
+    EXPECT_LE (largestPixelDifference (first, reference), 2);
+    EXPECT_LE (largestPixelDifference (second, reference), 2);
     EXPECT_GT (second.getPixelAt (50, 40).getRed(), 180);
     EXPECT_GT (second.getPixelAt (199, 0).getRed(), 60) << "the part inside the frame is drawn";
 }
@@ -101,11 +101,11 @@ TEST (CanvasSpriteCache, AFullBudgetDrawsStraightAndMakesRoomForTheNextFrame)
 
     const auto refused = frames.drawFrame ({ { green, at } });
     EXPECT_EQ (frames.cache.getNumKept(), 1) << "the green disc did not fit";
-    EXPECT_LE (largestDifference (refused, directFrame ({ { green, at } })), 2) << "and was drawn all the same";
+    EXPECT_LE (largestPixelDifference (refused, directFrame ({ { green, at } })), 2) << "and was drawn all the same";
 
     // The red one went unused: the next frame lets it go and keeps the green one.
     const auto kept = frames.drawFrame ({ { green, at } });
     EXPECT_EQ (frames.cache.getNumKept(), 1);
     EXPECT_LE (frames.cache.getBytesKept(), (size_t) 36 * 36 * sizeof (juce::PixelARGB));
-    EXPECT_LE (largestDifference (kept, directFrame ({ { green, at } })), 2);
+    EXPECT_LE (largestPixelDifference (kept, directFrame ({ { green, at } })), 2);
 }

@@ -11,17 +11,13 @@
 // caught by a rubber band and deleted, each step seen in the window.
 namespace
 {
-const juce::String windowTitle = "Untitled - Oskra";
-const juce::String editedTitle = "Untitled * - Oskra";
-constexpr int startTimeoutMs = 30000;
+juce::String runCommand (const juce::StringArray& command) { return DesktopSession::runAndRead (command, 20000); }
 
-juce::String run (const juce::StringArray& command) { return DesktopSession::runAndRead (command, 20000); }
-
-juce::String windowId (const juce::String& title)
+juce::String canvasWindowId (const juce::String& title)
 {
     // xdotool takes a regular expression: the "*" of an edited title is escaped.
     const auto pattern = "^" + title.replace ("*", "\\*") + "$";
-    return DesktopSession::windowNumbers (run ({ "xdotool", "search", "--name", pattern }))[0];
+    return DesktopSession::windowNumbers (runCommand ({ "xdotool", "search", "--name", pattern }))[0];
 }
 
 template <typename Condition>
@@ -60,7 +56,7 @@ struct SpatialCanvasDesktop : ::testing::Test
     juce::Image capture()
     {
         const auto file = temp / ("shot" + juce::String (shots++) + ".png");
-        run ({ "import", "-window", id, "png:" + file.getFullPathName() });
+        runCommand ({ "import", "-window", id, "png:" + file.getFullPathName() });
         return juce::ImageFileFormat::loadFrom (file);
     }
 
@@ -70,19 +66,22 @@ struct SpatialCanvasDesktop : ::testing::Test
         return image.isValid() && looksLikeABody (image.getPixelAt (p.x, p.y));
     }
 
-    void moveTo (juce::Point<int> p) { run ({ "xdotool", "mousemove", "--window", id, juce::String (p.x), juce::String (p.y) }); }
+    void moveTo (juce::Point<int> p)
+    {
+        runCommand ({ "xdotool", "mousemove", "--window", id, juce::String (p.x), juce::String (p.y) });
+    }
 
     // A drag in small steps, as a hand makes it.
     void dragWithButton (juce::Point<int> from, juce::Point<int> to)
     {
         moveTo (from);
-        run ({ "xdotool", "mousedown", "1" });
+        runCommand ({ "xdotool", "mousedown", "1" });
         for (int i = 1; i <= 12; ++i)
         {
             moveTo (from + (to - from) * i / 12);
             juce::Thread::sleep (16);
         }
-        run ({ "xdotool", "mouseup", "1" });
+        runCommand ({ "xdotool", "mouseup", "1" });
         juce::Thread::sleep (300);
     }
 
@@ -97,11 +96,12 @@ TEST_F (SpatialCanvasDesktop, AddDragRubberBandAndDeleteWithTheRealPointer)
     home.createDirectory();
     ApplicationProcess program;
     ASSERT_TRUE (program.start ({}, environment()));
-    ASSERT_TRUE (DesktopSession::waitForWindow (windowTitle, startTimeoutMs)) << program.getOutput();
-    id = windowId (windowTitle);
+    ASSERT_TRUE (DesktopSession::waitForWindow (DesktopSession::untitledTitle, DesktopSession::startTimeoutMs))
+        << program.getOutput();
+    id = canvasWindowId (DesktopSession::untitledTitle);
     ASSERT_TRUE (id.isNotEmpty());
-    run ({ "xdotool", "windowsize", id, "1280", "720" });
-    run ({ "xdotool", "windowactivate", "--sync", id });
+    runCommand ({ "xdotool", "windowsize", id, "1280", "720" });
+    runCommand ({ "xdotool", "windowactivate", "--sync", id });
     juce::Thread::sleep (800);
 
     // The canvas lies below the 40-pixel toolbar, left of the 280-pixel inspector.
@@ -110,17 +110,18 @@ TEST_F (SpatialCanvasDesktop, AddDragRubberBandAndDeleteWithTheRealPointer)
 
     // Right click, then the keyboard walks the "Add" menu to "Step Sequencer".
     moveTo (addAt);
-    run ({ "xdotool", "click", "3" });
+    runCommand ({ "xdotool", "click", "3" });
     juce::Thread::sleep (500);
     for (const auto* key : { "Down", "Right", "Down", "Return" })
     {
-        run ({ "xdotool", "key", key });
+        runCommand ({ "xdotool", "key", key });
         juce::Thread::sleep (200);
     }
 
     ASSERT_TRUE (waitFor ([&] { return bodyAt (addAt); })) << "no object appeared at the right click";
-    EXPECT_TRUE (DesktopSession::waitForWindow (editedTitle, 5000)) << "the document is not marked as changed";
-    id = windowId (editedTitle);
+    EXPECT_TRUE (DesktopSession::waitForWindow (DesktopSession::untitledEditedTitle, 5000))
+        << "the document is not marked as changed";
+    id = canvasWindowId (DesktopSession::untitledEditedTitle);
 
     // Drag it; it follows the pointer.
     const juce::Point<int> dragTo (500, 350);
@@ -131,9 +132,9 @@ TEST_F (SpatialCanvasDesktop, AddDragRubberBandAndDeleteWithTheRealPointer)
     // A click on empty space deselects; a rubber band around it selects it,
     // and Delete removes it.
     moveTo ({ 150, 500 });
-    run ({ "xdotool", "click", "1" });
+    runCommand ({ "xdotool", "click", "1" });
     dragWithButton (dragTo - juce::Point<int> (80, 80), dragTo + juce::Point<int> (80, 80));
-    run ({ "xdotool", "key", "Delete" });
+    runCommand ({ "xdotool", "key", "Delete" });
     EXPECT_TRUE (waitFor ([&] { return !bodyAt (dragTo); }))
         << "the rubber band did not catch the object, or Delete did not remove it";
 

@@ -4,6 +4,7 @@
 #include "model/PathPoints.h"
 #include "model/TreeKeys.h"
 #include "support/EngineHarness.h"
+#include "support/ObjectUuid.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +12,6 @@
 
 namespace
 {
-juce::String uuidOf (const juce::ValueTree& object) { return object[TreeKeys::uuid].toString(); }
-
 // The middle of the pure green pixels of the canvas as it paints now: where
 // the green looper's body is seen. Empty when no green is shown.
 std::optional<juce::Point<float>> greenCentre (SpatialCanvas& canvas)

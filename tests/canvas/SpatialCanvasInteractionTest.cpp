@@ -5,16 +5,12 @@
 #include "model/ModelTypes.h"
 #include "model/PathPoints.h"
 #include "model/SessionManager.h"
+#include "support/ObjectUuid.h"
 #include "support/RecordingSessionEngine.h"
 #include "support/ScriptedSessionDialogs.h"
 #include "support/TempFolder.h"
 
 #include <sys/stat.h>
-
-namespace
-{
-juce::String uuidOf (const juce::ValueTree& node) { return node[TreeKeys::uuid].toString(); }
-} // namespace
 
 TEST_F (CanvasFixture, PressSelectsAndDragMovesWithoutAnUndoStep)
 {

@@ -1,18 +1,9 @@
 #include "inspector/AutomationEditor.h"
 #include "inspector/FXChainEditor.h"
 #include "inspector/ScaleSelector.h"
+#include "support/SimulatedInput.h"
 
 #include <gtest/gtest.h>
-
-namespace
-{
-juce::MouseEvent mouseAt (juce::Component& component, juce::Point<float> position)
-{
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, juce::ModifierKeys::leftButtonModifier,
-                             0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component, juce::Time::getCurrentTime(), position,
-                             juce::Time::getCurrentTime(), 1, false);
-}
-} // namespace
 
 TEST (AutomationEditor, ClicksAddSelectAndDragKeyframes)
 {

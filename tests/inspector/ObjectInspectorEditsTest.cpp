@@ -3,7 +3,7 @@
 
 namespace
 {
-using S = InspectorSection;
+using Section = InspectorSection;
 
 class ObjectInspectorEdits : public InspectorFixture
 {
@@ -253,7 +253,7 @@ TEST_F (ObjectInspectorEdits, PathPointsAreAddedRemovedAndMovedThroughTheirOwnSl
     EXPECT_EQ (wrapper.getNumPathPoints(), 2);
     EXPECT_EQ (selection.getSelectedPathPoint(), 1);
     EXPECT_EQ (content().pointsLabel.getText(), "2 points");
-    EXPECT_EQ (content().header (S::position).title, "POINT 2 POSITION");
+    EXPECT_EQ (content().header (Section::position).title, "POINT 2 POSITION");
 
     drag (content().xSlider, 0.25);
     EXPECT_EQ (wrapper.getPathPoint (1).getProperty (TreeKeys::posX), juce::var ((double) 0.25f));
@@ -335,9 +335,8 @@ TEST_F (ObjectInspectorEdits, ColourAndFilesJoinTheClickThatAskedForThem)
     files.choose (notes.getFile());
     EXPECT_EQ (looper.getProperty (TreeKeys::audioFile).toString(), wav.getFile().getFullPathName());
     EXPECT_EQ (content().soundFileLabel.getText(), wav.getFile().getFileName());
-    EXPECT_EQ (files.problems,
-               juce::StringArray (juce::String (ObjectInspector::notAudioTitle) + ": " + notes.getFile().getFileName()
-                                  + ObjectInspector::notAudioMessageSuffix));
+    EXPECT_EQ (files.problems, juce::StringArray (juce::String (ObjectInspector::notAudioTitle) + ": "
+                                                  + notes.getFile().getFileName() + ObjectInspector::notAudioMessageSuffix));
 }
 
 TEST_F (ObjectInspectorEdits, TheSpaceFormEditsTheCurrentSpacesBackground)

@@ -1,12 +1,13 @@
 #include "app/KivrenApplication.h"
 #include "audio/recording/AudioRecorder.h"
-#include "model/SessionManager.h"
 #include "model/ModelTypes.h"
+#include "model/SessionManager.h"
 #include "model/TreeKeys.h"
 #include "model/ValueTreeJson.h"
 
 #include "journeys/JourneyDesktop.h"
 #include "journeys/JourneyLayout.h"
+#include "support/DesktopSession.h"
 #include "support/RecordedFile.h"
 #include "support/SignalMeasure.h"
 #include "support/TestPlugins.h"
@@ -22,9 +23,7 @@ namespace
 {
 namespace L = JourneyLayout;
 
-constexpr double toneFrequency = 441.0;
-const juce::String untitled = "Untitled - Oskra";
-const juce::String untitledEdited = "Untitled * - Oskra";
+constexpr double journeyToneFrequency = 441.0;
 
 // The centre of the object bodies drawn inside the region of the canvas, or
 // nothing when no body is drawn there.
@@ -45,7 +44,10 @@ std::optional<juce::Point<int>> bodyCentreIn (const juce::Image& image, juce::Re
     return juce::Point<int> ((int) (sumX / count), (int) (sumY / count));
 }
 
-bool isBinauralOrange (juce::Colour c) { return c.getRed() > 180 && c.getGreen() > 100 && c.getGreen() < 170 && c.getBlue() < 60; }
+bool isBinauralOrange (juce::Colour c)
+{
+    return c.getRed() > 180 && c.getGreen() > 100 && c.getGreen() < 170 && c.getBlue() < 60;
+}
 
 juce::ValueTree readSession (const juce::File& folder)
 {
@@ -91,8 +93,8 @@ struct JourneysDesktop : ::testing::Test
     juce::File writeTone (const juce::String& name, int seconds = 2)
     {
         const auto file = desk.temp / name;
-        EXPECT_TRUE (TestSignals::writeWav (
-            file, TestSignals::sine (1, 48000 * seconds, toneFrequency, 48000.0, 0.5f), 48000.0, 24));
+        EXPECT_TRUE (TestSignals::writeWav (file, TestSignals::sine (1, 48000 * seconds, journeyToneFrequency, 48000.0, 0.5f),
+                                            48000.0, 24));
         return file;
     }
 
@@ -133,7 +135,8 @@ struct JourneysDesktop : ::testing::Test
             [&]
             {
                 const auto shot = desk.captureWindow (browser, captureName);
-                return shot.isValid() && shot.getPixelAt (L::firstPluginRowEdge.x, L::firstPluginRowEdge.y) == juce::Colour (0xff333333);
+                return shot.isValid()
+                       && shot.getPixelAt (L::firstPluginRowEdge.x, L::firstPluginRowEdge.y) == juce::Colour (0xff333333);
             },
             120000);
         if (!listed)
@@ -170,12 +173,13 @@ TEST_F (JourneysDesktop, ComposeRecordAndSaveThenComeBackToIt)
     const auto tone = writeTone ("Tone.wav");
     const auto sessionFolder = desk.temp / "Song.kivren";
 
-    ASSERT_TRUE (desk.launch (untitled)) << desk.getProgram().getOutput();
+    ASSERT_TRUE (desk.launch (DesktopSession::untitledTitle)) << desk.getProgram().getOutput();
     std::cout << figure ("start-up to a drawn window", desk.startUpMs, "ms") << std::endl;
 
     // A wave looper from the toolbar, given the tone through the real chooser.
     desk.click (L::waveLooperButton);
-    ASSERT_TRUE (desk.waitForTitle (untitledEdited)) << "adding an object does not mark the session as changed";
+    ASSERT_TRUE (desk.waitForTitle (DesktopSession::untitledEditedTitle))
+        << "adding an object does not mark the session as changed";
     desk.click (L::chooseFileButton);
     ASSERT_TRUE (desk.chooseInFileChooser ("Select an audio file...", tone, 2));
     const auto first = bodyCentreIn (desk.capture ("01-looper"), L::canvasArea);
@@ -193,7 +197,8 @@ TEST_F (JourneysDesktop, ComposeRecordAndSaveThenComeBackToIt)
     const juce::Point<int> looperAt (560, 240);
     desk.drag (*first, looperAt);
     shot = desk.capture ("03-dragged");
-    EXPECT_GT (bodyPixelsIn (shot, juce::Rectangle<int> (30, 30).withCentre (looperAt)), 300) << "the looper did not follow the drag";
+    EXPECT_GT (bodyPixelsIn (shot, juce::Rectangle<int> (30, 30).withCentre (looperAt)), 300)
+        << "the looper did not follow the drag";
     EXPECT_LT (bodyPixelsIn (shot, juce::Rectangle<int> (20, 20).withCentre (*first)), 50);
 
     // Its gain, typed into the inspector's value box.
@@ -219,7 +224,8 @@ TEST_F (JourneysDesktop, ComposeRecordAndSaveThenComeBackToIt)
     desk.capture ("05-delay");
 
     // One of Debian's plug-ins after it: the scan finds them, and one is chosen.
-    ASSERT_TRUE (choosePluginAfterScan (L::addEffectButtonBelowDelay, "ZamAutoSat", "05-browser")) << desk.getProgram().getOutput();
+    ASSERT_TRUE (choosePluginAfterScan (L::addEffectButtonBelowDelay, "ZamAutoSat", "05-browser"))
+        << desk.getProgram().getOutput();
     ASSERT_TRUE (JourneyDesktop::waitForWindow ("Select Parameters"));
     JourneyDesktop::pause (300);
     const auto selector = JourneyDesktop::findWindow ("Select Parameters");
@@ -262,8 +268,7 @@ TEST_F (JourneysDesktop, ComposeRecordAndSaveThenComeBackToIt)
         << "the looper stayed where it was instead of following the path";
 
     // The take: one folder with a Mix.wav that holds sound, shown to the user.
-    ASSERT_TRUE (JourneyDesktop::waitFor ([&] { return desk.revealedFolders().size() == 1; }))
-        << desk.getProgram().getOutput();
+    ASSERT_TRUE (JourneyDesktop::waitFor ([&] { return desk.revealedFolders().size() == 1; })) << desk.getProgram().getOutput();
     const auto takes = takeFolders (desk.recordingsFolder());
     ASSERT_EQ (takes.size(), 1);
     EXPECT_EQ (desk.revealedFolders()[0], takes[0].getFullPathName());
@@ -298,7 +303,7 @@ TEST_F (JourneysDesktop, ComposeRecordAndSaveThenComeBackToIt)
     {
         juce::File (screenshot).deleteFile();
         juce::PNGImageFormat png;
-        juce::FileOutputStream out { juce::File (screenshot) };
+        juce::FileOutputStream out{ juce::File (screenshot) };
         EXPECT_TRUE (out.openedOk() && png.writeImageToStream (composed, out));
     }
 
@@ -326,7 +331,7 @@ TEST_F (JourneysDesktop, ComposeRecordAndSaveThenComeBackToIt)
     // Coming back: a new run opens the session with Ctrl+O through the real chooser.
     const auto sessionFile = sessionFolder.getChildFile (SessionManager::sessionFileName);
     const auto savedText = sessionFile.loadFileAsString();
-    ASSERT_TRUE (desk.launch (untitled)) << desk.getProgram().getOutput();
+    ASSERT_TRUE (desk.launch (DesktopSession::untitledTitle)) << desk.getProgram().getOutput();
     desk.key ("ctrl+o");
     ASSERT_TRUE (desk.chooseFolderInFileChooser ("Open Session...", sessionFolder));
     ASSERT_TRUE (desk.waitForTitle ("Song - Oskra")) << desk.currentTitle();
@@ -347,8 +352,7 @@ TEST_F (JourneysDesktop, ComposeRecordAndSaveThenComeBackToIt)
     desk.click (L::recButton);
     JourneyDesktop::pause (2000);
     desk.click (L::stopButton);
-    ASSERT_TRUE (JourneyDesktop::waitFor ([&] { return desk.revealedFolders().size() == 2; }))
-        << desk.getProgram().getOutput();
+    ASSERT_TRUE (JourneyDesktop::waitFor ([&] { return desk.revealedFolders().size() == 2; })) << desk.getProgram().getOutput();
     const auto multitrack = takeFolders (desk.recordingsFolder()).getLast();
     EXPECT_EQ (desk.revealedFolders()[1], multitrack.getFullPathName());
     auto stems = multitrack.findChildFiles (juce::File::findFiles, false, "*.wav");
@@ -430,7 +434,7 @@ int longestSilence (const juce::AudioBuffer<float>& samples, int from, int to)
 TEST_F (JourneysDesktop, SwitchSpacesWhileRecordingWithoutAGap)
 {
     const auto tone = writeTone ("Tone.wav");
-    ASSERT_TRUE (desk.launch (untitled)) << desk.getProgram().getOutput();
+    ASSERT_TRUE (desk.launch (DesktopSession::untitledTitle)) << desk.getProgram().getOutput();
 
     desk.click (L::waveLooperButton);
     desk.click (L::chooseFileButton);
@@ -478,9 +482,9 @@ TEST_F (JourneysDesktop, SwitchSpacesWhileRecordingWithoutAGap)
     desk.click (L::stopButton);
     const auto elapsedSeconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
 
-    ASSERT_TRUE (JourneyDesktop::waitFor ([&] { return desk.revealedFolders().size() == 1; }))
-        << desk.getProgram().getOutput();
-    const auto mix = RecordedFile::read (takeFolders (desk.recordingsFolder()).getLast().getChildFile (AudioRecorder::mixFileName));
+    ASSERT_TRUE (JourneyDesktop::waitFor ([&] { return desk.revealedFolders().size() == 1; })) << desk.getProgram().getOutput();
+    const auto mix =
+        RecordedFile::read (takeFolders (desk.recordingsFolder()).getLast().getChildFile (AudioRecorder::mixFileName));
     ASSERT_TRUE (mix.readable);
     EXPECT_GT (mix.length(), (int) (48000.0 * (elapsedSeconds - 1.0))) << "the take is shorter than the time it ran";
     const int gap = longestSilence (mix.samples, 24000, mix.length() - 24000);
@@ -507,7 +511,7 @@ TEST_F (JourneysDesktop, BadInputAndALostSoundCardLoseNothing)
     ASSERT_TRUE (broken.createDirectory());
     ASSERT_TRUE (broken.getChildFile (SessionManager::sessionFileName).replaceWithText ("{ \"kivren\": [ 1, 2"));
 
-    ASSERT_TRUE (desk.launch (untitled)) << desk.getProgram().getOutput();
+    ASSERT_TRUE (desk.launch (DesktopSession::untitledTitle)) << desk.getProgram().getOutput();
     desk.click (L::waveLooperButton);
     desk.click (L::chooseFileButton);
     ASSERT_TRUE (desk.chooseInFileChooser ("Select an audio file...", tone, 2));
@@ -527,12 +531,12 @@ TEST_F (JourneysDesktop, BadInputAndALostSoundCardLoseNothing)
     ASSERT_TRUE (desk.getProgram().isRunning()) << desk.getProgram().getOutput();
 
     // A broken session folder: "Open Failed", and the open session stays as it was.
-    ASSERT_TRUE (desk.waitForTitle (untitledEdited));
+    ASSERT_TRUE (desk.waitForTitle (DesktopSession::untitledEditedTitle));
     desk.key ("ctrl+o");
     ASSERT_TRUE (desk.answerQuestion ("Save Session?", 1, 3));
     ASSERT_TRUE (desk.chooseFolderInFileChooser ("Open Session...", broken));
     expectMessage ("Open Failed", "34-open-failed");
-    EXPECT_TRUE (desk.waitForTitle (untitledEdited)) << desk.currentTitle();
+    EXPECT_TRUE (desk.waitForTitle (DesktopSession::untitledEditedTitle)) << desk.currentTitle();
     EXPECT_GT (bodyPixelsIn (desk.capture ("35-after-failed-open"), juce::Rectangle<int> (30, 30).withCentre (*looperAt)), 300)
         << "the looper is gone after a failed open";
 
@@ -545,7 +549,8 @@ TEST_F (JourneysDesktop, BadInputAndALostSoundCardLoseNothing)
     desk.click (L::stopButton);
     ASSERT_TRUE (JourneyDesktop::waitFor ([&] { return desk.revealedFolders().size() == 1; }))
         << "the take did not end: " << desk.getProgram().getOutput();
-    const auto mix = RecordedFile::read (takeFolders (desk.recordingsFolder()).getLast().getChildFile (AudioRecorder::mixFileName));
+    const auto mix =
+        RecordedFile::read (takeFolders (desk.recordingsFolder()).getLast().getChildFile (AudioRecorder::mixFileName));
     ASSERT_TRUE (mix.readable) << "the take's file was left unreadable";
     EXPECT_GT (mix.length(), 48000) << "what was recorded before the sound card went was lost";
     EXPECT_GT (SignalMeasure::rms (mix.samples, 0, 0, 48000), 0.005);

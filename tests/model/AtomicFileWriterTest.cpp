@@ -1,4 +1,5 @@
 #include "model/AtomicFileWriter.h"
+#include "support/FileContents.h"
 #include "support/ScopedFileSizeLimit.h"
 #include "support/TempFolder.h"
 
@@ -6,13 +7,6 @@
 
 namespace
 {
-juce::MemoryBlock bytesOf (const juce::File& file)
-{
-    juce::MemoryBlock block;
-    file.loadFileAsData (block);
-    return block;
-}
-
 // Every entry of the folder, hidden temporary files included.
 juce::StringArray namesIn (const juce::File& folder)
 {

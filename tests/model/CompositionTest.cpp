@@ -12,9 +12,9 @@ namespace
 {
 // Records every call as "<listener>:<call> <value>" in one shared log, so the
 // order across listeners is visible.
-struct RecordingListener : Composition::Listener
+struct CompositionListenerLog : Composition::Listener
 {
-    RecordingListener (std::string tag, std::vector<std::string>& sharedLog)
+    CompositionListenerLog (std::string tag, std::vector<std::string>& sharedLog)
         : name (std::move (tag))
         , log (sharedLog)
     {
@@ -48,8 +48,8 @@ struct CompositionFixture : ::testing::Test
     juce::UndoManager undoManager;
     Composition composition{ &undoManager };
     std::vector<std::string> log;
-    RecordingListener first{ "A", log };
-    RecordingListener second{ "B", log };
+    CompositionListenerLog first{ "A", log };
+    CompositionListenerLog second{ "B", log };
 };
 
 using Log = std::vector<std::string>;

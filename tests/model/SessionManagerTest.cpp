@@ -3,6 +3,8 @@
 #include "model/SettingsKeys.h"
 #include "model/TreeKeys.h"
 #include "model/ValueTreeJson.h"
+#include "support/FileContents.h"
+#include "support/SavedSession.h"
 #include "support/ScopedFileSizeLimit.h"
 #include "support/SessionFixture.h"
 
@@ -20,24 +22,10 @@ const juce::String defaultDocument =
     R"("name": "Space 1", "colour": "ff533483", "duration": 30.0, "backgroundImage": "", "backgroundOpacity": 0.5, )"
     R"("backgroundFitMode": 0, "_children": [{"_type": "objects"}]}]}]})";
 
-juce::MemoryBlock bytesOf (const juce::File& file)
-{
-    juce::MemoryBlock block;
-    file.loadFileAsData (block);
-    return block;
-}
-
-juce::ValueTree savedDocument (const juce::File& folder)
-{
-    return ValueTreeJson::fromJsonString (folder.getChildFile (SessionManager::sessionFileName).loadFileAsString());
-}
-
 juce::ValueTree firstObject (const juce::ValueTree& document)
 {
     return document.getChildWithName (TreeKeys::kivren).getChild (0).getChildWithName (TreeKeys::objects).getChild (0);
 }
-
-juce::String relative (const char* path) { return juce::String (path).replaceCharacter ('/', juce::File::getSeparatorChar()); }
 } // namespace
 
 using SessionFolder = SessionFixture;

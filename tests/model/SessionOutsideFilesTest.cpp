@@ -6,6 +6,7 @@
 #include "model/ModelTypes.h"
 #include "model/TreeKeys.h"
 #include "model/ValueTreeJson.h"
+#include "support/SavedSession.h"
 #include "support/SessionFixture.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -14,17 +15,10 @@
 
 namespace
 {
-juce::ValueTree savedDocument (const juce::File& folder)
-{
-    return ValueTreeJson::fromJsonString (folder.getChildFile (SessionManager::sessionFileName).loadFileAsString());
-}
-
 juce::ValueTree objectsOf (const juce::ValueTree& document, int space)
 {
     return document.getChildWithName (TreeKeys::kivren).getChild (space).getChildWithName (TreeKeys::objects);
 }
-
-juce::String relative (const char* path) { return juce::String (path).replaceCharacter ('/', juce::File::getSeparatorChar()); }
 
 juce::File writePng (const juce::File& file)
 {

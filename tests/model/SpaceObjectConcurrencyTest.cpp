@@ -168,7 +168,7 @@ bool isAStateBetweenEdits (const ObjectSnapshot& snapshot, const ObjectBlockValu
     return false;
 }
 
-std::string describe (const ObjectSnapshot& s, const ObjectBlockValues& v)
+std::string describeFrame (const ObjectSnapshot& s, const ObjectBlockValues& v)
 {
     char text[512];
     std::snprintf (text, sizeof (text),
@@ -205,7 +205,7 @@ TEST (SpaceObjectConcurrency, TheAudioThreadOnlyEverSeesWholeConsistentStates)
                 object.readAudioState (snapshot, values);
 
                 if (firstBadState.empty() && !isAStateBetweenEdits (snapshot, values))
-                    firstBadState = describe (snapshot, values);
+                    firstBadState = describeFrame (snapshot, values);
 
                 if ((int) snapshot.posX != lastRound)
                 {
@@ -241,5 +241,5 @@ TEST (SpaceObjectConcurrency, TheAudioThreadOnlyEverSeesWholeConsistentStates)
     object.readAudioState (snapshot, values);
     const auto expected = stateAfter (round, stepsPerRound);
     EXPECT_TRUE (sameSnapshot (snapshot, expected.snapshot) && sameValues (values, expected.values))
-        << describe (snapshot, values) << " after " << round << " rounds";
+        << describeFrame (snapshot, values) << " after " << round << " rounds";
 }

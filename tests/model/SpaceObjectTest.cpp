@@ -14,13 +14,13 @@
 
 namespace
 {
-using Log = std::vector<std::string>;
+using NoticeLog = std::vector<std::string>;
 
 struct ObjectLog : SpaceObject::Listener
 {
     void objectChanged (SpaceObject&) override { calls.push_back ("changed"); }
     void objectMoved (SpaceObject&) override { calls.push_back ("moved"); }
-    Log calls;
+    NoticeLog calls;
 };
 
 // What the audio thread would get at the start of its next block.
@@ -149,7 +149,7 @@ TEST (SpaceObjectSnapshot, GravityModesSetTheReceiveAndInvertMasks)
         const auto s = readAudio (object).snapshot;
         EXPECT_EQ (s.gravityReceiveMask, c.receive);
         EXPECT_EQ (s.gravityInvertMask, c.invert);
-        EXPECT_EQ (log.calls, (Log{ "changed" }));
+        EXPECT_EQ (log.calls, (NoticeLog{ "changed" }));
 
         // Removing the mode again clears the bits.
         node.removeProperty (c.key, nullptr);
@@ -184,7 +184,7 @@ TEST (SpaceObjectSnapshot, AxisBindingsFollowEveryChangeIncludingUndo)
     EXPECT_EQ (s.ambisonic.azimuthAxis, -1);
     EXPECT_EQ (parameterAxis (s, SnapshotParameter::ambiAzimuth), -1);
 
-    EXPECT_EQ (log.calls, (Log{ "changed", "changed", "changed", "changed" }));
+    EXPECT_EQ (log.calls, (NoticeLog{ "changed", "changed", "changed", "changed" }));
 }
 
 TEST (SpaceObjectSnapshot, TheFirstOfTwoBindingsCountsAndTheLastIsReplaced)
@@ -221,7 +221,7 @@ TEST (SpaceObjectSnapshot, EditsNotifyAndPublishAsTheyShould)
     {
         const char* label;
         std::function<void (juce::ValueTree&)> edit;
-        Log expectedCalls;
+        NoticeLog expectedCalls;
         std::function<bool (const AudioView&)> published;
     };
 

@@ -6,6 +6,16 @@
 // script provides an X server and a window manager); ApplicationProcess starts it.
 namespace DesktopSession
 {
+// How long the real program may take to show its first window, to quit, and
+// to answer one step a test takes.
+constexpr int startTimeoutMs = 30000;
+constexpr int exitTimeoutMs = 30000;
+constexpr int stepTimeoutMs = 10000;
+
+// The main window's titles with a new session, before and after an edit.
+inline const juce::String untitledTitle = "Untitled - Oskra";
+inline const juce::String untitledEditedTitle = "Untitled * - Oskra";
+
 juce::File applicationExecutable();
 
 // Runs a command and returns what it printed; an empty string when it failed to

@@ -1,4 +1,5 @@
 #include "support/DesktopSession.h"
+#include "support/FileContents.h"
 #include "support/RecordedFile.h"
 #include "support/SignalMeasure.h"
 #include "support/TempFolder.h"
@@ -112,17 +113,6 @@ bool isTakeFolderName (const juce::String& name)
 
     const auto rest = name.substring (shape.length());
     return rest.isEmpty() || (rest.startsWithChar ('_') && rest.length() > 1 && rest.substring (1).containsOnly ("0123456789"));
-}
-
-juce::StringArray fileNamesIn (const juce::File& folder)
-{
-    juce::StringArray names;
-
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
-        names.add (entry.getFile().getFileName());
-
-    names.sort (false);
-    return names;
 }
 
 // Scans the test gain plug-in into the settings file of a user whose home is

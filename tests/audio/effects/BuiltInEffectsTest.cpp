@@ -4,6 +4,7 @@
 #include "audio/effects/ReverbEffect.h"
 
 #include "support/AllocationCounter.h"
+#include "support/NonFiniteValues.h"
 #include "support/OfflineRender.h"
 #include "support/SignalMeasure.h"
 #include "support/TestSignals.h"
@@ -16,9 +17,6 @@
 
 namespace
 {
-constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
-constexpr float infinity = std::numeric_limits<float>::infinity();
-
 juce::AudioBuffer<float> render (juce::AudioProcessor& effect, const juce::AudioBuffer<float>& input, double rate, int blockSize)
 {
     return OfflineRender::renderProcessor (effect, rate, blockSize, input.getNumSamples(), input.getNumChannels(), &input);

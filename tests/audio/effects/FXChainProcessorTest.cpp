@@ -25,7 +25,7 @@ constexpr int chorusType = (int) EffectType::Chorus;
 constexpr int distortionType = (int) EffectType::Distortion;
 constexpr int pluginType = (int) EffectType::Plugin;
 
-juce::AudioBuffer<float> run (FXChainProcessor& chain, const juce::AudioBuffer<float>& input, int blockSize)
+juce::AudioBuffer<float> runChain (FXChainProcessor& chain, const juce::AudioBuffer<float>& input, int blockSize)
 {
     juce::MidiBuffer midi;
     return OfflineRender::renderInBlocks (
@@ -195,12 +195,12 @@ TEST (FXChainProcessor, DisablingFadesToDryOver20MsThenPassesDryExactly)
         chain.prepareToPlay (rate, 512);
 
         const auto input = stereoSignal (4800);
-        const auto processed = run (chain, input, blockSize);
+        const auto processed = runChain (chain, input, blockSize);
         EXPECT_NEAR (processed.getSample (0, 1000), hardDistortion (input.getSample (0, 1000)), 1.0e-6f);
 
         chain.setEffectEnabled ("d", false);
         EXPECT_FALSE (chain.isEffectEnabled ("d"));
-        const auto output = run (chain, input, blockSize);
+        const auto output = runChain (chain, input, blockSize);
         for (int i = 0; i < input.getNumSamples(); ++i)
         {
             for (int c = 0; c < 2; ++c)
@@ -221,7 +221,7 @@ TEST (FXChainProcessor, DisablingFadesToDryOver20MsThenPassesDryExactly)
 
         // Switching it back on blends it in from the first block.
         chain.setEffectEnabled ("d", true);
-        const auto back = run (chain, input, blockSize);
+        const auto back = runChain (chain, input, blockSize);
         EXPECT_NEAR (back.getSample (0, 0), input.getSample (0, 0), 0.01f);
         EXPECT_NE (back.getSample (0, 100), input.getSample (0, 100));
         EXPECT_NEAR (back.getSample (0, 2000), hardDistortion (input.getSample (0, 2000)), 1.0e-6f);
@@ -235,11 +235,11 @@ TEST (FXChainProcessor, ADisabledDelayIsCutNotLeftToRing)
     chain.setEffectParameter ("echo", TreeKeys::delayTime, 100.0f);
     chain.prepareToPlay (48000.0, 256);
 
-    run (chain, TestSignals::impulse (2, 256), 256); // echoes now pending in the line
+    runChain (chain, TestSignals::impulse (2, 256), 256); // echoes now pending in the line
     chain.setEffectEnabled ("echo", false);
     juce::AudioBuffer<float> silence (2, 48000);
     silence.clear();
-    const auto after = run (chain, silence, 256);
+    const auto after = runChain (chain, silence, 256);
     EXPECT_EQ (SignalMeasure::peakOfAllChannels (after), 0.0);
 
     // Preparing settles a disabled slot at once: dry from the first sample.
@@ -248,7 +248,7 @@ TEST (FXChainProcessor, ADisabledDelayIsCutNotLeftToRing)
     settled.setEffectEnabled ("d", false);
     settled.prepareToPlay (44100.0, 128);
     const auto input = stereoSignal (300);
-    EXPECT_EQ (SignalMeasure::maxDifference (run (settled, input, 128), input), 0.0);
+    EXPECT_EQ (SignalMeasure::maxDifference (runChain (settled, input, 128), input), 0.0);
 }
 
 TEST (FXChainProcessor, EffectsRunInChainOrder)
@@ -267,7 +267,7 @@ TEST (FXChainProcessor, EffectsRunInChainOrder)
         if (!distortionFirst)
             addHardDistortion (chain, "dist");
         chain.prepareToPlay (48000.0, 512);
-        return run (chain, TestSignals::impulse (2, 1000, 0, 0.05f), 512).getSample (0, 960);
+        return runChain (chain, TestSignals::impulse (2, 1000, 0, 0.05f), 512).getSample (0, 960);
     };
     EXPECT_NEAR (secondEcho (true), 0.4f * hardDistortion (0.05f), 1.0e-6f);
     EXPECT_NEAR (secondEcho (false), hardDistortion (0.4f * 0.05f), 1.0e-6f);
@@ -281,7 +281,7 @@ TEST (FXChainProcessor, EffectsRunInChainOrder)
     EXPECT_EQ (chain.getEffectIdAt (0), "echo");
     chain.prepareToPlay (48000.0, 512);
     const auto input = stereoSignal (1000);
-    EXPECT_NEAR (run (chain, input, 512).getSample (1, 500), hardDistortion (input.getSample (1, 500)), 1.0e-6f);
+    EXPECT_NEAR (runChain (chain, input, 512).getSample (1, 500), hardDistortion (input.getSample (1, 500)), 1.0e-6f);
 }
 
 TEST (FXChainProcessor, LongerBlocksThanPreparedSoundTheSameWithoutAllocating)
@@ -300,8 +300,8 @@ TEST (FXChainProcessor, LongerBlocksThanPreparedSoundTheSameWithoutAllocating)
     const auto input = stereoSignal (6000);
     auto reference = makeChain();
     auto longer = makeChain();
-    const auto expected = run (*reference, input, 128);
-    const auto output = run (*longer, input, 1000);
+    const auto expected = runChain (*reference, input, 128);
+    const auto output = runChain (*longer, input, 1000);
     EXPECT_EQ (SignalMeasure::maxDifference (expected, output), 0.0);
 
     if (!AllocationCounter::isAvailable())
@@ -356,7 +356,7 @@ TEST (FXChainProcessorPlugins, StereoPluginIsGivenAStereoLayoutAndItsParameters)
 
     chain.prepareToPlay (48000.0, 256);
     const auto input = stereoSignal (1000);
-    const auto output = run (chain, input, 256);
+    const auto output = runChain (chain, input, 256);
     for (int c = 0; c < 2; ++c)
         EXPECT_FLOAT_EQ (output.getSample (c, 300), 0.5f * input.getSample (c, 300));
 
@@ -395,7 +395,7 @@ TEST (FXChainProcessorPlugins, PluginsWithOtherLayoutsGetTheirOwnChannels)
         chain.prepareToPlay (48000.0, 256);
 
         const auto input = stereoSignal (600);
-        const auto output = run (chain, input, 256);
+        const auto output = runChain (chain, input, 256);
         EXPECT_EQ (fake->getLastNumChannelsProcessed(), juce::jmax (c.inputs, c.outputs));
         for (int i : { 10, 257, 599 })
         {
@@ -438,7 +438,7 @@ TEST (FXChainProcessorPlugins, NonFiniteOutputIsSilencedAndTheEffectsAfterStayCl
         const int resetsBefore = fake->getResetCount();
 
         const auto input = stereoSignal (48000);
-        const auto output = run (chain, input, 256);
+        const auto output = runChain (chain, input, 256);
 
         EXPECT_TRUE (SignalMeasure::allFinite (output));
         EXPECT_EQ (fake->getResetCount(), resetsBefore + 1);

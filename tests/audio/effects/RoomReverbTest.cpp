@@ -32,7 +32,7 @@ struct Change
     std::function<void (Parameters&)> edit;
 };
 
-struct Case
+struct ReverbCase
 {
     const char* name;
     double rate;
@@ -65,7 +65,7 @@ TEST (RoomReverb, SoundsExactlyLikeJuceReverbWhateverTheRateBlocksAndParameterCh
     const auto setFreeze = [] (float value) { return [value] (Parameters& p) { p.freezeMode = value; }; };
     const auto setWidth = [] (float value) { return [value] (Parameters& p) { p.width = value; }; };
 
-    const std::vector<Case> cases = {
+    const std::vector<ReverbCase> cases = {
         { "defaults at 48 kHz", 48000.0, 512, 2, {} },
         { "one-sample blocks", 44100.0, 1, 2, {} },
         { "odd blocks at 96 kHz", 96000.0, 333, 2, {} },

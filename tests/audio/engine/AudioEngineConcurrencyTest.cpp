@@ -1,5 +1,6 @@
 #include "support/EngineHarness.h"
 #include "support/FakePluginFormat.h"
+#include "support/ObjectUuid.h"
 #include "support/SignalMeasure.h"
 
 #include "model/ModelTypes.h"
@@ -13,8 +14,6 @@
 
 namespace
 {
-juce::String uuidOf (const juce::ValueTree& object) { return object[TreeKeys::uuid].toString(); }
-
 // Runs the device callback on a thread of its own, as a sound card would,
 // until stopped. Counts the blocks it rendered.
 class AudioThread

@@ -1,6 +1,7 @@
 #include "audio/effects/DelayEffect.h"
 #include "support/EngineHarness.h"
 #include "support/FakePluginFormat.h"
+#include "support/ObjectUuid.h"
 #include "support/SignalMeasure.h"
 
 #include "model/ModelTypes.h"
@@ -10,7 +11,6 @@
 
 namespace
 {
-juce::String uuidOf (const juce::ValueTree& object) { return object[TreeKeys::uuid].toString(); }
 juce::String slotOf (const juce::ValueTree& effect) { return effect[TreeKeys::fxSlotUuid].toString(); }
 
 // An engine that can host the fake plug-in.

@@ -1,5 +1,6 @@
 #include "audio/effects/DelayEffect.h"
 #include "support/EngineHarness.h"
+#include "support/ObjectUuid.h"
 #include "support/SignalMeasure.h"
 
 #include "model/ModelTypes.h"
@@ -10,8 +11,6 @@
 
 namespace
 {
-juce::String uuidOf (const juce::ValueTree& object) { return object[TreeKeys::uuid].toString(); }
-
 juce::String fixedUuid (char digit) { return juce::String::repeatedString (juce::String::charToString (digit), 32); }
 
 juce::ValueTree addPath (EngineHarness& h, std::initializer_list<std::array<float, 3>> points)

@@ -1,4 +1,5 @@
 #include "support/EngineHarness.h"
+#include "support/ObjectUuid.h"
 #include "support/SignalMeasure.h"
 #include "support/TestSignals.h"
 
@@ -9,8 +10,6 @@
 
 namespace
 {
-juce::String uuidOf (const juce::ValueTree& object) { return object[TreeKeys::uuid].toString(); }
-
 struct Objects
 {
     EngineHarness h;

@@ -1,5 +1,6 @@
 #include "support/AllocationCounter.h"
 #include "support/EngineHarness.h"
+#include "support/ObjectUuid.h"
 #include "support/SignalMeasure.h"
 
 #include "model/ModelTypes.h"
@@ -10,8 +11,6 @@
 
 namespace
 {
-juce::String uuidOf (const juce::ValueTree& object) { return object[TreeKeys::uuid].toString(); }
-
 // A Space that uses every feature of the audio block: all three sound
 // engines, a path being followed, oscillators on positions, sound parameters
 // and effect parameters, gravity on positions, parameters and effect

@@ -1,4 +1,5 @@
 #include "support/EngineHarness.h"
+#include "support/ObjectUuid.h"
 #include "support/RecordedFile.h"
 #include "support/SignalMeasure.h"
 
@@ -14,8 +15,6 @@
 // switches, and the end of a take when the device stops.
 namespace
 {
-juce::String uuidOf (const juce::ValueTree& object) { return object[TreeKeys::uuid].toString(); }
-
 // Half a step of a 24-bit sample, plus room for float rounding.
 constexpr double sampleStep = 1.0e-6;
 

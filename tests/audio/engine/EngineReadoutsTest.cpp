@@ -1,4 +1,5 @@
 #include "support/EngineHarness.h"
+#include "support/ObjectUuid.h"
 
 #include "model/ModelTypes.h"
 #include "model/PathPoints.h"
@@ -10,8 +11,6 @@
 
 namespace
 {
-juce::String uuidOf (const juce::ValueTree& object) { return object[TreeKeys::uuid].toString(); }
-
 const EngineReadouts::ObjectFrame* frameOf (const std::vector<EngineReadouts::ObjectFrame>& frames, const juce::ValueTree& object)
 {
     for (const auto& frame : frames)

@@ -1,4 +1,5 @@
 #include "audio/engine/TransportController.h"
+#include "support/NonFiniteValues.h"
 #include "support/OfflineRender.h"
 
 #include <gtest/gtest.h>
@@ -23,9 +24,6 @@ struct RecordingListener : TransportController::Listener
     void transportPositionChanged (double seconds) override { calls.push_back ("position " + std::to_string (seconds)); }
     void tempoChanged (double bpm) override { calls.push_back ("tempo " + std::to_string (bpm)); }
 };
-
-constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
-constexpr double infinity = std::numeric_limits<double>::infinity();
 } // namespace
 
 TEST (Transport, StartsStoppedAtZeroWith120Bpm)

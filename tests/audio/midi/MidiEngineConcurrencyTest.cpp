@@ -13,7 +13,7 @@
 
 namespace
 {
-struct LearnLog : MidiEngine::Listener
+struct LearnLogAcrossThreads : MidiEngine::Listener
 {
     void midiLearnCompleted (const juce::String& uuid, const juce::Identifier& parameter, int) override
     {
@@ -42,7 +42,7 @@ TEST (MidiEngineConcurrency, LearnsAndTableRebuildsWhileControllersArrive)
 
     MidiEngine engine (composition, std::make_unique<FakeMidiDevices> (std::make_shared<FakeMidiDevices::State>()));
     engine.setCurrentSpace (composition.getCurrentSpace());
-    LearnLog log;
+    LearnLogAcrossThreads log;
     engine.addListener (&log);
 
     std::atomic<bool> done{ false };

@@ -1,5 +1,6 @@
 #include "audio/modulation/LFO.h"
 #include "model/ModelTypes.h"
+#include "support/NonFiniteValues.h"
 #include "support/OfflineRender.h"
 
 #include <gtest/gtest.h>
@@ -11,9 +12,6 @@
 
 namespace
 {
-constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
-constexpr float infinity = std::numeric_limits<float>::infinity();
-
 LFO makeOscillator (LfoShape shape, float depth = 1.0f, double sampleRate = 44100.0)
 {
     LFO lfo;

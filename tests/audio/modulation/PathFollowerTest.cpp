@@ -6,7 +6,7 @@
 
 namespace
 {
-constexpr double rate = 48000.0;
+constexpr double followerRate = 48000.0;
 constexpr int hundredthOfAPath = 4800; // samples that move speed 1 by 0.01
 } // namespace
 
@@ -45,7 +45,7 @@ TEST (PathFollower, StepsTurnsWrapsAndStops)
     {
         SCOPED_TRACE (c.name);
         PathFollower::State state{ c.phase, c.direction, true };
-        PathFollower::step (state, hundredthOfAPath, rate, c.speed, c.mode, c.looping);
+        PathFollower::step (state, hundredthOfAPath, followerRate, c.speed, c.mode, c.looping);
         EXPECT_NEAR (state.phase, c.expectedPhase, 1.0e-9);
         EXPECT_EQ (state.direction, c.expectedDirection);
         EXPECT_EQ (state.following, c.expectedFollowing);

@@ -15,7 +15,7 @@
 namespace
 {
 constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 512;
+constexpr int pluginBlockSize = 512;
 
 class PluginInstance : public ::testing::Test
 {
@@ -48,10 +48,10 @@ protected:
     std::unique_ptr<juce::AudioPluginInstance> instantiate (const juce::PluginDescription& description)
     {
         juce::String error;
-        auto instance = manager.getFormatManager().createPluginInstance (description, sampleRate, blockSize, error);
+        auto instance = manager.getFormatManager().createPluginInstance (description, sampleRate, pluginBlockSize, error);
         EXPECT_TRUE (error.isEmpty()) << error;
         if (instance != nullptr)
-            instance->prepareToPlay (sampleRate, blockSize);
+            instance->prepareToPlay (sampleRate, pluginBlockSize);
         return instance;
     }
 
@@ -63,10 +63,10 @@ protected:
             buffer.copyFrom (c, 0, input, c % input.getNumChannels(), 0, input.getNumSamples());
 
         juce::MidiBuffer midi;
-        for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
+        for (int start = 0; start < buffer.getNumSamples(); start += pluginBlockSize)
         {
             juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), channels, start,
-                                            juce::jmin (blockSize, buffer.getNumSamples() - start));
+                                            juce::jmin (pluginBlockSize, buffer.getNumSamples() - start));
             instance.processBlock (block, midi);
         }
         return buffer;

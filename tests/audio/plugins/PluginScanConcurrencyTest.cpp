@@ -2,6 +2,7 @@
 
 #include "app/KivrenApplication.h"
 #include "support/DesktopSession.h"
+#include "support/MessageLoop.h"
 #include "support/TempFolder.h"
 #include "support/TestPlugins.h"
 
@@ -16,18 +17,6 @@
 namespace
 {
 const juce::File systemPluginFolder ("/usr/lib/vst3");
-
-bool runUntil (const std::function<bool()>& condition, int timeoutMs)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (!condition())
-    {
-        if (juce::Time::getMillisecondCounter() > deadline)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    }
-    return true;
-}
 
 // Sorted, as plain strings so that a failure prints them readably.
 std::vector<std::string> sorted (juce::StringArray list)

@@ -2,6 +2,7 @@
 // its name or its header claims, and never waits on or trusts it.
 
 #include "audio/processors/AudioFileDecoder.h"
+#include "support/FileContents.h"
 #include "support/SignalMeasure.h"
 #include "support/TempFolder.h"
 #include "support/TestSignals.h"
@@ -16,13 +17,6 @@
 
 namespace
 {
-juce::MemoryBlock bytesOf (const juce::File& file)
-{
-    juce::MemoryBlock block;
-    file.loadFileAsData (block);
-    return block;
-}
-
 void putLittleEndian32 (juce::MemoryBlock& bytes, size_t offset, juce::uint32 value)
 {
     for (int i = 0; i < 4; ++i)

@@ -27,7 +27,7 @@ juce::AudioBuffer<float> ambisonicNoise (int numSamples, float w, float y, float
 }
 
 // Decodes the whole input in blocks of the given size into a silent stereo buffer.
-juce::AudioBuffer<float> decode (BinauralDecoder& decoder, const juce::AudioBuffer<float>& ambisonic, int blockSize)
+juce::AudioBuffer<float> decodeBinaural (BinauralDecoder& decoder, const juce::AudioBuffer<float>& ambisonic, int blockSize)
 {
     const int numSamples = ambisonic.getNumSamples();
     juce::AudioBuffer<float> output (2, numSamples);
@@ -52,7 +52,7 @@ juce::AudioBuffer<float> decodeFresh (double sampleRate, const juce::AudioBuffer
 {
     BinauralDecoder decoder;
     EXPECT_TRUE (decoder.prepare (sampleRate));
-    return decode (decoder, ambisonic, blockSize);
+    return decodeBinaural (decoder, ambisonic, blockSize);
 }
 } // namespace
 
@@ -199,19 +199,19 @@ TEST (BinauralDecoder, UnpreparedOrReleasedDecoderAddsNothing)
         BinauralDecoder decoder;
         EXPECT_FALSE (decoder.prepare (badRate));
         EXPECT_FALSE (decoder.isPrepared());
-        EXPECT_EQ (SignalMeasure::peakOfAllChannels (decode (decoder, input, 128)), 0.0);
+        EXPECT_EQ (SignalMeasure::peakOfAllChannels (decodeBinaural (decoder, input, 128)), 0.0);
     }
 
     // After a release and a new preparation nothing of the old history is heard.
     BinauralDecoder decoder;
     ASSERT_TRUE (decoder.prepare (48000.0));
-    decode (decoder, input, 128);
+    decodeBinaural (decoder, input, 128);
     decoder.release();
-    EXPECT_EQ (SignalMeasure::peakOfAllChannels (decode (decoder, input, 128)), 0.0);
+    EXPECT_EQ (SignalMeasure::peakOfAllChannels (decodeBinaural (decoder, input, 128)), 0.0);
     ASSERT_TRUE (decoder.prepare (48000.0));
     juce::AudioBuffer<float> silence (4, 600);
     silence.clear();
-    EXPECT_EQ (SignalMeasure::peakOfAllChannels (decode (decoder, silence, 128)), 0.0);
+    EXPECT_EQ (SignalMeasure::peakOfAllChannels (decodeBinaural (decoder, silence, 128)), 0.0);
 }
 
 TEST (BinauralDecoder, AddsIntoTheMixWithoutAllocating)

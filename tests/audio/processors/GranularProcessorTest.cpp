@@ -31,7 +31,7 @@ std::unique_ptr<GranularProcessor> cloudOver (juce::AudioBuffer<float> source, d
     return cloud;
 }
 
-juce::AudioBuffer<float> render (GranularProcessor& cloud, int numSamples, int blockSize = 512)
+juce::AudioBuffer<float> renderCloud (GranularProcessor& cloud, int numSamples, int blockSize = 512)
 {
     juce::MidiBuffer midi;
     return OfflineRender::renderInBlocks (2, numSamples, blockSize,
@@ -56,7 +56,7 @@ TEST (GranularProcessor, GrainsStartOnScheduleAndLastTheirSize)
         cloud->setSpeed (10.0f);
         cloud->setGrainSize (50.0f);
         cloud->setEnvelope ((int) GrainEnvelope::Rectangular);
-        const auto output = render (*cloud, 24000, blockSize);
+        const auto output = renderCloud (*cloud, 24000, blockSize);
 
         std::vector<float> leftShares;
         for (int i = 0; i < output.getNumSamples(); ++i)
@@ -93,7 +93,7 @@ TEST (GranularProcessor, EnvelopesShapeEachGrain)
         auto cloud = cloudOver (TestSignals::dc (1, 48000));
         cloud->setEnvelope ((int) c.envelope);
         cloud->setSpeed (1.0f);
-        const auto output = render (*cloud, 3000);
+        const auto output = renderCloud (*cloud, 3000);
         EXPECT_NEAR (amplitude (output, length / 4), grainLevel * c.atQuarter, 1.0e-5) << (int) c.envelope;
         EXPECT_NEAR (amplitude (output, length / 2), grainLevel, 1.0e-5) << (int) c.envelope;
         EXPECT_EQ (amplitude (output, length), 0.0);
@@ -109,23 +109,23 @@ TEST (GranularProcessor, DensityLimitsTheGrainsThatSoundAtOnce)
     cloud->setEnvelope ((int) GrainEnvelope::Rectangular);
     cloud->setSpeed (100.0f);
     cloud->setDensity (1);
-    const auto single = render (*cloud, 48000);
+    const auto single = renderCloud (*cloud, 48000);
     for (int i = 0; i < single.getNumSamples(); ++i)
         ASSERT_NEAR (amplitude (single, i), grainLevel, 1.0e-6) << "sample " << i;
 
     cloud->setDensity (2);
     cloud->reset();
-    const auto twoDeep = render (*cloud, 48000);
+    const auto twoDeep = renderCloud (*cloud, 48000);
     EXPECT_GT (SignalMeasure::peakOfAllChannels (twoDeep), grainLevel * 1.05);
 
     // Lowering the density silences the grains beyond it at the next block.
     cloud->setDensity (8);
     cloud->setGrainSize (500.0f);
     cloud->reset();
-    render (*cloud, 8 * 480);
+    renderCloud (*cloud, 8 * 480);
     EXPECT_EQ (cloud->getActiveGrains().size(), 8u);
     cloud->setDensity (2);
-    render (*cloud, 1);
+    renderCloud (*cloud, 1);
     EXPECT_EQ (cloud->getActiveGrains().size(), 2u);
 }
 
@@ -148,7 +148,7 @@ TEST (GranularProcessor, SourceRecordedAtAnotherRatePlaysAtItsOwnPitch)
         cloud->setSpread (0.0f);
         cloud->setPosition (0.25f);
         cloud->setPitch (c.pitch);
-        const auto output = render (*cloud, 2001);
+        const auto output = renderCloud (*cloud, 2001);
         const double advanced = (amplitude (output, 2000) - amplitude (output, 0)) / grainLevel * n;
         EXPECT_NEAR (advanced, c.advance, 0.6) << c.sourceRate << " pitch " << c.pitch;
     }
@@ -169,7 +169,7 @@ TEST (GranularProcessor, ReadsWholeSamplesFarIntoALongSource)
     cloud->setEnvelope ((int) GrainEnvelope::Rectangular);
     cloud->setSpread (0.0f);
     cloud->setPosition ((float) ((double) ((1 << 24) + 1001) / n));
-    const auto output = render (*cloud, 2400);
+    const auto output = renderCloud (*cloud, 2400);
     for (int i = 1; i < 2400; ++i)
     {
         const float before = output.getSample (0, i - 1) + output.getSample (1, i - 1);
@@ -186,7 +186,7 @@ TEST (GranularProcessor, GrainStartsSpreadAroundThePositionAndWrap)
     cloud->setSpeed (100.0f);
     cloud->setDensity (64);
     cloud->setGrainSize (500.0f);
-    render (*cloud, 48000 / 2);
+    renderCloud (*cloud, 48000 / 2);
 
     const auto grains = cloud->getActiveGrains();
     ASSERT_GT (grains.size(), 40u);
@@ -246,31 +246,31 @@ TEST (GranularProcessor, ShortestGrainsAndSilentStates)
     cloud->setEnvelope ((int) GrainEnvelope::Rectangular);
     cloud->prepareToPlay (44100.0, 512);
     cloud->start();
-    const auto output = render (*cloud, 1000);
+    const auto output = renderCloud (*cloud, 1000);
     EXPECT_EQ (SignalMeasure::lastAbove (output, 0, 0.0f) - SignalMeasure::firstAbove (output, 0, 0.0f) + 1, 44);
 
     // Stopped: silent, and the grains wait for the next start.
     cloud->setGrainSize (500.0f);
     cloud->reset();
-    render (*cloud, 100);
+    renderCloud (*cloud, 100);
     cloud->stop();
-    EXPECT_EQ (SignalMeasure::peakOfAllChannels (render (*cloud, 512)), 0.0);
+    EXPECT_EQ (SignalMeasure::peakOfAllChannels (renderCloud (*cloud, 512)), 0.0);
     EXPECT_EQ (cloud->getActiveGrains().size(), 1u);
     cloud->start();
-    EXPECT_GT (SignalMeasure::peakOfAllChannels (render (*cloud, 16)), 0.0);
+    EXPECT_GT (SignalMeasure::peakOfAllChannels (renderCloud (*cloud, 16)), 0.0);
 
     // Unusable device settings, no source, or a new source: silent.
     for (auto bad : { std::pair<double, int>{ 0.0, 512 }, { 48000.0, 0 } })
     {
         cloud->prepareToPlay (bad.first, bad.second);
         cloud->start();
-        EXPECT_EQ (SignalMeasure::peakOfAllChannels (render (*cloud, 1000)), 0.0);
+        EXPECT_EQ (SignalMeasure::peakOfAllChannels (renderCloud (*cloud, 1000)), 0.0);
     }
     GranularProcessor empty (nullptr);
     empty.prepareToPlay (48000.0, 512);
     empty.start();
     EXPECT_FALSE (empty.isPlaying());
-    EXPECT_EQ (SignalMeasure::peakOfAllChannels (render (empty, 1000)), 0.0);
+    EXPECT_EQ (SignalMeasure::peakOfAllChannels (renderCloud (empty, 1000)), 0.0);
 
     cloud->prepareToPlay (48000.0, 512);
     cloud->start();

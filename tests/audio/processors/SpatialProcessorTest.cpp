@@ -1,6 +1,7 @@
 #include "audio/processors/SpatialProcessor.h"
 #include "model/ModelTypes.h"
 #include "support/AllocationCounter.h"
+#include "support/NonFiniteValues.h"
 #include "support/OfflineRender.h"
 #include "support/SignalMeasure.h"
 #include "support/TestSignals.h"
@@ -13,8 +14,6 @@
 
 namespace
 {
-constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
-
 // One object's spatialiser with the default bindings of a new object: pan on
 // X, filter on Y, volume on Z.
 struct Spatialiser

@@ -12,7 +12,7 @@
 namespace
 {
 constexpr float engineDecay = 0.85f;
-constexpr double rate = 48000.0;
+constexpr double analyserRate = 48000.0;
 
 void pushChannel (SpectrumAnalyser& analyser, const juce::AudioBuffer<float>& signal)
 {
@@ -34,7 +34,7 @@ std::array<float, SpectrumAnalyser::numBands> bandsOf (const SpectrumAnalyser& a
 }
 
 // The centre frequency of FFT bin k at the test rate.
-double binFrequency (int bin) { return bin * rate / SpectrumAnalyser::fftSize; }
+double binFrequency (int bin) { return bin * analyserRate / SpectrumAnalyser::fftSize; }
 } // namespace
 
 TEST (SpectrumAnalyser, NewAnalyserShowsNothing)
@@ -56,7 +56,7 @@ TEST (SpectrumAnalyser, ToneLightsItsOwnBandAndLeavesDistantBandsDark)
     for (const auto& c : cases)
     {
         SpectrumAnalyser analyser;
-        pushChannel (analyser, TestSignals::sine (1, 2048, binFrequency (c.bin), rate));
+        pushChannel (analyser, TestSignals::sine (1, 2048, binFrequency (c.bin), analyserRate));
         analyser.update (engineDecay);
         const auto bands = bandsOf (analyser);
 
@@ -109,7 +109,7 @@ TEST (SpectrumAnalyser, LowestBandsShareTheFirstBin)
 TEST (SpectrumAnalyser, NonNumbersInTheSoundDoNotFreezeTheDisplay)
 {
     SpectrumAnalyser analyser;
-    pushChannel (analyser, TestSignals::sine (1, 512, binFrequency (64), rate));
+    pushChannel (analyser, TestSignals::sine (1, 512, binFrequency (64), analyserRate));
     analyser.pushSample (std::numeric_limits<float>::quiet_NaN());
     analyser.pushSample (std::numeric_limits<float>::infinity());
     analyser.update (engineDecay);
@@ -149,8 +149,8 @@ TEST (SpectrumAnalyser, BandsShowTheLoudestBinOfTheWindowedSpectrum)
     const auto signal = [] (int numSamples)
     {
         auto s = TestSignals::noise (1, numSamples, 0.02f, 9);
-        const auto a = TestSignals::sine (1, numSamples, 1234.5, rate, 0.1f);
-        const auto b = TestSignals::sine (1, numSamples, 15000.0, rate, 0.05f);
+        const auto a = TestSignals::sine (1, numSamples, 1234.5, analyserRate, 0.1f);
+        const auto b = TestSignals::sine (1, numSamples, 15000.0, analyserRate, 0.05f);
         s.addFrom (0, 0, a, 0, 0, numSamples);
         s.addFrom (0, 0, b, 0, 0, numSamples);
         return s;

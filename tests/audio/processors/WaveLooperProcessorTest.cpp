@@ -1,5 +1,6 @@
 #include "audio/processors/WaveLooperProcessor.h"
 #include "support/AllocationCounter.h"
+#include "support/NonFiniteValues.h"
 #include "support/OfflineRender.h"
 #include "support/SignalMeasure.h"
 #include "support/TempFolder.h"
@@ -13,9 +14,6 @@
 
 namespace
 {
-constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
-constexpr double infinity = std::numeric_limits<double>::infinity();
-
 // A looper for one object, loaded with a copy of a signal.
 struct Looper
 {

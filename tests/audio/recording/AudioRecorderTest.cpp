@@ -6,6 +6,7 @@
 #include "model/TreeKeys.h"
 
 #include "support/AllocationCounter.h"
+#include "support/FileContents.h"
 #include "support/TempFolder.h"
 #include "support/TestSignals.h"
 
@@ -57,17 +58,6 @@ float largestDifference (const juce::AudioBuffer<float>& recorded, int recordedC
                             std::abs (recorded.getSample (recordedChannel, recordedStart + i) - fed.getSample (fedChannel, i)));
 
     return largest;
-}
-
-juce::StringArray fileNamesIn (const juce::File& folder)
-{
-    juce::StringArray names;
-
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
-        names.add (entry.getFile().getFileName());
-
-    names.sort (false);
-    return names;
 }
 
 // A copy of `source` from `start`, `length` samples long.
