@@ -74,7 +74,7 @@ Take recordFor (AudioRecorder& recorder, const Composition& composition, bool st
 }
 } // namespace
 
-TEST (RecordingOnJackConcurrency, MixAndMultitrackTakesOfARealTimeDevice)
+TEST (RecordingOnJack, MixAndMultitrackTakesOfARealTimeDevice)
 {
     if (!JackServer::isInstalled())
         GTEST_SKIP() << "jackd is not installed";
