@@ -2,6 +2,8 @@
 
 #include "inspector/StepPitches.h"
 
+#include "audio/engine/SoundParameters.h"
+
 namespace
 {
 const char* const sectionTitles[numInspectorSections] = { "POSITION",      "LEVEL",       "SOUND",      "SEQUENCER",
@@ -41,14 +43,14 @@ InspectorContent::InspectorContent()
     addRow (S::position, "Y:", ySlider);
     addRow (S::position, "Z:", zSlider);
 
-    setUpSlider (gainSlider, 0.0, 2.0, 0.01, 1.0);
+    setUpSlider (gainSlider, SnapshotParameter::gain, 0.01);
     addRow (S::level, "Gain:", gainSlider);
     addControl (S::level, muteButton);
     addControl (S::level, soloButton);
 
-    setUpSlider (playbackRateSlider, -2.0, 2.0, 0.01, 1.0);
-    setUpSlider (loopStartSlider, 0.0, 1.0, 0.001, 0.0);
-    setUpSlider (loopEndSlider, 0.0, 1.0, 0.001, 1.0);
+    setUpSlider (playbackRateSlider, SnapshotParameter::playbackRate, 0.01);
+    setUpSlider (loopStartSlider, SnapshotParameter::loopStart, 0.001);
+    setUpSlider (loopEndSlider, SnapshotParameter::loopEnd, 0.001);
     addControl (S::sound, soundFileButton);
     addControl (S::sound, soundFileLabel);
     addRow (S::sound, "Speed:", playbackRateSlider);
@@ -57,7 +59,7 @@ InspectorContent::InspectorContent()
     addControl (S::sound, loopButton);
     addControl (S::sound, soundTriggerButton);
 
-    setUpSlider (tempoSlider, 20.0, 999.0, 1.0, 120.0, " BPM");
+    setUpSlider (tempoSlider, SnapshotParameter::seqTempo, 1.0, " BPM");
     setUpSlider (stepsSlider, 1.0, 16.0, 1.0, 8.0);
     addItems (scaleBox, { StepPitches::microtonalName, StepPitches::chromaticName });
     {
@@ -72,10 +74,10 @@ InspectorContent::InspectorContent()
     octaveBox.setSelectedId (5, juce::dontSendNotification);
     addItems (loopModeBox, { "Forward", "Ping Pong", "Random" });
     loopModeBox.setSelectedId (1, juce::dontSendNotification);
-    setUpSlider (sampleStartSlider, 0.0, 1.0, 0.001, 0.0);
-    setUpSlider (sampleEndSlider, 0.0, 1.0, 0.001, 1.0);
-    setUpSlider (attackSlider, 0.001, 2.0, 0.001, 0.01, " s");
-    setUpSlider (decaySlider, 0.001, 2.0, 0.001, 0.1, " s");
+    setUpSlider (sampleStartSlider, SnapshotParameter::sampleStart, 0.001);
+    setUpSlider (sampleEndSlider, SnapshotParameter::sampleEnd, 0.001);
+    setUpSlider (attackSlider, SnapshotParameter::seqAttack, 0.001, " s");
+    setUpSlider (decaySlider, SnapshotParameter::seqDecay, 0.001, " s");
     pitchLabel.setText ("Pitch:", juce::dontSendNotification);
 
     addControl (S::sequencer, sequencerSampleButton);
@@ -107,12 +109,12 @@ InspectorContent::InspectorContent()
     addRow (S::sequencer, "Decay:", decaySlider);
     addControl (S::sequencer, sequencerTriggerButton);
 
-    setUpSlider (grainPositionSlider, 0.0, 1.0, 0.001, 0.5);
-    setUpSlider (grainSpreadSlider, 0.0, 1.0, 0.001, 0.1);
-    setUpSlider (grainDensitySlider, 1.0, 64.0, 1.0, 8.0);
-    setUpSlider (grainSpeedSlider, 0.1, 100.0, 0.1, 10.0, " Hz");
-    setUpSlider (grainSizeSlider, 1.0, 500.0, 1.0, 50.0, " ms");
-    setUpSlider (grainPitchSlider, 0.25, 4.0, 0.01, 1.0, "x");
+    setUpSlider (grainPositionSlider, SnapshotParameter::grainPosition, 0.001);
+    setUpSlider (grainSpreadSlider, SnapshotParameter::grainSpread, 0.001);
+    setUpSlider (grainDensitySlider, SnapshotParameter::grainDensity, 1.0);
+    setUpSlider (grainSpeedSlider, SnapshotParameter::grainSpeed, 0.1, " Hz");
+    setUpSlider (grainSizeSlider, SnapshotParameter::grainSize, 1.0, " ms");
+    setUpSlider (grainPitchSlider, SnapshotParameter::grainPitch, 0.01, "x");
     addItems (envelopeBox, { "Hann", "Triangle", "Gaussian", "Rectangular" });
     envelopeBox.setSelectedId (1, juce::dontSendNotification);
     addControl (S::grainCloud, grainSampleButton);
@@ -154,9 +156,9 @@ InspectorContent::InspectorContent()
 
     addRow (S::visualization, "Colour:", colourSwatch);
 
-    setUpSlider (azimuthSlider, 0.0, 1.0, 0.001, 0.5);
-    setUpSlider (elevationSlider, 0.0, 1.0, 0.001, 0.5);
-    setUpSlider (distanceSlider, 0.0, 1.0, 0.001, 0.5);
+    setUpSlider (azimuthSlider, SnapshotParameter::ambiAzimuth, 0.001);
+    setUpSlider (elevationSlider, SnapshotParameter::ambiElevation, 0.001);
+    setUpSlider (distanceSlider, SnapshotParameter::ambiDistance, 0.001);
     addRow (S::audio3d, "Azimuth:", azimuthSlider);
     addRow (S::audio3d, "Elevation:", elevationSlider);
     addRow (S::audio3d, "Distance:", distanceSlider);
@@ -200,6 +202,14 @@ void InspectorContent::setUpSlider (juce::Slider& slider, double minimum, double
     slider.setRange (minimum, maximum, step);
     slider.setValue (initial, juce::dontSendNotification);
     slider.setTextValueSuffix (suffix);
+}
+
+// A sound parameter's slider spans the range and opens at the default that
+// the engine and the modulation use.
+void InspectorContent::setUpSlider (juce::Slider& slider, SnapshotParameter parameter, double step, const juce::String& suffix)
+{
+    const auto& definition = SoundParameters::definition (parameter);
+    setUpSlider (slider, definition.minimum, definition.maximum, step, definition.defaultValue, suffix);
 }
 
 void InspectorContent::addRow (InspectorSection section, const juce::String& labelText, juce::Component& control)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "inspector/InspectorWidgets.h"
+#include "model/ObjectSnapshot.h"
 
 #include <array>
 #include <map>
@@ -120,6 +121,7 @@ private:
     void addControl (InspectorSection section, juce::Component& control);
     void setUpSlider (juce::Slider& slider, double minimum, double maximum, double step, double initial,
                       const juce::String& suffix = {});
+    void setUpSlider (juce::Slider& slider, SnapshotParameter parameter, double step, const juce::String& suffix = {});
     // Label at the left, control in the rest; advances y.
     void layRow (juce::Component& control, int& y, int width);
     void placeSection (InspectorSection section, int& y, int width);

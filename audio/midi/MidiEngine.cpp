@@ -1,5 +1,6 @@
 #include "audio/midi/MidiEngine.h"
 
+#include "audio/engine/SoundParameters.h"
 #include "audio/midi/SystemMidiDevices.h"
 #include "model/Composition.h"
 #include "model/TreeKeys.h"
@@ -28,9 +29,18 @@ struct ControllerRange
     double high;
 };
 
+// A controller sweeps the whole range of the gain, the grain density and the
+// grain size; the rate, the tempo and the envelope times get ranges of their
+// own that suit a controller.
+ControllerRange fullRange (SnapshotParameter parameter)
+{
+    const auto& definition = SoundParameters::definition (parameter);
+    return { definition.key, definition.minimum, definition.maximum };
+}
+
 const ControllerRange scaledRanges[] = {
-    { TreeKeys::gain, 0.0, 2.0 },        { TreeKeys::playbackRate, 0.25, 4.0 }, { TreeKeys::grainDensity, 1.0, 64.0 },
-    { TreeKeys::grainSize, 1.0, 500.0 }, { TreeKeys::seqTempo, 20.0, 300.0 },   { TreeKeys::seqAttack, 0.0, 2.0 },
+    fullRange (SnapshotParameter::gain),      { TreeKeys::playbackRate, 0.25, 4.0 }, fullRange (SnapshotParameter::grainDensity),
+    fullRange (SnapshotParameter::grainSize), { TreeKeys::seqTempo, 20.0, 300.0 },   { TreeKeys::seqAttack, 0.0, 2.0 },
     { TreeKeys::seqDecay, 0.0, 2.0 },
 };
 } // namespace

@@ -1,5 +1,6 @@
 #include "audio/processors/GranularProcessor.h"
 
+#include "audio/engine/SoundParameters.h"
 #include "audio/processors/WaveformOverview.h"
 #include "model/ModelTypes.h"
 
@@ -149,8 +150,10 @@ void GranularProcessor::setSharedAudio (SharedAudio decoded, double newFileSampl
 
 void GranularProcessor::setGrainSize (float milliseconds)
 {
+    const auto& range = SoundParameters::definition (SnapshotParameter::grainSize);
+
     if (std::isfinite (milliseconds))
-        grainSize.store (juce::jlimit (1.0f, 500.0f, milliseconds));
+        grainSize.store (juce::jlimit ((float) range.minimum, (float) range.maximum, milliseconds));
 }
 
 void GranularProcessor::setDensity (int grainCount) { density.store (juce::jlimit (1, numGrainSlots, grainCount)); }

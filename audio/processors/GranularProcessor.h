@@ -55,7 +55,7 @@ public:
     static SharedAudio mixedToMono (const juce::AudioBuffer<float>& buffer);
 
     // Any thread. Values that are not finite are ignored.
-    void setGrainSize (float milliseconds); // 1..500
+    void setGrainSize (float milliseconds); // kept in the sound parameter range
     void setDensity (int grainCount);       // 1..64 sounding at once
     void setPosition (float fraction);      // 0..1 of the source
     void setSpread (float fraction);        // 0..1 of the source around the position

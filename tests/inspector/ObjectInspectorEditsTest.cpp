@@ -1,6 +1,8 @@
 #include "InspectorFixture.h"
 #include "support/TestSignals.h"
 
+#include "audio/engine/SoundParameters.h"
+
 namespace
 {
 using Section = InspectorSection;
@@ -48,6 +50,45 @@ TEST (ObjectInspectorControls, SlidersHaveTheirRangesStepsAndSuffixes)
         EXPECT_DOUBLE_EQ (k.slider.getInterval(), k.step);
         EXPECT_DOUBLE_EQ (k.slider.getValue(), k.initial);
         EXPECT_EQ (k.slider.getTextValueSuffix(), k.suffix);
+    }
+}
+
+// Each sound parameter's slider offers exactly the range the engine keeps the
+// value in and opens at a new object's value, so no edit is clipped by the
+// engine and no part of the range is out of reach.
+TEST (ObjectInspectorControls, SoundSlidersSpanTheRangeTheEngineKeeps)
+{
+    InspectorContent c;
+    using P = SnapshotParameter;
+    const std::pair<juce::Slider*, P> sliders[] = {
+        { &c.gainSlider, P::gain },
+        { &c.playbackRateSlider, P::playbackRate },
+        { &c.loopStartSlider, P::loopStart },
+        { &c.loopEndSlider, P::loopEnd },
+        { &c.tempoSlider, P::seqTempo },
+        { &c.sampleStartSlider, P::sampleStart },
+        { &c.sampleEndSlider, P::sampleEnd },
+        { &c.attackSlider, P::seqAttack },
+        { &c.decaySlider, P::seqDecay },
+        { &c.grainPositionSlider, P::grainPosition },
+        { &c.grainSpreadSlider, P::grainSpread },
+        { &c.grainDensitySlider, P::grainDensity },
+        { &c.grainSpeedSlider, P::grainSpeed },
+        { &c.grainSizeSlider, P::grainSize },
+        { &c.grainPitchSlider, P::grainPitch },
+        { &c.azimuthSlider, P::ambiAzimuth },
+        { &c.elevationSlider, P::ambiElevation },
+        { &c.distanceSlider, P::ambiDistance },
+    };
+    static_assert (std::size (sliders) == (size_t) SoundParameters::count, "a slider for every sound parameter");
+
+    for (const auto& [slider, parameter] : sliders)
+    {
+        const auto& definition = SoundParameters::definition (parameter);
+        SCOPED_TRACE (definition.key.toString());
+        EXPECT_DOUBLE_EQ (slider->getMinimum(), definition.minimum);
+        EXPECT_DOUBLE_EQ (slider->getMaximum(), definition.maximum);
+        EXPECT_DOUBLE_EQ (slider->getValue(), definition.defaultValue);
     }
 }
 
