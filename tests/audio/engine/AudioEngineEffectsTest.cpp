@@ -323,3 +323,28 @@ TEST (AudioEngineEffects, EffectsFarDownALongChainFollowBindingsAndEdits)
     EXPECT_NEAR (h.engine->findEffectProcessor (uuidOf (looper), false, slotOf (plugin))->getParameters()[1]->getValue(), 0.75f,
                  1.0e-6f);
 }
+
+// An oscillator reaches a plug-in parameter far down a long chain: the value
+// the plug-in holds after a block is the oscillator's swing around the stored
+// one, not the stored value.
+TEST (AudioEngineEffects, OscillatorsReachEffectsFarDownALongChain)
+{
+    HostingHarness h;
+    auto looper = h.makeDcLooper (0.05f, 0.25f, 0.5f);
+
+    for (int i = 0; i < 24; ++i)
+        EngineHarness::addEffect (looper, (int) EffectType::Delay);
+
+    auto plugin = HostingHarness::addPlugin (looper, 5.0, 0.0, 10.0);
+    ASSERT_EQ (looper.getChildWithName (TreeKeys::fxChain).indexOf (plugin), 24);
+    EngineHarness::addLfo (looper, slotOf (plugin) + ":pluginParam_1", 1.0f, 1.0f, (int) LfoShape::Square);
+    h.add (looper);
+    h.start();
+    h.play();
+    h.render (2);
+
+    auto* processor = h.engine->findEffectProcessor (uuidOf (looper), false, slotOf (plugin));
+    ASSERT_NE (processor, nullptr);
+    const float value = processor->getParameters()[1]->getValue();
+    EXPECT_TRUE (std::abs (value - 1.0f) < 1.0e-6f || std::abs (value) < 1.0e-6f) << value;
+}
