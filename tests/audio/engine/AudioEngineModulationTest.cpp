@@ -315,6 +315,40 @@ TEST (AudioEngineGravity, EffectParametersReceiveThroughTheirKeys)
         EXPECT_EQ (h.engine->getEffectGravityModulation (uuidOf (receiver), u.slot, u.id), 0.0f);
 }
 
+// An effect that already receives gravity (pasted, or brought back by undo)
+// makes its object a receiver as soon as it joins the chain, though nothing
+// else of the object receives; taken out, its object stops receiving.
+TEST (AudioEngineGravity, AReceivingEffectJoiningAChainIsPulled)
+{
+    EngineHarness h;
+    auto source = h.makeDcLooper (0.0f, 0.5f);
+    source.setProperty (TreeKeys::gravity, 0.5, nullptr);
+    auto receiver = h.makeDcLooper (0.05f, 0.5f);
+    EngineHarness::addEffect (receiver, (int) EffectType::Delay);
+    h.add (source);
+    h.add (receiver);
+    h.start();
+    h.play();
+    h.render (1);
+    EXPECT_EQ (h.engine->getEffectGravityModulation (uuidOf (receiver), 0, TreeKeys::mix), 0.0f);
+
+    auto chain = receiver.getChildWithName (TreeKeys::fxChain);
+    auto pulled = EngineHarness::makeEffect ((int) EffectType::Delay);
+    pulled.setProperty (TreeKeys::gravRecvMix, (int) GravityReceiveMode::Attract, nullptr);
+    h.undo.beginNewTransaction();
+    chain.addChild (pulled, 0, &h.undo);
+    h.render (1);
+    EXPECT_NEAR (h.engine->getEffectGravityModulation (uuidOf (receiver), 0, TreeKeys::mix), 0.5f, 1.0e-6f);
+
+    ASSERT_TRUE (h.undo.undo());
+    h.render (1);
+    EXPECT_EQ (h.engine->getEffectGravityModulation (uuidOf (receiver), 0, TreeKeys::mix), 0.0f);
+
+    ASSERT_TRUE (h.undo.redo());
+    h.render (1);
+    EXPECT_NEAR (h.engine->getEffectGravityModulation (uuidOf (receiver), 0, TreeKeys::mix), 0.5f, 1.0e-6f);
+}
+
 //==============================================================================
 TEST (AudioEngineLevels, SoloRampsTheOthersDownOverTenMillisecondsAndMutedSoundsFreeze)
 {
