@@ -74,6 +74,35 @@ TEST (AudioEnginePaths, AnObjectFollowsItsLinkedPathAtItsSpeed)
     EXPECT_EQ (x, 0.5f);
 }
 
+// A follower may come before its Path: a Space loaded with the follower first,
+// or a Path pasted back after it was cut. The follower takes the Path up as
+// soon as it is there.
+TEST (AudioEnginePaths, AFollowerTakesUpAPathThatArrivesAfterIt)
+{
+    EngineHarness h;
+    auto looper = h.makeDcLooper (0.05f, 0.5f, 0.5f, 0.5f);
+    looper.setProperty (TreeKeys::linkedPathUUID, fixedUuid ('p'), nullptr);
+    looper.setProperty (TreeKeys::pathFollowing, true, nullptr);
+    h.add (looper);
+    h.start();
+    h.play();
+    h.render (4);
+
+    float x = 0, y = 0, z = 0;
+    ASSERT_TRUE (h.engine->getModulatedPosition (uuidOf (looper), x, y, z));
+    EXPECT_EQ (y, 0.5f);
+
+    auto path = EngineHarness::makeObject ((int) ObjectType::Path, 0.5f, 0.5f, 0.5f);
+    path.setProperty (TreeKeys::uuid, fixedUuid ('p'), nullptr);
+    PathPoints::append (path, 0.0f, 0.1f, 0.3f, nullptr);
+    PathPoints::append (path, 1.0f, 0.1f, 0.3f, nullptr);
+    h.add (path);
+    h.render (1);
+    h.engine->getModulatedPosition (uuidOf (looper), x, y, z);
+    EXPECT_NEAR (y, 0.1f, 1.0e-6f);
+    EXPECT_NEAR (z, 0.3f, 1.0e-6f);
+}
+
 // A hand-made session may give a Path any uuid: a long one is followed, and a
 // second Path whose uuid starts with the same 32 characters is not taken for it.
 TEST (AudioEnginePaths, PathsWithUuidsLongerThanAUuidAreFollowed)
