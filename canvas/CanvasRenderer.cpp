@@ -33,7 +33,7 @@ struct DrawEntry
     float depth = 0.0f;
 };
 
-std::vector<DrawEntry> buildDrawList (const juce::ValueTree& objects, CanvasViewMode view, const AudioEngine* engine)
+std::vector<DrawEntry> buildDrawList (const juce::ValueTree& objects, CanvasViewMode view, const EngineReadouts* engine)
 {
     std::vector<DrawEntry> list;
     list.reserve ((size_t) objects.getNumChildren());
@@ -208,7 +208,7 @@ juce::Colour CanvasRenderer::colourOf (const juce::ValueTree& object)
     return text.isEmpty() ? defaultColourForType ((int) object[TreeKeys::type]) : juce::Colour::fromString (text);
 }
 
-CanvasRenderer::Position CanvasRenderer::positionOf (const juce::ValueTree& object, const AudioEngine* engine)
+CanvasRenderer::Position CanvasRenderer::positionOf (const juce::ValueTree& object, const EngineReadouts* engine)
 {
     CanvasRenderer::Position position;
 
@@ -228,7 +228,7 @@ juce::Point<float> CanvasRenderer::project (CanvasRenderer::Position position, C
 //==============================================================================
 void CanvasRenderer::drawObjects (juce::Graphics& g, juce::Rectangle<int>, const CanvasCamera& camera,
                                   const juce::ValueTree& objects, const SelectionManager& selection, CanvasViewMode view,
-                                  const AudioEngine* engine, CanvasSpriteCache* sprites)
+                                  const EngineReadouts* engine, CanvasSpriteCache* sprites)
 {
     const auto list = buildDrawList (objects, view, engine);
 
@@ -242,9 +242,9 @@ void CanvasRenderer::drawObjects (juce::Graphics& g, juce::Rectangle<int>, const
         }
 
     // Read-out records reused across objects so a frame allocates little.
-    AudioEngine::WaveformDisplayInfo waveform;
-    AudioEngine::SequencerDisplayInfo sequencer;
-    AudioEngine::GranularDisplayInfo granular;
+    EngineReadouts::WaveformDisplayInfo waveform;
+    EngineReadouts::SequencerDisplayInfo sequencer;
+    EngineReadouts::GranularDisplayInfo granular;
     std::array<float, numSpectrumBands> bands{};
 
     for (const auto& entry : list)
@@ -358,7 +358,7 @@ void CanvasRenderer::drawLevelRing (juce::Graphics& g, juce::Point<float> centre
 
 //==============================================================================
 void CanvasRenderer::drawPath (juce::Graphics& g, const CanvasCamera& camera, const juce::ValueTree& path, juce::Colour colour,
-                               bool selected, CanvasViewMode view, const AudioEngine* engine, int selectedPoint,
+                               bool selected, CanvasViewMode view, const EngineReadouts* engine, int selectedPoint,
                                CanvasSpriteCache* sprites)
 {
     const auto points = PathPoints::inOrder (path);
@@ -606,8 +606,8 @@ void CanvasRenderer::drawStepSequencerView (juce::Graphics& g, juce::Point<float
 }
 
 void CanvasRenderer::drawGrainCloudView (juce::Graphics& g, juce::Point<float> centre, float radius, juce::Colour colour,
-                                         const std::vector<AudioEngine::GrainDisplayInfo>& grains, float position, float spread,
-                                         bool playing)
+                                         const std::vector<EngineReadouts::GrainDisplayInfo>& grains, float position,
+                                         float spread, bool playing)
 {
     if (radius < 6.0f)
         return;
@@ -685,7 +685,7 @@ void CanvasRenderer::drawGrid (juce::Graphics& g, const CanvasCamera& camera, Ca
 
 //==============================================================================
 juce::String CanvasRenderer::hitTestObjects (juce::Point<float> plane, const CanvasCamera&, const juce::ValueTree& objects,
-                                             CanvasViewMode view, const AudioEngine* engine)
+                                             CanvasViewMode view, const EngineReadouts* engine)
 {
     // Walk the objects in painting order and keep the last body that contains
     // the point: what is visible on top is what a press takes.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio/engine/AudioEngine.h"
+#include "audio/engine/EngineReadouts.h"
 #include "canvas/CanvasCamera.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -38,10 +38,10 @@ public:
 
     static void drawObjects (juce::Graphics& g, juce::Rectangle<int> bounds, const CanvasCamera& camera,
                              const juce::ValueTree& objects, const SelectionManager& selection, CanvasViewMode view,
-                             const AudioEngine* engine, CanvasSpriteCache* sprites = nullptr);
+                             const EngineReadouts* engine, CanvasSpriteCache* sprites = nullptr);
 
     static void drawPath (juce::Graphics& g, const CanvasCamera& camera, const juce::ValueTree& path, juce::Colour colour,
-                          bool selected, CanvasViewMode view, const AudioEngine* engine, int selectedPoint,
+                          bool selected, CanvasViewMode view, const EngineReadouts* engine, int selectedPoint,
                           CanvasSpriteCache* sprites = nullptr);
 
     static void drawObjectBody (juce::Graphics& g, float centreX, float centreY, float size, juce::Colour colour,
@@ -56,7 +56,7 @@ public:
                                        int currentStep, bool playing);
 
     static void drawGrainCloudView (juce::Graphics& g, juce::Point<float> centre, float radius, juce::Colour colour,
-                                    const std::vector<AudioEngine::GrainDisplayInfo>& grains, float position, float spread,
+                                    const std::vector<EngineReadouts::GrainDisplayInfo>& grains, float position, float spread,
                                     bool playing);
 
     static void drawGravityHalo (juce::Graphics& g, juce::Point<float> centre, float radius, juce::Colour colour, float gravity,
@@ -74,7 +74,7 @@ public:
     // The sound object (never a Path) under a plane point: the one painted on
     // top among those whose body contains the point.
     static juce::String hitTestObjects (juce::Point<float> plane, const CanvasCamera& camera, const juce::ValueTree& objects,
-                                        CanvasViewMode view, const AudioEngine* engine);
+                                        CanvasViewMode view, const EngineReadouts* engine);
 
     // A point of a selected Path first, then any Path's point or line.
     static PathHit hitTestPaths (juce::Point<float> plane, const CanvasCamera& camera, const juce::ValueTree& objects,
@@ -82,7 +82,7 @@ public:
 
     // Where an object is now: its modulated position when the engine has
     // one, else its document position.
-    static Position positionOf (const juce::ValueTree& object, const AudioEngine* engine);
+    static Position positionOf (const juce::ValueTree& object, const EngineReadouts* engine);
     // An object's or point's plane position in the view.
     static juce::Point<float> project (Position position, CanvasViewMode view);
 
