@@ -11,7 +11,9 @@ sanitizer="${1:-}"
 "$root/scripts/setup.sh"
 
 # The plug-ins the tests host are built once, without sanitizers, for every
-# configuration; the threaded tests host Debian's plug-ins only.
+# configuration that hosts them. The ThreadSanitizer build hosts Debian's
+# plug-ins only: under it, these plug-ins' own copy of JUCE reports races in
+# its message loop, code that is not the program's.
 plugin_args=()
 if [ "$sanitizer" != thread ]; then
     plugins_dir="$root/build-test-plugins"

@@ -13,12 +13,12 @@
 
 namespace
 {
-constexpr int block = 512;
+constexpr int spaceBlockSize = 512;
 constexpr double progressPerBlock = 512.0 / 14400.0; // 0.3 s at 48 kHz
 
 float lastSampleOfBlock (const juce::AudioBuffer<float>& buffer, int channel, int blockIndex)
 {
-    return buffer.getSample (channel, blockIndex * block + block - 1);
+    return buffer.getSample (channel, blockIndex * spaceBlockSize + spaceBlockSize - 1);
 }
 } // namespace
 
