@@ -7,6 +7,11 @@ set(OSKRA_SANITIZE "" CACHE STRING "Sanitizer build: empty, address or thread")
 if(OSKRA_SANITIZE STREQUAL "address")
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)
+    # An instrumented executable is a few hundred megabytes; as a position
+    # independent executable the loader would relocate it at every start,
+    # which costs every test process (each test runs in its own) about a
+    # fifth of a second.
+    add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
 elseif(OSKRA_SANITIZE STREQUAL "thread")
     add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
     add_link_options(-fsanitize=thread)
