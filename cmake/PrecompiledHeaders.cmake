@@ -2,9 +2,9 @@
 # test or benchmark framework's) and instantiates the same templates from
 # them, which costs far more than the file's own code. Each target compiles
 # the headers once into a precompiled header, and compiles its files in
-# batches (each batch one translation unit), so a batch loads the header and
-# instantiates the templates once for all its files: about a quarter of the
-# compile time of file by file. Names a file keeps to itself (in an unnamed
+# batches of sixteen (each batch one translation unit), so a batch loads the
+# header and instantiates the templates once for all its files: about a sixth
+# of the compile time of file by file. Names a file keeps to itself (in an unnamed
 # namespace) must therefore differ from those of the other files of its
 # folder's target. The lists follow the layers: a layer is not handed the
 # headers of the layers above it.
@@ -35,6 +35,6 @@ function(oskra_share_compile_work target)
         target_precompile_headers(${target} PRIVATE ${ARGN})
     endif()
     if(OSKRA_BATCH_COMPILE)
-        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
     endif()
 endfunction()

@@ -371,8 +371,10 @@ TEST_F (JourneysDesktop, ComposeRecordAndSaveThenComeBackToIt)
             stemLength = take.length();
         EXPECT_EQ (take.length(), stemLength) << stem.getFileName() << " is not as long as the others";
         if (stem.getFileName() == "Wave Looper.wav")
+        {
             EXPECT_GT (SignalMeasure::rms (take.samples, 0) + SignalMeasure::rms (take.samples, 1), 0.005)
                 << "the looper's own file is silent";
+        }
     }
 
     // Undo and redo an object added from the toolbar. (Dragging an object is

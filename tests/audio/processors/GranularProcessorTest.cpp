@@ -16,17 +16,17 @@
 
 namespace
 {
-constexpr double deviceRate = 48000.0;
+constexpr double cloudDeviceRate = 48000.0;
 constexpr float grainLevel = GranularProcessor::outputGain; // a grain of a full-scale steady source
 
 // A grain cloud over a source, prepared for the device and started.
-std::unique_ptr<GranularProcessor> cloudOver (juce::AudioBuffer<float> source, double sourceRate = deviceRate,
+std::unique_ptr<GranularProcessor> cloudOver (juce::AudioBuffer<float> source, double sourceRate = cloudDeviceRate,
                                               int blockSize = 512)
 {
     auto cloud = std::make_unique<GranularProcessor> (nullptr);
     cloud->setSource (std::move (source), sourceRate);
     cloud->setRandomSeed (1234);
-    cloud->prepareToPlay (deviceRate, blockSize);
+    cloud->prepareToPlay (cloudDeviceRate, blockSize);
     cloud->start();
     return cloud;
 }
@@ -300,7 +300,7 @@ TEST (GranularProcessor, RenderingADenseCloudDoesNotAllocate)
 
 TEST (GranularDisplayConcurrency, DisplayReadsConsistentGrainsWhileTheAudioThreadRenders)
 {
-    auto cloud = cloudOver (TestSignals::noise (1, 48000), deviceRate, 64);
+    auto cloud = cloudOver (TestSignals::noise (1, 48000), cloudDeviceRate, 64);
     cloud->setDensity (64);
     cloud->setSpeed (100.0f);
     cloud->setGrainSize (20.0f);
