@@ -1,6 +1,6 @@
 #include "canvas/SpatialCanvas.h"
 
-#include "audio/engine/AudioEngine.h"
+#include "audio/engine/EngineReadouts.h"
 #include "canvas/CanvasBackground.h"
 #include "canvas/CanvasOverlay.h"
 #include "canvas/CanvasProjection.h"
@@ -40,10 +40,11 @@ juce::ValueTree findObject (const juce::ValueTree& objects, const juce::String& 
 }
 } // namespace
 
-SpatialCanvas::SpatialCanvas (Composition& compositionToUse, AudioEngine* engineToUse, SessionManager* sessions)
+SpatialCanvas::SpatialCanvas (Composition& compositionToUse, const EngineReadouts* engineToUse, SessionManager* sessions)
     : composition (compositionToUse)
     , engine (engineToUse)
     , sessionManager (sessions)
+    , changes (compositionToUse, selectionManager, engineToUse)
 {
     setOpaque (true);
     setWantsKeyboardFocus (true);
@@ -184,11 +185,12 @@ void SpatialCanvas::paint (juce::Graphics& g)
 {
     // At one screen pixel per canvas pixel the canvas is drawn into its own
     // frame image, where the kept pictures of repeated shapes are blended
-    // directly; on a scaled display it is drawn straight through the context.
+    // directly and only the area being repainted is drawn again; on a scaled
+    // display it is drawn straight through the context.
     if (g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f || getWidth() <= 0 || getHeight() <= 0)
     {
         sprites.beginFrame (nullptr);
-        paintCanvas (g);
+        paintCanvas (g, true);
         sprites.endFrame();
         return;
     }
@@ -196,10 +198,17 @@ void SpatialCanvas::paint (juce::Graphics& g)
     if (frame.getWidth() != getWidth() || frame.getHeight() != getHeight())
         frame = juce::Image (juce::Image::RGB, getWidth(), getHeight(), false, juce::SoftwareImageType());
 
+    const auto area = g.getClipBounds().getIntersection (getLocalBounds());
+    if (area.isEmpty())
+        return;
+
+    staticLayer.copyInto (frame, area, staticLook(), [this] (juce::Graphics& layer) { paintStaticLayer (layer); });
+
     {
         juce::Graphics frameGraphics (frame);
-        sprites.beginFrame (&frame);
-        paintCanvas (frameGraphics);
+        frameGraphics.reduceClipRegion (area);
+        sprites.beginFrame (&frame, area);
+        paintCanvas (frameGraphics, false);
         sprites.endFrame();
     }
 
@@ -207,7 +216,28 @@ void SpatialCanvas::paint (juce::Graphics& g)
     g.drawImageAt (frame, 0, 0);
 }
 
-void SpatialCanvas::paintCanvas (juce::Graphics& g)
+CanvasStaticLayer::Look SpatialCanvas::staticLook() const
+{
+    const auto space = composition.getCurrentSpace();
+    CanvasStaticLayer::Look look;
+    look.width = getWidth();
+    look.height = getHeight();
+    look.camera = camera;
+    look.view = viewMode;
+    look.grid = gridVisible;
+    look.hasSpace = space.isValid();
+
+    if (space.isValid() && backgroundImage.isValid())
+    {
+        look.picture = backgroundImage.getPixelData();
+        look.fitMode = (int) space[TreeKeys::backgroundFitMode];
+        look.opacity = (float) (double) space.getProperty (TreeKeys::backgroundOpacity, 1.0);
+    }
+
+    return look;
+}
+
+void SpatialCanvas::paintStaticLayer (juce::Graphics& g)
 {
     g.fillAll (backgroundColour);
 
@@ -218,8 +248,15 @@ void SpatialCanvas::paintCanvas (juce::Graphics& g)
                                 (float) (double) space.getProperty (TreeKeys::backgroundOpacity, 1.0));
 
     if (gridVisible)
-        CanvasRenderer::drawGrid (g, camera, viewMode, &sprites, getLocalBounds());
+        CanvasRenderer::drawGrid (g, camera, viewMode);
+}
 
+void SpatialCanvas::paintCanvas (juce::Graphics& g, bool withStaticLayer)
+{
+    if (withStaticLayer)
+        paintStaticLayer (g);
+
+    const auto space = composition.getCurrentSpace();
     const auto objects = space.getChildWithName (TreeKeys::objects);
 
     if (objects.isValid())
@@ -246,7 +283,9 @@ void SpatialCanvas::resized()
     zoomInButton.setBounds (w - 38, h - 102, 28, 28);
 }
 
-void SpatialCanvas::timerCallback()
+void SpatialCanvas::timerCallback() { updateFrame(); }
+
+juce::Rectangle<int> SpatialCanvas::updateFrame()
 {
     const auto space = composition.getCurrentSpace();
 
@@ -275,7 +314,15 @@ void SpatialCanvas::timerCallback()
         }
     }
 
-    repaint();
+    const auto bounds = getLocalBounds();
+    const auto area = changes.takeChangedArea (bounds, camera, viewMode);
+
+    if (area == bounds)
+        repaint();
+    else if (!area.isEmpty())
+        repaint (area);
+
+    return area;
 }
 
 //==============================================================================

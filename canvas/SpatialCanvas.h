@@ -2,16 +2,18 @@
 
 #include "app/CanvasCommands.h"
 #include "canvas/CanvasCamera.h"
+#include "canvas/CanvasChangeTracker.h"
 #include "canvas/CanvasImageLoader.h"
 #include "canvas/CanvasSpriteCache.h"
+#include "canvas/CanvasStaticLayer.h"
 #include "model/SelectionManager.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
 
-class AudioEngine;
 class Composition;
+class EngineReadouts;
 class SessionManager;
 
 // The central editing surface: the objects and paths of the current Space in
@@ -22,8 +24,12 @@ class SessionManager;
 //
 // Object and path-point drags write positions without the undo manager, so a
 // drag makes no undo step; adding and deleting are named undo transactions.
-// Engine read-outs (modulated positions, levels, playheads) are polled on
-// every repaint, 60 times a second, without the engine's lock.
+// Engine read-outs (modulated positions, levels, playheads) are polled 60
+// times a second without the engine's lock. A tick in which nothing visible
+// changed paints nothing; otherwise it repaints the areas of the objects
+// that changed, or everything when the document, the selection or the view
+// changed. The background colour, picture and grid are drawn once into a
+// layer of their own and copied under each frame.
 class SpatialCanvas
     : public juce::Component
     , private juce::Timer
@@ -43,9 +49,9 @@ public:
         addPath = 4
     };
 
-    // The engine and the session manager may be absent (then there are no
-    // read-outs, and a dropped session folder is ignored).
-    SpatialCanvas (Composition& composition, AudioEngine* engine, SessionManager* sessionManager);
+    // The engine's read-outs and the session manager may be absent (then
+    // positions come from the document, and a dropped session folder is ignored).
+    SpatialCanvas (Composition& composition, const EngineReadouts* engine, SessionManager* sessionManager);
     ~SpatialCanvas() override;
 
     // The program's one selection; the toolbar and the inspector are given it.
@@ -57,6 +63,10 @@ public:
     void zoomOut() override;
     void fitToWindow() override;
     void toggleViewMode();
+    // What one tick of the canvas's timer does: takes up a new background
+    // picture, and asks for a repaint of what changed since the last tick.
+    // Returns that area (empty when nothing visible changed).
+    juce::Rectangle<int> updateFrame();
     void saveViewCamera();
     void restoreViewCamera();
     void setGridVisible (bool shouldBeVisible) override;
@@ -127,7 +137,9 @@ private:
     };
 
     void timerCallback() override;
-    void paintCanvas (juce::Graphics& g);
+    void paintCanvas (juce::Graphics& g, bool withStaticLayer);
+    void paintStaticLayer (juce::Graphics& g);
+    CanvasStaticLayer::Look staticLook() const;
 
     juce::ValueTree getObjects() const;
     juce::Point<float> toPlane (juce::Point<float> screen) const;
@@ -143,7 +155,7 @@ private:
     void endDrags();
 
     Composition& composition;
-    AudioEngine* engine;
+    const EngineReadouts* engine;
     SessionManager* sessionManager;
 
     CanvasCamera camera;
@@ -174,6 +186,8 @@ private:
     juce::String backgroundPath;
     CanvasImageLoader imageLoader;
     CanvasSpriteCache sprites;
+    CanvasStaticLayer staticLayer;
+    CanvasChangeTracker changes;
     juce::Image frame;
 
     ViewToggleButton viewToggle;
