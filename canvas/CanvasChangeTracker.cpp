@@ -23,6 +23,14 @@ CanvasChangeTracker::~CanvasChangeTracker()
     root.removeListener (this);
 }
 
+void CanvasChangeTracker::changedEverything()
+{
+    everything = true;
+
+    if (onEverythingChanged != nullptr)
+        onEverythingChanged();
+}
+
 void CanvasChangeTracker::rememberShown()
 {
     gravityOf.clear();

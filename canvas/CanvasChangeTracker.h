@@ -8,6 +8,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_graphics/juce_graphics.h>
 
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -30,21 +31,25 @@ public:
     // Something outside the document changed the whole picture.
     void invalidateAll() noexcept { everything = true; }
 
+    // Called at once when the document, the current Space or the selection changes.
+    std::function<void()> onEverythingChanged;
+
     // The area of `bounds` to draw again since the last call: empty when
     // nothing visible changed, all of `bounds` when the changes cover much
     // of it anyway.
     juce::Rectangle<int> takeChangedArea (juce::Rectangle<int> bounds, const CanvasCamera& camera, CanvasViewMode view);
 
 private:
-    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { everything = true; }
-    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override { everything = true; }
-    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override { everything = true; }
-    void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override { everything = true; }
-    void valueTreeParentChanged (juce::ValueTree&) override { everything = true; }
-    void valueTreeRedirected (juce::ValueTree&) override { everything = true; }
-    void activeSpaceChanged (Composition&, int) override { everything = true; }
-    void selectionChanged() override { everything = true; }
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { changedEverything(); }
+    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override { changedEverything(); }
+    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override { changedEverything(); }
+    void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override { changedEverything(); }
+    void valueTreeParentChanged (juce::ValueTree&) override { changedEverything(); }
+    void valueTreeRedirected (juce::ValueTree&) override { changedEverything(); }
+    void activeSpaceChanged (Composition&, int) override { changedEverything(); }
+    void selectionChanged() override { changedEverything(); }
 
+    void changedEverything();
     // Takes the engine's objects as now shown, with the gravity of each from the document.
     void rememberShown();
     juce::Rectangle<int> areaOf (const EngineReadouts::ObjectFrame& frame, const CanvasCamera& camera,

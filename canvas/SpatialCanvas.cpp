@@ -69,10 +69,24 @@ SpatialCanvas::SpatialCanvas (Composition& compositionToUse, const EngineReadout
                              [onChosen = std::move (onChosen)] (int result) { onChosen (result); });
     };
 
-    startTimerHz (60);
+    changes.onEverythingChanged = [this] { setFrameRate (frameRateHz); };
+    setFrameRate (frameRateHz);
 }
 
-SpatialCanvas::~SpatialCanvas() { stopTimer(); }
+void SpatialCanvas::setFrameRate (int hz)
+{
+    if (hz == frameRateHz)
+        idleTicks = 0;
+
+    if (getTimerInterval() != 1000 / hz)
+        startTimerHz (hz);
+}
+
+SpatialCanvas::~SpatialCanvas()
+{
+    changes.onEverythingChanged = nullptr;
+    stopTimer();
+}
 
 //==============================================================================
 void SpatialCanvas::zoomIn()
@@ -321,6 +335,11 @@ juce::Rectangle<int> SpatialCanvas::updateFrame()
         repaint();
     else if (!area.isEmpty())
         repaint (area);
+
+    if (!area.isEmpty())
+        setFrameRate (frameRateHz);
+    else if (++idleTicks >= ticksBeforeIdle)
+        setFrameRate (idleFrameRateHz);
 
     return area;
 }

@@ -137,6 +137,7 @@ private:
     };
 
     void timerCallback() override;
+    void setFrameRate (int hz);
     void paintCanvas (juce::Graphics& g, bool withStaticLayer);
     void paintStaticLayer (juce::Graphics& g);
     CanvasStaticLayer::Look staticLook() const;
@@ -188,12 +189,19 @@ private:
     CanvasSpriteCache sprites;
     CanvasStaticLayer staticLayer;
     CanvasChangeTracker changes;
+    // Ticks in a row that found nothing to paint; after a while the canvas
+    // looks less often, until something changes again.
+    int idleTicks = 0;
     juce::Image frame;
 
     ViewToggleButton viewToggle;
     CanvasIconButton zoomInButton{ 0, "zoomIn" }, zoomOutButton{ 1, "zoomOut" }, fitButton{ 2, "fit" };
 
     MenuLauncher menuLauncher;
+
+    static constexpr int frameRateHz = 60;
+    static constexpr int idleFrameRateHz = 10;
+    static constexpr int ticksBeforeIdle = 30;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpatialCanvas)
 };
