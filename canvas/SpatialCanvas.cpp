@@ -69,17 +69,21 @@ SpatialCanvas::SpatialCanvas (Composition& compositionToUse, const EngineReadout
                              [onChosen = std::move (onChosen)] (int result) { onChosen (result); });
     };
 
-    changes.onEverythingChanged = [this] { setFrameRate (frameRateHz); };
-    setFrameRate (frameRateHz);
+    changes.onEverythingChanged = [this] { setTickRate (true); };
+    setTickRate (true);
 }
 
-void SpatialCanvas::setFrameRate (int hz)
+void SpatialCanvas::setTickRate (bool busy)
 {
-    if (hz == frameRateHz)
+    // Painting takes at most about half of the message thread, so that even a
+    // very large Space leaves menus and keys answering at once.
+    const auto interval = busy ? juce::jmax (1000 / frameRateHz, juce::roundToInt (2.0 * paintMilliseconds))
+                               : 1000 / idleFrameRateHz;
+    if (busy)
         idleTicks = 0;
 
-    if (getTimerInterval() != 1000 / hz)
-        startTimerHz (hz);
+    if (getTimerInterval() != interval)
+        startTimer (interval);
 }
 
 SpatialCanvas::~SpatialCanvas()
@@ -216,6 +220,8 @@ void SpatialCanvas::paint (juce::Graphics& g)
     if (area.isEmpty())
         return;
 
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+
     staticLayer.copyInto (frame, area, staticLook(), [this] (juce::Graphics& layer) { paintStaticLayer (layer); });
 
     {
@@ -228,6 +234,7 @@ void SpatialCanvas::paint (juce::Graphics& g)
 
     g.setOpacity (1.0f);
     g.drawImageAt (frame, 0, 0);
+    paintMilliseconds = 0.5 * paintMilliseconds + 0.5 * (juce::Time::getMillisecondCounterHiRes() - started);
 }
 
 CanvasStaticLayer::Look SpatialCanvas::staticLook() const
@@ -337,9 +344,9 @@ juce::Rectangle<int> SpatialCanvas::updateFrame()
         repaint (area);
 
     if (!area.isEmpty())
-        setFrameRate (frameRateHz);
+        setTickRate (true);
     else if (++idleTicks >= ticksBeforeIdle)
-        setFrameRate (idleFrameRateHz);
+        setTickRate (false);
 
     return area;
 }

@@ -137,7 +137,7 @@ private:
     };
 
     void timerCallback() override;
-    void setFrameRate (int hz);
+    void setTickRate (bool busy);
     void paintCanvas (juce::Graphics& g, bool withStaticLayer);
     void paintStaticLayer (juce::Graphics& g);
     CanvasStaticLayer::Look staticLook() const;
@@ -192,6 +192,8 @@ private:
     // Ticks in a row that found nothing to paint; after a while the canvas
     // looks less often, until something changes again.
     int idleTicks = 0;
+    // How long painting has lately taken, smoothed.
+    double paintMilliseconds = 0.0;
     juce::Image frame;
 
     ViewToggleButton viewToggle;
