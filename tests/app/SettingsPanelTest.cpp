@@ -18,8 +18,8 @@ namespace
 class NamedOutputsType final : public juce::AudioIODeviceType
 {
 public:
-    NamedOutputsType (const juce::String& typeName, juce::StringArray outputNames)
-        : juce::AudioIODeviceType (typeName)
+    NamedOutputsType (const juce::String& kindName, juce::StringArray outputNames)
+        : juce::AudioIODeviceType (kindName)
         , outputs (std::move (outputNames))
     {
     }
