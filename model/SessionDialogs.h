@@ -49,4 +49,7 @@ public:
     static constexpr const char* sessionFilePattern = "*.kivren";
     static constexpr const char* openFailedTitle = "Open Failed";
     static constexpr const char* openFailedMessagePrefix = "Could not load session from:\n";
+    // Followed by the session folder, an empty line and what could not be written.
+    static constexpr const char* saveFailedTitle = "Save Failed";
+    static constexpr const char* saveFailedMessagePrefix = "Could not save session to:\n";
 };

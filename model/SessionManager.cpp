@@ -629,10 +629,24 @@ void SessionManager::openChosenFolder (const juce::File& folder, std::function<v
     finish (done, loaded);
 }
 
+void SessionManager::saveAndReportFailure (const juce::File& folder, std::function<void (bool)> done)
+{
+    bool saved = false;
+    saveSessionTo (folder, [&saved] (bool result) { saved = result; });
+
+    // A full or read-only disk must not pass in silence: the session stays
+    // unsaved, and the user has to know why and where.
+    if (!saved)
+        dialogs->showWarning (SessionDialogs::saveFailedTitle, juce::String (SessionDialogs::saveFailedMessagePrefix)
+                                                                   + folder.getFullPathName() + "\n\n" + lastSaveError);
+
+    finish (done, saved);
+}
+
 void SessionManager::saveSession (std::function<void (bool)> done)
 {
     if (sessionFolder != juce::File() && sessionFolder.isDirectory())
-        saveSessionTo (sessionFolder, std::move (done));
+        saveAndReportFailure (sessionFolder, std::move (done));
     else
         saveSessionAs (std::move (done));
 }
@@ -651,6 +665,6 @@ void SessionManager::saveSessionAs (std::function<void (bool)> done)
                                       if (chosen == juce::File())
                                           finish (done, false);
                                       else
-                                          self->saveSessionTo (withSessionExtension (chosen), done);
+                                          self->saveAndReportFailure (withSessionExtension (chosen), done);
                                   });
 }

@@ -54,7 +54,8 @@ public:
 
     // Saves into the folder (created when needed). done (may be empty) gets the
     // result; on failure the previous "session.json" is left as it was and the
-    // folder and unsaved-changes state do not change.
+    // folder and unsaved-changes state do not change. Shows nothing itself
+    // (getLastSaveError says why); the user's commands below report a failure.
     void saveSessionTo (const juce::File& folder, std::function<void (bool)> done);
 
     // Replaces the document by the session in the folder. Returns false, with
@@ -117,7 +118,8 @@ public:
     //==============================================================================
     // The user's commands. Each calls done (which may be empty) exactly once,
     // possibly before it returns. An answer that arrives after this manager is
-    // gone is dropped.
+    // gone is dropped. A save they make that fails is reported to the user
+    // ("Save Failed", with what could not be written).
 
     // done(true) when the caller may go on: nothing unsaved, "Save" succeeded,
     // or "Don't Save".
@@ -147,6 +149,7 @@ private:
     void replaceDocument (const juce::ValueTree& newContent, const juce::File& newFolder,
                           const juce::Array<SetAsideNode>& setAside);
     void openChosenFolder (const juce::File& folder, std::function<void (bool)> done);
+    void saveAndReportFailure (const juce::File& folder, std::function<void (bool)> done);
     void documentChanged();
 
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { documentChanged(); }

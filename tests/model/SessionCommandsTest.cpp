@@ -1,6 +1,7 @@
 #include "model/DefaultNodes.h"
 #include "model/SettingsKeys.h"
 #include "model/TreeKeys.h"
+#include "support/ScopedFileSizeLimit.h"
 #include "support/SessionFixture.h"
 
 namespace
@@ -250,6 +251,86 @@ TEST_F (SessionCommands, SaveUsesTheSessionFolderOrAsksWhenItIsGone)
     ASSERT_TRUE (dialogs->choose (temp / "Rescued"));
     EXPECT_TRUE (asked.result());
     EXPECT_EQ (sessions->getSessionFolder(), temp / "Rescued.kivren");
+}
+
+// On a full or read-only disk every way of saving tells the user what could
+// not be written and where, keeps the previous session file and leaves the
+// session unsaved, so a quit that asked to save does not go on.
+TEST_F (SessionCommands, AFailedSaveSaysWhatFailedAndWhereAndKeepsTheSessionUnsaved)
+{
+    enum class Way
+    {
+        save,
+        saveAs,
+        saveFromTheQuestion
+    };
+
+    struct Case
+    {
+        const char* name;
+        Way way;
+    };
+
+    const Case cases[] = {
+        { "Save into the session's folder", Way::save },
+        { "Save As into the same folder", Way::saveAs },
+        { "Save from the unsaved-changes question", Way::saveFromTheQuestion },
+    };
+
+    const auto folder = temp / "Song.kivren";
+    saveTo (folder);
+    const auto previous = folder.getChildFile ("session.json").loadFileAsString();
+
+    for (const auto& c : cases)
+    {
+        edit (juce::String::repeatedString ("a long new name ", 500));
+        dialogs->shown.clear();
+        log.clear();
+
+        Completion done;
+        {
+            ScopedFileSizeLimit diskFull ((rlim_t) previous.length() + 100);
+            ASSERT_TRUE (diskFull.isActive());
+
+            if (c.way == Way::save)
+            {
+                sessions->saveSession (done.callback());
+            }
+            else if (c.way == Way::saveAs)
+            {
+                sessions->saveSessionAs (done.callback());
+                ASSERT_TRUE (dialogs->choose (temp / "Song")) << c.name;
+            }
+            else
+            {
+                sessions->confirmDiscardChanges (done.callback());
+                ASSERT_TRUE (dialogs->answerQuestion (Choice::save)) << c.name;
+            }
+        }
+
+        EXPECT_EQ (done.calls(), 1) << c.name;
+        EXPECT_FALSE (done.result()) << c.name;
+
+        ASSERT_FALSE (dialogs->shown.isEmpty()) << c.name;
+        const auto warning = dialogs->shown[dialogs->shown.size() - 1];
+        EXPECT_TRUE (warning.startsWith ("warning Save Failed|Could not save session to:\n" + folder.getFullPathName()))
+            << c.name << ": " << warning;
+        // The reason names the file that could not be written.
+        EXPECT_TRUE (warning.contains (folder.getChildFile ("session.json").getFullPathName())) << c.name << ": " << warning;
+        EXPECT_EQ (dialogs->shown.size(), c.way == Way::save ? 1 : 2) << c.name; // one warning, nothing more
+
+        EXPECT_EQ (folder.getChildFile ("session.json").loadFileAsString(), previous) << c.name;
+        EXPECT_TRUE (sessions->isDirty()) << c.name;
+        EXPECT_TRUE (log.isEmpty()) << c.name; // the title keeps its unsaved mark
+    }
+
+    // Once the disk has room again the same command saves, silently.
+    dialogs->shown.clear();
+    Completion retried;
+    sessions->saveSession (retried.callback());
+    EXPECT_TRUE (retried.result());
+    EXPECT_TRUE (dialogs->shown.isEmpty());
+    EXPECT_FALSE (sessions->isDirty());
 }
 
 // A dot in the chosen name must not turn into a different name: "My.Song"
