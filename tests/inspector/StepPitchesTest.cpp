@@ -69,6 +69,7 @@ protected:
 TEST_F (StepPitchEdits, ChoosingAScaleSnapsEveryStepAndMicrotonalWritesNothingMore)
 {
     auto& scale = content().scaleBox;
+    const auto scaleBefore = sequencer.getProperty (TreeKeys::scaleName);
     click (content().sequencerTriggerButton);
     choose (scale, 4); // Major
     EXPECT_EQ (sequencer.getProperty (TreeKeys::scaleName).toString(), "Major");
@@ -77,7 +78,7 @@ TEST_F (StepPitchEdits, ChoosingAScaleSnapsEveryStepAndMicrotonalWritesNothingMo
     EXPECT_EQ (undoManager.getUndoDescription(), "Change Property");
     undoManager.undo();
     EXPECT_EQ (pitches(), "1,3,6,10");
-    EXPECT_FALSE (sequencer.hasProperty (TreeKeys::scaleName) && sequencer[TreeKeys::scaleName] == "Major");
+    EXPECT_EQ (sequencer.getProperty (TreeKeys::scaleName), scaleBefore);
     undoManager.redo();
     EXPECT_EQ (pitches(), "0,2,5,9");
 
