@@ -164,7 +164,8 @@ juce::Font KivrenLookAndFeel::getLabelFont (juce::Label&) { return juce::Font (l
 juce::Label* KivrenLookAndFeel::createSliderTextBox (juce::Slider& slider)
 {
     // Set up as JUCE sets up its own boxes, which differ only in taking any text.
-    const auto bar = slider.getSliderStyle() == juce::Slider::LinearBar || slider.getSliderStyle() == juce::Slider::LinearBarVertical;
+    const auto bar =
+        slider.getSliderStyle() == juce::Slider::LinearBar || slider.getSliderStyle() == juce::Slider::LinearBarVertical;
     auto* box = new SliderValueBox (slider);
     box->setJustificationType (juce::Justification::centred);
     box->setKeyboardType (juce::TextInputTarget::decimalKeyboard);

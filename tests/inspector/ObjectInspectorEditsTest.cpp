@@ -214,8 +214,7 @@ TEST_F (ObjectInspectorEdits, OneUndoAfterAnotherEditTakesBackOnlyTheRenameCombo
         std::function<void()> perform;
     };
     const Case cases[] = {
-        { "rename",
-          TreeKeys::name,
+        { "rename", TreeKeys::name,
           [&]
           {
               c.nameEditor.setText ("Kick", false);
@@ -228,8 +227,7 @@ TEST_F (ObjectInspectorEdits, OneUndoAfterAnotherEditTakesBackOnlyTheRenameCombo
         { "MIDI output", TreeKeys::midiOutCCY, [&] { choose (c.ccYBox, 20); } },
         // The colours picked in one opening of the selector are one step with
         // the swatch click that opened it.
-        { "colour",
-          TreeKeys::colour,
+        { "colour", TreeKeys::colour,
           [&]
           {
               click (c.colourSwatch);
