@@ -22,7 +22,7 @@ public:
 protected:
     // Return, a click elsewhere and a lost focus end an edit here.
     void textEditorReturnKeyPressed (juce::TextEditor& editor) override;
-    // The slider closing the box itself (a drag that starts while it is open).
+    // The box closed from outside while open (a wheel turn over its slider).
     void editorAboutToBeHidden (juce::TextEditor* editor) override;
 
 private:

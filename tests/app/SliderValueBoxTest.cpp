@@ -23,8 +23,9 @@ juce::Label* valueBoxOf (juce::Slider& slider)
     return nullptr;
 }
 
-// Opens the slider's value box, replaces its text and presses Return.
-void typeInto (juce::Slider& slider, const juce::String& text)
+// Opens the slider's value box, replaces its text and presses Return, or
+// leaves the box closed from outside (as a wheel turn over the slider does).
+void typeInto (juce::Slider& slider, const juce::String& text, bool pressReturn = true)
 {
     auto* box = valueBoxOf (slider);
     ASSERT_NE (box, nullptr);
@@ -32,7 +33,10 @@ void typeInto (juce::Slider& slider, const juce::String& text)
     auto* editor = box->getCurrentTextEditor();
     ASSERT_NE (editor, nullptr);
     editor->setText (text, false);
-    editor->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    if (pressReturn)
+        editor->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    else
+        box->hideEditor (false);
     letValueBoxMessagesArrive();
 }
 
@@ -95,9 +99,11 @@ TEST_F (SliderValueBoxes, TextThatIsNotANumberKeepsTheValueInEveryBox)
         const char* box;
         juce::Slider& slider;
         const char* text;
+        bool pressReturn = true;
     };
     const Case cases[] = {
         { "Gain", c.gainSlider, "abc" },
+        { "Gain closed from outside", c.gainSlider, "abc", false },
         { "X", c.xSlider, "" },
         { "Z", c.zSlider, "nan" },
         { "Steps", c.stepsSlider, "abc" },
@@ -116,7 +122,7 @@ TEST_F (SliderValueBoxes, TextThatIsNotANumberKeepsTheValueInEveryBox)
         const auto document = harness.composition.getTree().createCopy();
         const auto value = k.slider.getValue();
 
-        typeInto (k.slider, k.text);
+        typeInto (k.slider, k.text, k.pressReturn);
 
         EXPECT_EQ (k.slider.getValue(), value);
         EXPECT_EQ (valueBoxOf (k.slider)->getText(), k.slider.getTextFromValue (value));
