@@ -44,9 +44,10 @@ struct InspectorServices
 // The right-hand panel: an object selector, the "Properties" and "Effects"
 // tabs, and a scrolling page that edits the selected object, several selected
 // objects at once, or the current Space's background when nothing is selected.
-// Every edit goes through the composition's undo manager: a slider drag is one
-// "Adjust Parameter" step, a click one "Toggle Property" step, and combo,
-// name and colour changes join the step that is open. Message thread only.
+// Every edit goes through the composition's undo manager, one step for each
+// thing the user does: a slider drag, a click, a combo choice, a rename; the
+// colours picked after a click on the swatch belong to that click's step.
+// Message thread only.
 class ObjectInspector
     : public juce::Component
     , public juce::ValueTree::Listener
