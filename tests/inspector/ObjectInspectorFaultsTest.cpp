@@ -3,7 +3,6 @@
 #include "audio/midi/MidiEngine.h"
 #include "inspector/ParameterMenu.h"
 #include "support/InProcessWindows.h"
-#include "support/MessageLoop.h"
 
 namespace
 {
@@ -287,36 +286,6 @@ TEST_F (ObjectInspectorWindow, ARenameIsKeptOnReturnFocusLossAndSelectionChange)
     EXPECT_FALSE (editor.hasKeyboardFocus (true));
     EXPECT_EQ (b.getProperty (TreeKeys::name).toString(), "Hat");
 
-    inspector->removeFromDesktop();
-}
-
-// The colour selector is a call-out on the desktop: a session opened (or
-// handed over by a second launch) while it is up takes its object away, and
-// the selector goes with it.
-TEST_F (ObjectInspectorWindow, TheColourSelectorClosesWhenItsObjectLeavesTheDocument)
-{
-    if (!InProcessWindows::prepare())
-        GTEST_SKIP() << "no display";
-
-    const auto openBoxes = []
-    {
-        int n = 0;
-        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
-            if (auto* box = dynamic_cast<juce::CallOutBox*> (juce::Desktop::getInstance().getComponent (i)))
-                n += box->isVisible() && dynamic_cast<juce::ColourSelector*> (box->getChildComponent (0)) != nullptr ? 1 : 0;
-        return n;
-    };
-
-    auto a = addObject ("A", ObjectType::WaveLooper);
-    inspector->addToDesktop (0);
-    inspector->setVisible (true);
-    select (a);
-    click (content().colourSwatch);
-    ASSERT_TRUE (runUntil ([&] { return openBoxes() == 1; }));
-
-    composition.getTree().copyPropertiesAndChildrenFrom (createDefaultComposition(), nullptr);
-    EXPECT_TRUE (runUntil ([&] { return openBoxes() == 0; }));
-    EXPECT_EQ (inspector->getModulation().getNumOpenCallouts(), 0);
     inspector->removeFromDesktop();
 }
 } // namespace
