@@ -5,6 +5,7 @@
 #include "canvas/CanvasImageLoader.h"
 #include "canvas/CanvasSpriteCache.h"
 #include "model/SelectionManager.h"
+#include "model/SelectionPruner.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -145,6 +146,8 @@ private:
     Composition& composition;
     AudioEngine* engine;
     SessionManager* sessionManager;
+    // Objects that leave the current Space leave the selection too.
+    SelectionPruner selectionPruner{ composition, selectionManager };
 
     CanvasCamera camera;
     CanvasViewMode viewMode = CanvasViewMode::Front;

@@ -378,7 +378,17 @@ void InspectorEditWriter::launchColourSelector (juce::Colour startColour)
     selector->setSize (300, 400);
     selector->addChangeListener (&owner);
     selector->setCurrentColour (startColour, juce::sendNotification);
-    juce::CallOutBox::launchAsynchronously (std::move (selector), owner.content.colourSwatch.getScreenBounds(), nullptr);
+
+    // It colours the objects it was opened for, and goes when one of them leaves the document.
+    std::vector<juce::ValueTree> coloured;
+    if (owner.multiSelection)
+        coloured = owner.getSelectedObjectTrees();
+    else if (auto object = owner.liveShownObject(); object.isValid())
+        coloured.push_back (object);
+    auto* shown = selector.get();
+    auto* listener = &owner;
+    owner.modulation->openCallout (std::move (selector), owner.content.colourSwatch.getScreenBounds(), std::move (coloured),
+                                   [shown, listener] { shown->removeChangeListener (listener); });
 }
 
 void InspectorEditWriter::commitName()

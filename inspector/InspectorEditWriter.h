@@ -28,6 +28,8 @@ public:
     void onComboChanged (juce::ComboBox& box);
     void commitName();
     void launchColourSelector (juce::Colour startColour);
+    // A drag over several selected objects is under way on this slider.
+    bool isGroupDragging (const juce::Slider& slider) const { return draggedSlider == &slider; }
 
 private:
     struct GroupDragEntry

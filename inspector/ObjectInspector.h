@@ -103,6 +103,9 @@ public:
     void refreshMidiOutputDevices();
     std::vector<juce::ValueTree> getSelectedObjectTrees() const;
     bool isAxisBound (const juce::Identifier& key) const;
+    // 3D AUDIO belongs to binaural output and to what sounds: one sound
+    // object, or several objects together; never a Path nor the Space form.
+    bool wants3dAudioSection() const;
 
     // Step pitches
     void updatePitchSliderMode();
@@ -181,6 +184,8 @@ private:
     // go of it, asks for a full refresh and returns an invalid tree.
     juce::ValueTree liveShownObject();
     void dropShownObject();
+    // Something left the document: the call-outs on it close once the loop is free.
+    void checkCalloutsLater();
     void setShownObject (const juce::ValueTree& tree);
     void listenToSpaceTree (bool shouldListen);
 
@@ -205,7 +210,7 @@ private:
 
     // Posted refreshes, gathered until the message loop delivers them.
     bool pendingSelection = false, pendingSelector = false, pendingObject = false, pendingSpaceForm = false,
-         pendingModulation = false;
+         pendingModulation = false, pendingMultiSelection = false, pendingCallouts = false;
     std::set<juce::Identifier> pendingKeys;
 
     // The panel's own children; the page's controls go before the viewport.
