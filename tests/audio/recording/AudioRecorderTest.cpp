@@ -8,7 +8,6 @@
 #include "support/AllocationCounter.h"
 #include "support/FileContents.h"
 #include "support/ScopedFileSizeLimit.h"
-#include "support/ScopedOpenFileLimit.h"
 #include "support/TempFolder.h"
 #include "support/TestSignals.h"
 
@@ -578,16 +577,24 @@ TEST_F (AudioRecorderFailures, FolderThatCannotBeMadeIsReportedWithItsPath)
 
 TEST_F (AudioRecorderFailures, StemFileThatCannotBeMadeLeavesNothingBehind)
 {
+    // Takes go into a folder so deep that the path of a file with a long name
+    // in it is longer than any path the system takes (4096 bytes); a short
+    // name still fits.
+    auto deep = temp.getFile();
+
+    while (deep.getFullPathName().length() < 3880)
+        deep =
+            deep.getChildFile (juce::String::repeatedString ("d", juce::jlimit (1, 200, 3880 - deep.getFullPathName().length())));
+
+    ASSERT_TRUE (deep.createDirectory().wasOk());
+    settings->setValue (AudioRecorder::recordingDirKey, deep.getFullPathName());
+    const auto longName = "Snare" + juce::String::repeatedString ("s", 200);
+
     juce::String error;
-    {
-        // The system lets the process open one more file: the first stem's.
-        const ScopedOpenFileLimit limit (1);
-        ASSERT_TRUE (limit.isActive());
-        EXPECT_FALSE (recorder->start (true, 48000.0, { { "aaaaaaaa1111", "Kick" }, { "bbbbbbbb2222", "Snare" } }, error));
-    }
-    EXPECT_EQ (error, "Could not create file: Snare.wav");
+    EXPECT_FALSE (recorder->start (true, 48000.0, { { "aaaaaaaa1111", "Kick" }, { "bbbbbbbb2222", longName } }, error));
+    EXPECT_EQ (error, "Could not create file: " + longName + ".wav");
     EXPECT_FALSE (recorder->isRecording());
-    EXPECT_TRUE (fileNamesIn (recordings).isEmpty());
+    EXPECT_TRUE (fileNamesIn (deep).isEmpty());
 
     // The recorder is usable again at once.
     ASSERT_TRUE (recorder->start (true, 48000.0, { { "aaaaaaaa1111", "Kick" } }, error)) << error;
