@@ -174,6 +174,13 @@ void MainComponent::toggleInspector()
 
 void MainComponent::startRecording()
 {
+    // With no device playing no block would reach the take: nothing is made.
+    if (!audioEngine.isPrepared())
+    {
+        recordingPresenter->showRecordingError (noAudioDeviceText);
+        return;
+    }
+
     const bool oneFilePerObject = transportBar->getRecordMode() == TransportBar::multitrack;
     juce::String error;
 

@@ -91,6 +91,10 @@ public:
     void startRecording();
     void stopRecording();
 
+    // Why REC does nothing while no audio device plays.
+    static constexpr const char* noAudioDeviceText =
+        "Recording needs a running audio device. Choose one under Preferences or Audio Settings, then press REC again.";
+
     // Opens the modal Preferences dialog: audio device, recording folder, plug-in folders.
     void showPreferencesDialog();
 

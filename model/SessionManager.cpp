@@ -341,6 +341,13 @@ juce::File SessionManager::copyIntoAudioFolder (const juce::File& source, const 
     return {};
 }
 
+void SessionManager::removeLeftoversOfKilledSaves (const juce::File& folder)
+{
+    // A save writes "session.json" in the folder and copies into "audio".
+    AtomicFileWriter::removeLeftovers (folder, sessionFileName);
+    AtomicFileWriter::removeLeftovers (folder.getChildFile (audioFolderName));
+}
+
 juce::Result SessionManager::writeSessionFolder (const juce::File& folder)
 {
     if (folder == juce::File())
@@ -357,6 +364,8 @@ juce::Result SessionManager::writeSessionFolder (const juce::File& folder)
         if (created.failed() || !needed.isDirectory())
             return juce::Result::fail ("Cannot create the folder " + needed.getFullPathName());
     }
+
+    removeLeftoversOfKilledSaves (folder);
 
     // The saved document refers to the folder's own copies; the live one keeps its paths.
     auto document = root.createCopy();
@@ -621,7 +630,10 @@ void SessionManager::openChosenFolder (const juce::File& folder, std::function<v
     const bool loaded = loadSessionFrom (folder);
 
     if (loaded)
+    {
+        removeLeftoversOfKilledSaves (folder);
         setLastSessionDirectory (folder);
+    }
     else
         dialogs->showWarning (SessionDialogs::openFailedTitle,
                               juce::String (SessionDialogs::openFailedMessagePrefix) + folder.getFullPathName());

@@ -145,6 +145,8 @@ public:
 
 private:
     juce::Result writeSessionFolder (const juce::File& folder);
+    // The hidden temporary files of an earlier save of this folder that was killed.
+    static void removeLeftoversOfKilledSaves (const juce::File& folder);
     juce::ValueTree readSessionDocument (const juce::File& folder, juce::Array<SetAsideNode>& setAside) const;
     void replaceDocument (const juce::ValueTree& newContent, const juce::File& newFolder,
                           const juce::Array<SetAsideNode>& setAside);

@@ -18,6 +18,7 @@
 #include "app/KivrenApplication.h"
 #include "audio/engine/AudioEngine.h"
 #include "audio/recording/AudioRecorder.h"
+#include "audio/recording/WrittenFileCheck.h"
 #include "audio/engine/OfflineAudioDevice.h"
 #include "audio/plugins/PluginManager.h"
 #include "model/Composition.h"
@@ -339,7 +340,7 @@ int render (const Options& options)
     if (writer == nullptr)
         return fail ("could not write " + options.output.getFullPathName());
 
-    stream.release(); // the writer owns it now
+    auto& output = *stream.release(); // the writer owns it now
 
     if (recording)
     {
@@ -395,7 +396,10 @@ int render (const Options& options)
     }
 
     engine.audioDeviceStopped();
-    writer.reset();
+
+    // A full disk may cut the file as it is closed, where no write reports it.
+    if (!WrittenFileCheck::close (writer, output, temporary.getFile()))
+        return fail ("could not write " + options.output.getFullPathName());
 
     if (!temporary.overwriteTargetFileWithTemporary())
         return fail ("could not write " + options.output.getFullPathName());

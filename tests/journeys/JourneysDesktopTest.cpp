@@ -560,6 +560,12 @@ TEST_F (JourneysDesktop, BadInputAndALostSoundCardLoseNothing)
     // The user is told why the take ended.
     expectMessage ("Recording Error", "36-without-sound-card");
 
+    // REC with no sound card: told why, and no empty take is made.
+    const auto takesSoFar = takeFolders (desk.recordingsFolder()).size();
+    desk.click (L::recButton);
+    expectMessage ("Recording Error", "37-rec-without-sound-card");
+    EXPECT_EQ (takeFolders (desk.recordingsFolder()).size(), takesSoFar) << "REC without a sound card made a take folder";
+
     // Still usable: another object, and Save As keeps both.
     ASSERT_TRUE (desk.getProgram().isRunning()) << desk.getProgram().getOutput();
     desk.click (L::stepSequencerButton);

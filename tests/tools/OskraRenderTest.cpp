@@ -1,6 +1,7 @@
 #include "support/DesktopSession.h"
 #include "support/FileContents.h"
 #include "support/RecordedFile.h"
+#include "support/ScopedFileSizeLimit.h"
 #include "support/SignalMeasure.h"
 #include "support/TempFolder.h"
 #include "support/TestPlugins.h"
@@ -306,6 +307,37 @@ TEST (OskraRender, RefusesNumbersThatAreNotWholeValidNumbersInRange)
         EXPECT_EQ (result.exitCode, 1);
         EXPECT_TRUE (result.output.contains (c.message)) << result.output;
         EXPECT_FALSE ((folder / "out.wav").exists());
+    }
+}
+
+// A disk that fills during the render: the result is an error, and an earlier
+// render of that name stays as it was. The size limit stands for the full
+// disk in the renderer's process. At 5.47 s the cut falls in the last bytes
+// written when the file is closed, which no write call sees fail; at 8 s it
+// falls in the middle of the render.
+TEST (OskraRender, AnOutputCutShortByAFullDiskIsAnError)
+{
+    TempFolder folder;
+    const auto session = writeSession (folder);
+    const auto out = folder / "out.wav";
+    ASSERT_TRUE (out.replaceWithText ("an earlier render"));
+
+    for (const auto* seconds : { "5.47", "8" })
+    {
+        SCOPED_TRACE (seconds);
+        RunResult result;
+        {
+            const ScopedFileSizeLimit limit (2 * 1024 * 1024);
+            ASSERT_TRUE (limit.isActive());
+            result = runRenderer ({ session.getFullPathName(), out.getFullPathName(), "--seconds", seconds }, folder / "home",
+                                  Streams::standardError);
+        }
+
+        EXPECT_EQ (result.exitCode, 1);
+        EXPECT_TRUE (result.output.contains ("could not write " + out.getFullPathName())) << result.output;
+        EXPECT_EQ (out.loadFileAsString(), "an earlier render");
+        EXPECT_EQ (fileNamesIn (folder.getFile()), juce::StringArray ({ "Song", "dc.wav", "out.wav" }))
+            << "a part-written file was left";
     }
 }
 
