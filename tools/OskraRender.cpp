@@ -286,6 +286,18 @@ int render (const Options& options)
     engine.setPluginSources (&plugins.getFormatManager(), &plugins.getKnownPluginList());
     SessionManager sessions (composition, engine);
 
+    // The device starts before the session loads, so that its plug-ins are
+    // made and take their stored states at the render's rate. Until the
+    // render begins, Spaces change without a crossfade: the first one sounds
+    // from the first sample.
+    OfflineAudioDevice device (options.rate, options.block);
+    const auto crossfadeSeconds = engine.getCrossfadeTime();
+    engine.setCrossfadeTime (0.0f);
+    engine.audioDeviceAboutToStart (&device);
+
+    if (!engine.isPrepared())
+        return fail ("the engine could not start at that rate and block size");
+
     if (!sessions.loadSessionFrom (options.sessionFolder))
         return fail ("could not load the session in " + options.sessionFolder.getFullPathName());
 
@@ -317,11 +329,7 @@ int render (const Options& options)
     if (options.binaural)
         composition.setOutputMode ((int) OutputMode::Binaural);
 
-    OfflineAudioDevice device (options.rate, options.block);
-    engine.audioDeviceAboutToStart (&device);
-
-    if (!engine.isPrepared())
-        return fail ("the engine could not start at that rate and block size");
+    engine.setCrossfadeTime (crossfadeSeconds);
 
     if (const auto refusal = whyNotWriteTo (options.output, options.sessionFolder, composition); refusal.isNotEmpty())
         return fail (refusal);
