@@ -9,6 +9,9 @@
 // from the user's settings file (which is never written); a session's plug-in
 // that is not known there is left out.
 //
+// The render lasts at least one sample; a switch to Space J comes T seconds
+// in, at that very sample, and before the end.
+//
 // --record records while rendering, as the program's recorder does, into a
 // new take folder in DIR: "Mix.wav", or with --multitrack one file per object
 // of every Space. The take folder is printed on standard output.
@@ -62,6 +65,9 @@ const char* const usage = "usage: oskra-render SESSION_FOLDER OUT.wav [--seconds
 
 constexpr double minimumRate = 8000.0, maximumRate = 384000.0;
 constexpr int maximumBlock = 65536;
+
+// The samples in that many seconds at the rate, as the render counts them.
+juce::int64 samplesIn (double seconds, double rate) { return (juce::int64) std::llround (seconds * rate); }
 
 // Digits, with at most one point between or after them ("48000", "0.5", "2."):
 // nothing else, so "1.2.3", "1e9", "-1" or "0x10" are not numbers here.
@@ -194,9 +200,22 @@ bool parse (const juce::StringArray& args, Options& options, juce::String& error
         return false;
     }
 
+    if (options.seconds * options.rate < 1.0)
+    {
+        error = "the length must be at least one sample (1/" + juce::String (options.rate) + " of a second at this rate)";
+        return false;
+    }
+
     if ((options.switchTo >= 0) != (options.switchAt >= 0.0))
     {
         error = "--switch-to and --at go together";
+        return false;
+    }
+
+    // A switch at or past the last sample would never be heard.
+    if (options.switchTo >= 0 && samplesIn (options.switchAt, options.rate) >= samplesIn (options.seconds, options.rate))
+    {
+        error = "the switch (--at) must come before the end of the render";
         return false;
     }
 
@@ -360,9 +379,8 @@ int render (const Options& options)
     }
 
     engine.getTransport().play();
-    const auto total = (juce::int64) std::llround (options.seconds * options.rate);
-    const auto switchSample =
-        options.switchTo >= 0 ? (juce::int64) std::llround (options.switchAt * options.rate) : (juce::int64) -1;
+    const auto total = samplesIn (options.seconds, options.rate);
+    const auto switchSample = options.switchTo >= 0 ? samplesIn (options.switchAt, options.rate) : (juce::int64) -1;
     juce::AudioBuffer<float> block (2, options.block);
     const juce::AudioIODeviceCallbackContext context{};
     bool switched = false;
@@ -376,7 +394,11 @@ int render (const Options& options)
             switched = true;
         }
 
-        const int n = (int) juce::jmin ((juce::int64) options.block, total - done);
+        auto n = (int) juce::jmin ((juce::int64) options.block, total - done);
+
+        // A block ends where the switch is due, so that it happens at that sample.
+        if (!switched && switchSample > done)
+            n = (int) juce::jmin ((juce::int64) n, switchSample - done);
 
         if (recording)
             waitForRoom (recorder, n);

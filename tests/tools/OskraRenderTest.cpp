@@ -309,6 +309,19 @@ TEST (OskraRender, RefusesWhatItCannotRender)
         { "one file per object without recording",
           { session.getFullPathName(), out, "--multitrack" },
           "--multitrack goes with --record" },
+        { "a switch at the end",
+          { session.getFullPathName(), out, "--seconds", "1", "--switch-to", "1", "--at", "1" },
+          "before the end" },
+        { "a switch past the end",
+          { session.getFullPathName(), out, "--seconds", "1", "--switch-to", "0", "--at", "999" },
+          "before the end" },
+        { "a switch less than half a sample before the end",
+          { session.getFullPathName(), out, "--seconds", "1", "--switch-to", "1", "--at", "0.99999" },
+          "before the end" },
+        { "less than one sample", { session.getFullPathName(), out, "--seconds", "0.0000001" }, "at least one sample" },
+        { "less than one sample at that rate",
+          { session.getFullPathName(), out, "--seconds", "0.0001", "--rate", "8000" },
+          "at least one sample" },
     };
 
     for (const auto& c : cases)
@@ -317,6 +330,32 @@ TEST (OskraRender, RefusesWhatItCannotRender)
         const auto result = runRenderer (c.args, folder / "home", Streams::standardError);
         EXPECT_EQ (result.exitCode, 1);
         EXPECT_TRUE (result.output.contains (c.message)) << result.output;
+        EXPECT_FALSE (juce::File (out).exists());
+    }
+}
+
+// A switch happens at the sample asked for, also within the last block of a
+// render: the second Space, hard right, starts fading in there.
+TEST (OskraRender, SwitchesSpaceAtTheSampleAskedFor)
+{
+    TempFolder folder;
+    const auto session = writeSession (folder);
+    const auto out = folder / "out.wav";
+
+    for (const auto* at : { "0.5", "0.95" })
+    {
+        SCOPED_TRACE (at);
+        const auto result = runRenderer ({ session.getFullPathName(), out.getFullPathName(), "--seconds", "1", "--block", "4096",
+                                           "--switch-to", "1", "--at", at },
+                                         folder / "home");
+        ASSERT_EQ (result.exitCode, 0) << result.output;
+
+        const auto audio = TestSignals::readAudioFile (out);
+        ASSERT_EQ (audio.getNumSamples(), 48000);
+        const int switchSample = juce::roundToInt (juce::String (at).getDoubleValue() * 48000.0);
+        const int rightStarts = SignalMeasure::firstAbove (audio, 1, 1.0e-4f);
+        EXPECT_GE (rightStarts, switchSample);
+        EXPECT_LT (rightStarts, switchSample + 100);
     }
 }
 
