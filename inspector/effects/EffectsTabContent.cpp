@@ -524,7 +524,9 @@ std::unique_ptr<juce::AudioPluginInstance> EffectsTabContent::createTemporaryIns
     // A file that failed to scan may crash or hang the program: it is never loaded.
     if (isBlacklisted (description))
     {
-        error = "It failed the plug-in scan and is blacklisted.";
+        const auto reason = services.pluginManager->getFailureReason (description.fileOrIdentifier);
+        error =
+            "It failed the plug-in scan" + (reason.isNotEmpty() ? " (" + reason + ")" : juce::String()) + " and is blacklisted.";
         return nullptr;
     }
     return services.pluginManager->getFormatManager().createPluginInstance (description, temporarySampleRate, temporaryBlockSize,

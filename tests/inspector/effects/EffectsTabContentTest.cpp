@@ -440,11 +440,41 @@ TEST_F (EffectsTab, APluginThatCannotLoadGivesALoadErrorAndChangesNothing)
     auto* browser = dialogs.lastDialog<PluginBrowserDialog>();
     ASSERT_NE (browser, nullptr);
     ASSERT_EQ (browser->getBlacklistedFiles(), juce::StringArray ("/plugins/Crashy.vst3"));
+    EXPECT_EQ (browser->getRowDetails (browser->getFilteredPlugins().size()), "blacklisted");
     browser->getListBox().selectRow (browser->getFilteredPlugins().size());
     dialogs.warnings.clear();
     browser->confirmSelection();
     ASSERT_EQ (dialogs.warnings.size(), 1u);
     EXPECT_TRUE (dialogs.warnings[0].second.contains ("Crashy"));
+    EXPECT_FALSE (chain().isValid());
+}
+
+// A file on the blacklist of the stored list, with the reason its scan gave:
+// the browser shows the reason on its row, and choosing it says it again.
+TEST_F (EffectsTab, ABlacklistedFileShowsWhyItFailed)
+{
+    const juce::String file = "/plugins/Broken.vst3";
+    const juce::String reason = "its library cannot be loaded: invalid ELF header";
+    juce::XmlElement list ("KNOWNPLUGINS");
+    auto* entry = list.createNewChildElement ("BLACKLISTED");
+    entry->setAttribute ("id", file);
+    entry->setAttribute ("reason", reason);
+    settings.setValue ("pluginList", &list);
+    pluginManager.loadSettings (&settings);
+    ASSERT_EQ (pluginManager.getFailureReason (file), reason);
+
+    tab.showPluginBrowser();
+    auto* browser = dialogs.lastDialog<PluginBrowserDialog>();
+    ASSERT_NE (browser, nullptr);
+    ASSERT_EQ (browser->getBlacklistedFiles(), juce::StringArray (file));
+    const int row = browser->getFilteredPlugins().size();
+    EXPECT_EQ (browser->getRowDetails (row), "blacklisted: " + reason);
+    EXPECT_EQ (browser->getTooltipForRow (row), "blacklisted: " + reason);
+
+    browser->getListBox().selectRow (row);
+    browser->confirmSelection();
+    ASSERT_EQ (dialogs.warnings.size(), 1u);
+    EXPECT_EQ (dialogs.warnings[0].second, "Broken: It failed the plug-in scan (" + reason + ") and is blacklisted.");
     EXPECT_FALSE (chain().isValid());
 }
 
