@@ -152,8 +152,7 @@ bool MainComponent::isAwaitingAnAnswer() const
 {
     // Choosers may be the system's own, outside the modal stack; the session manager knows of those.
     const auto* modalManager = juce::ModalComponentManager::getInstanceWithoutCreating();
-    return askingToClose || sessionManager.isAsking()
-           || (modalManager != nullptr && modalManager->getNumModalComponents() > 0);
+    return askingToClose || sessionManager.isAsking() || (modalManager != nullptr && modalManager->getNumModalComponents() > 0);
 }
 
 void MainComponent::openWaitingSession()

@@ -673,7 +673,7 @@ void SessionManager::saveSessionAs (std::function<void (bool)> done)
 
                                       --self->openDialogs;
 
-                                      // A place chosen for a document that has been replaced since is not where the open one goes.
+                                      // A place chosen for a document replaced since is no place for the open one.
                                       if (chosen == juce::File() || askedFor != self->documentGeneration)
                                           finish (done, false);
                                       else

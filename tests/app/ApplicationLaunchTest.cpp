@@ -128,8 +128,8 @@ protected:
     {
         const auto id = activate (SessionDialogs::saveQuestionTitle);
         juce::StringPairArray geometry;
-        for (const auto& line : juce::StringArray::fromLines (
-                 DesktopSession::runAndRead ({ "xdotool", "getwindowgeometry", "--shell", id })))
+        for (const auto& line :
+             juce::StringArray::fromLines (DesktopSession::runAndRead ({ "xdotool", "getwindowgeometry", "--shell", id })))
             geometry.set (line.upToFirstOccurrenceOf ("=", false, false), line.fromFirstOccurrenceOf ("=", false, false));
         clickIn (SessionDialogs::saveQuestionTitle,
                  { geometry["WIDTH"].getIntValue() / 2, geometry["HEIGHT"].getIntValue() - questionButtonsFromBottom });
@@ -229,7 +229,8 @@ TEST_F (ApplicationLaunch, LaterLaunchesHandTheirSessionsToTheRunningWindowOneQu
                sessionC = temp / "C.kivren";
     for (const auto& folder : { sessionA, sessionB, sessionC })
         ASSERT_TRUE (writeEmptySession (folder)) << folder.getFullPathName();
-    ASSERT_TRUE (TestSignals::writeWav (work.getChildFile ("tone.wav"), TestSignals::sine (1, 4800, 440.0, 48000.0, 0.5f), 48000.0));
+    ASSERT_TRUE (
+        TestSignals::writeWav (work.getChildFile ("tone.wav"), TestSignals::sine (1, 4800, 440.0, 48000.0, 0.5f), 48000.0));
 
     StallingServer updateHost;
     ASSERT_TRUE (updateHost.isRunning());
