@@ -37,6 +37,11 @@ public:
     // A warning box with one button; nothing is reported back.
     virtual void showWarning (const juce::String& title, const juce::String& message) = 0;
 
+    // The document that the open questions and choosers were asked about has
+    // been replaced: close them; each still answers once, as cancelled. Dialogs
+    // that cannot be closed may stay; their answers are then ignored.
+    virtual void withdrawOpenDialogs() {}
+
     // The texts the session dialogs show.
     static constexpr const char* saveQuestionTitle = "Save Session?";
     static constexpr const char* saveQuestionMessage =

@@ -486,6 +486,12 @@ void SessionManager::replaceDocument (const juce::ValueTree& newContent, const j
     tracking = true;
 
     setDirty (false);
+
+    // Questions and choosers still open were asked about the document that is gone.
+    ++documentGeneration;
+    if (openDialogs > 0)
+        dialogs->withdrawOpenDialogs();
+
     listeners.call ([] (Listener& l) { l.sessionLoaded(); });
 
     // The session opens whole; the user learns which sounds stay silent.
@@ -539,12 +545,24 @@ void SessionManager::confirmDiscardChanges (std::function<void (bool)> done)
     }
 
     juce::WeakReference<SessionManager> self (this);
+    const auto askedAbout = documentGeneration;
+    ++openDialogs;
 
     dialogs->askToSaveChanges (
-        [self, done] (SessionDialogs::SaveChoice choice)
+        [self, done, askedAbout] (SessionDialogs::SaveChoice choice)
         {
             if (self == nullptr)
                 return;
+
+            --self->openDialogs;
+
+            // The document this question was about has been replaced since:
+            // the answer neither saves nor discards the one open now.
+            if (askedAbout != self->documentGeneration)
+            {
+                finish (done, false);
+                return;
+            }
 
             switch (choice)
             {
@@ -594,11 +612,14 @@ void SessionManager::openSession (std::function<void (bool)> done)
                 return;
             }
 
+            ++self->openDialogs;
             self->dialogs->chooseSessionToOpen (self->getLastSessionDirectory(),
                                                 [self, done] (const juce::File& chosen)
                                                 {
                                                     if (self == nullptr)
                                                         return;
+
+                                                    --self->openDialogs;
 
                                                     if (chosen == juce::File())
                                                         finish (done, false);
@@ -667,14 +688,19 @@ void SessionManager::saveSessionAs (std::function<void (bool)> done)
 {
     juce::WeakReference<SessionManager> self (this);
     const auto suggested = getLastSessionDirectory().getChildFile (juce::String (untitledSessionName) + sessionExtension);
+    const auto askedFor = documentGeneration;
+    ++openDialogs;
 
     dialogs->chooseSessionToSave (suggested,
-                                  [self, done] (const juce::File& chosen)
+                                  [self, done, askedFor] (const juce::File& chosen)
                                   {
                                       if (self == nullptr)
                                           return;
 
-                                      if (chosen == juce::File())
+                                      --self->openDialogs;
+
+                                      // A place chosen for a document replaced since is no place for the open one.
+                                      if (chosen == juce::File() || askedFor != self->documentGeneration)
                                           finish (done, false);
                                       else
                                           self->saveAndReportFailure (withSessionExtension (chosen), done);

@@ -122,14 +122,20 @@ public:
     // ("Save Failed", with what could not be written).
 
     // done(true) when the caller may go on: nothing unsaved, "Save" succeeded,
-    // or "Don't Save".
+    // or "Don't Save". A question still open when the document is replaced
+    // (by another command) is withdrawn; whatever its late answer, it then
+    // gives done(false) and saves nothing.
     void confirmDiscardChanges (std::function<void (bool)> done);
     void newSession (std::function<void (bool)> done);
     void openSession (std::function<void (bool)> done);
     void saveSession (std::function<void (bool)> done);
+    // A chooser answered after the document was replaced saves nothing.
     void saveSessionAs (std::function<void (bool)> done);
     // A session folder dropped on the canvas.
     void openSessionFolder (const juce::File& folder, std::function<void (bool)> done);
+
+    // True while a question or chooser of these commands awaits its answer.
+    bool isAsking() const noexcept { return openDialogs > 0; }
 
     // The chosen name with ".kivren" appended unless it already ends with it
     // (in any case). A dot in the name ("My.Song") is kept.
@@ -168,6 +174,10 @@ private:
     juce::File sessionFolder;
     bool dirty = false;
     bool tracking = true;
+    // Counts the documents that replaced one another, so an answer knows
+    // whether the document it was asked about is still the open one.
+    juce::uint64 documentGeneration = 0;
+    int openDialogs = 0;
     juce::String lastSaveError;
     // Which copy stands for which outside file in this session, by the outside
     // file's full path. The live document keeps the outside path, and a later

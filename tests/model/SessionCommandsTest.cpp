@@ -425,3 +425,70 @@ TEST (SessionCommandsWithoutDialogs, EveryQuestionIsDeclinedAndTheDocumentStays)
     EXPECT_TRUE (sessions.isDirty());
     EXPECT_TRUE (engine.calls.isEmpty());
 }
+
+//==============================================================================
+// Two flows may ask about the same unsaved document at once (the quit's
+// question and an open's). Once one of them replaces the document, the other
+// is withdrawn, and its late answer, even "Save", neither saves the document
+// that is open now nor lets its caller go on.
+TEST_F (SessionCommands, AQuestionDoesNotOutliveTheDocumentItAsksAbout)
+{
+    const auto other = temp / "Other.kivren";
+    edit ("Other");
+    saveTo (other);
+    const auto otherText = other.getChildFile ("session.json").loadFileAsString();
+    const auto first = temp / "First.kivren";
+    sessions->resetToNewSession();
+    edit ("First");
+    saveTo (first);
+    const auto firstText = first.getChildFile ("session.json").loadFileAsString();
+
+    struct Case
+    {
+        const char* label;
+        Choice lateAnswer;
+    };
+
+    for (const auto& c : { Case{ "late Save", Choice::save }, Case{ "late Don't Save", Choice::dontSave } })
+    {
+        SCOPED_TRACE (c.label);
+        ASSERT_TRUE (sessions->loadSessionFrom (first));
+        edit ("unsaved edit of First");
+        dialogs->shown.clear();
+
+        Completion quit, opened;
+        sessions->confirmDiscardChanges (quit.callback());
+        sessions->openSessionFolder (other, opened.callback());
+        EXPECT_TRUE (sessions->isAsking());
+
+        ASSERT_TRUE (dialogs->answerNewestQuestion (Choice::dontSave));
+        EXPECT_TRUE (opened.result());
+        EXPECT_EQ (composition.getName(), "Other");
+        EXPECT_EQ (dialogs->shown, juce::StringArray ({ "question", "question", "withdrawn" }));
+        edit ("unsaved edit of Other");
+
+        ASSERT_TRUE (dialogs->answerQuestion (c.lateAnswer));
+        EXPECT_EQ (quit.calls(), 1);
+        EXPECT_FALSE (quit.result());
+        EXPECT_FALSE (sessions->isAsking());
+        EXPECT_EQ (other.getChildFile ("session.json").loadFileAsString(), otherText);
+        EXPECT_EQ (first.getChildFile ("session.json").loadFileAsString(), firstText);
+        EXPECT_EQ (dialogs->shown.size(), 3) << "the late answer showed a chooser";
+    }
+
+    // The same for a Save As chooser opened on an untitled document that
+    // another session replaced meanwhile: the late choice saves nothing.
+    sessions->resetToNewSession();
+    edit ("untitled work");
+    Completion savedAs, opened;
+    sessions->saveSessionAs (savedAs.callback());
+    sessions->openSessionFolder (other, opened.callback());
+    ASSERT_TRUE (dialogs->answerQuestion (Choice::dontSave));
+    EXPECT_EQ (composition.getName(), "Other");
+
+    ASSERT_TRUE (dialogs->choose (temp / "Late"));
+    EXPECT_EQ (savedAs.calls(), 1);
+    EXPECT_FALSE (savedAs.result());
+    EXPECT_FALSE ((temp / "Late.kivren").exists());
+    EXPECT_EQ (sessions->getSessionFolder(), other);
+}

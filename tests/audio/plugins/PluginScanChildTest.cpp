@@ -200,6 +200,7 @@ TEST (PluginScanChild, APluginThatCrashesLeavesNoResult)
     const auto result = temp / "result.xml";
     const auto run = runChild (scanCommand ("VST3", TestPlugins::bundle ("Crash").getFullPathName(), result));
     EXPECT_NE (run.exitCode, -1) << "the child ends";
+    EXPECT_GT (run.exitCode, 128) << "a child that crashed must not look like one that succeeded\n" << run.output;
     EXPECT_FALSE (PluginScanProtocol::readResultFile (result).has_value());
 }
 } // namespace
