@@ -1,5 +1,7 @@
 #include "app/DesktopRecordingPresenter.h"
 
+#include "app/AlertText.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <fcntl.h>
@@ -13,7 +15,9 @@ extern char** environ;
 
 void DesktopRecordingPresenter::showRecordingError (const juce::String& message)
 {
-    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, errorTitle, message);
+    // Messages name folders and objects, which may be far wider than the box.
+    const auto font = juce::LookAndFeel::getDefaultLookAndFeel().getAlertWindowMessageFont();
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, errorTitle, AlertText::fit (message, font));
 }
 
 juce::StringArray DesktopRecordingPresenter::revealCommandFor (const juce::File& folder)

@@ -28,6 +28,10 @@ bool makeAddress (const juce::File& socketFile, sockaddr_un& address)
     return true;
 }
 
+// A socket file is removed with unlink: juce::File takes a socket for a
+// folder and would try rmdir, which leaves it in place.
+void removeSocketFile (const juce::File& socketFile) { ::unlink (socketFile.getFullPathName().toRawUTF8()); }
+
 void closeDescriptor (int& descriptor)
 {
     if (descriptor >= 0)
@@ -124,7 +128,7 @@ InstanceHandOver::~InstanceHandOver()
     if (lockDescriptor >= 0)
     {
         // The socket file belongs to whoever holds the lock; remove it before letting go.
-        getSocketFile().deleteFile();
+        removeSocketFile (getSocketFile());
         closeDescriptor (lockDescriptor);
     }
 }
@@ -155,7 +159,7 @@ InstanceHandOver::Role InstanceHandOver::claim (const juce::String& commandLine)
 
     // This process holds the lock: a socket file left here belongs to an instance that is gone.
     const auto socketFile = getSocketFile();
-    socketFile.deleteFile();
+    removeSocketFile (socketFile);
 
     sockaddr_un address;
     int listening = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);

@@ -1,6 +1,7 @@
 #include "app/KivrenApplication.h"
 
 #include "app/InstanceHandOver.h"
+#include "app/LaunchRequest.h"
 #include "app/MainWindow.h"
 #include "audio/plugins/PluginManager.h"
 #include "audio/plugins/PluginScanProtocol.h"
@@ -48,7 +49,7 @@ void KivrenApplication::initialise (const juce::String&)
 
     openAudioDevice();
     createMainWindow();
-    openSessionFrom (parameters);
+    openSessionFrom ({ parameters, juce::File::getCurrentWorkingDirectory() });
     startUpdateCheck();
 }
 
@@ -64,7 +65,9 @@ void KivrenApplication::startUpdateCheck()
 bool KivrenApplication::becomeTheOnlyInstance()
 {
     instanceHandOver = std::make_unique<InstanceHandOver> (InstanceHandOver::defaultFolder());
-    const auto role = instanceHandOver->claim (getCommandLineParameters());
+    // The folder this launch started in goes along: a session path may be relative to it.
+    const auto role = instanceHandOver->claim (
+        LaunchRequest{ getCommandLineParameterArray(), juce::File::getCurrentWorkingDirectory() }.toMessage());
 
     if (role == InstanceHandOver::Role::firstInstance || role == InstanceHandOver::Role::noLock)
     {
@@ -154,34 +157,23 @@ void KivrenApplication::shutdown()
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }
 
-void KivrenApplication::anotherInstanceStarted (const juce::String& commandLine)
+void KivrenApplication::anotherInstanceStarted (const juce::String& message)
 {
-    if (mainWindow == nullptr)
+    if (mainWindow == nullptr || quitConfirmed)
         return;
 
     if (mainWindow->isMinimised())
         mainWindow->setMinimised (false);
     mainWindow->toFront (true);
 
-    openSessionFrom (juce::StringArray::fromTokens (commandLine, true));
+    openSessionFrom (LaunchRequest::fromMessage (message));
 }
 
-juce::File KivrenApplication::sessionFolderIn (const juce::StringArray& parameters)
+void KivrenApplication::openSessionFrom (const LaunchRequest& request)
 {
-    for (auto parameter : parameters)
-    {
-        parameter = parameter.unquoted();
-        if (juce::File::isAbsolutePath (parameter) && juce::File (parameter).isDirectory())
-            return juce::File (parameter);
-    }
-    return {};
-}
-
-void KivrenApplication::openSessionFrom (const juce::StringArray& parameters)
-{
-    const auto folder = sessionFolderIn (parameters);
+    const auto folder = request.sessionFolder();
     if (mainWindow != nullptr && folder != juce::File())
-        mainWindow->getMainComponent().getSessionManager().openSessionFolder (folder, {});
+        mainWindow->getMainComponent().openSessionFromLaunch (folder);
 }
 
 void KivrenApplication::systemRequestedQuit()

@@ -12,6 +12,7 @@
 #include <optional>
 
 class InstanceHandOver;
+struct LaunchRequest;
 class MainComponent;
 class MainWindow;
 class PluginManager;
@@ -36,12 +37,11 @@ public:
 
     void initialise (const juce::String& commandLine) override;
     void shutdown() override;
-    void anotherInstanceStarted (const juce::String& commandLine) override;
+    // A later launch handed over its request (LaunchRequest::toMessage): the
+    // window comes to the front and opens the session it names.
+    void anotherInstanceStarted (const juce::String& message) override;
     // The close button, the Quit command and the system all end up here.
     void systemRequestedQuit() override;
-
-    // The first parameter that is the absolute path of an existing folder; an empty File for none.
-    static juce::File sessionFolderIn (const juce::StringArray& parameters);
 
     // The running application, or null when there is none (as in the tests).
     static KivrenApplication* getRunningApplication() noexcept;
@@ -64,9 +64,10 @@ public:
 
 private:
     void startPluginScanMode (const juce::StringArray& parameters);
-    // A session folder named on the command line (an absolute path) is opened
-    // at start, or by the running instance when a later launch names one.
-    void openSessionFrom (const juce::StringArray& parameters);
+    // A session named on the command line (relative to the folder the launch
+    // started in, or absolute) is opened at start, or by the running instance
+    // when a later launch names one; one that cannot be opened says so.
+    void openSessionFrom (const LaunchRequest& request);
     // False when another instance of this user runs: this launch then ends.
     bool becomeTheOnlyInstance();
     void openAudioDevice();

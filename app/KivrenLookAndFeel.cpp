@@ -1,5 +1,7 @@
 #include "app/KivrenLookAndFeel.h"
 
+#include "app/SliderValueBox.h"
+
 namespace
 {
 void drawHalo (juce::Graphics& g, juce::Point<float> centre, const juce::var& amount, juce::uint32 colour)
@@ -158,6 +160,26 @@ void KivrenLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
 }
 
 juce::Font KivrenLookAndFeel::getLabelFont (juce::Label&) { return juce::Font (labelFontHeight, juce::Font::plain); }
+
+juce::Label* KivrenLookAndFeel::createSliderTextBox (juce::Slider& slider)
+{
+    // Set up as JUCE sets up its own boxes, which differ only in taking any text.
+    const auto bar =
+        slider.getSliderStyle() == juce::Slider::LinearBar || slider.getSliderStyle() == juce::Slider::LinearBarVertical;
+    auto* box = new SliderValueBox (slider);
+    box->setJustificationType (juce::Justification::centred);
+    box->setKeyboardType (juce::TextInputTarget::decimalKeyboard);
+    box->setColour (juce::Label::textColourId, slider.findColour (juce::Slider::textBoxTextColourId));
+    box->setColour (juce::Label::backgroundColourId,
+                    bar ? juce::Colours::transparentBlack : slider.findColour (juce::Slider::textBoxBackgroundColourId));
+    box->setColour (juce::Label::outlineColourId, slider.findColour (juce::Slider::textBoxOutlineColourId));
+    box->setColour (juce::TextEditor::textColourId, slider.findColour (juce::Slider::textBoxTextColourId));
+    box->setColour (juce::TextEditor::backgroundColourId,
+                    slider.findColour (juce::Slider::textBoxBackgroundColourId).withAlpha (bar ? 0.7f : 1.0f));
+    box->setColour (juce::TextEditor::outlineColourId, slider.findColour (juce::Slider::textBoxOutlineColourId));
+    box->setColour (juce::TextEditor::highlightColourId, slider.findColour (juce::Slider::textBoxHighlightColourId));
+    return box;
+}
 
 void KivrenLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
                                           float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle style,

@@ -133,7 +133,36 @@ void MainComponent::resized()
 
 void MainComponent::parentHierarchyChanged() { updateWindowTitle(); }
 
-void MainComponent::timerCallback() { commandManager.commandStatusChanged(); }
+void MainComponent::timerCallback()
+{
+    commandManager.commandStatusChanged();
+    openWaitingSession();
+}
+
+void MainComponent::openSessionFromLaunch (const juce::File& sessionFolder)
+{
+    if (agreedToClose)
+        return;
+
+    sessionsFromLaunches.add (sessionFolder);
+    openWaitingSession();
+}
+
+bool MainComponent::isAwaitingAnAnswer() const
+{
+    // Choosers may be the system's own, outside the modal stack; the session manager knows of those.
+    const auto* modalManager = juce::ModalComponentManager::getInstanceWithoutCreating();
+    return askingToClose || sessionManager.isAsking() || (modalManager != nullptr && modalManager->getNumModalComponents() > 0);
+}
+
+void MainComponent::openWaitingSession()
+{
+    if (sessionsFromLaunches.isEmpty() || agreedToClose || isAwaitingAnAnswer())
+        return;
+
+    const auto next = sessionsFromLaunches.removeAndReturn (0);
+    sessionManager.openSessionFolder (next, {});
+}
 
 void MainComponent::checkUnsavedChanges (std::function<void (bool mayClose)> onAnswer)
 {
@@ -149,6 +178,11 @@ void MainComponent::checkUnsavedChanges (std::function<void (bool mayClose)> onA
                 return;
 
             weakThis->askingToClose = false;
+            if (mayClose)
+            {
+                weakThis->agreedToClose = true;
+                weakThis->sessionsFromLaunches.clear();
+            }
             if (onAnswer)
                 onAnswer (mayClose);
         });
@@ -174,6 +208,13 @@ void MainComponent::toggleInspector()
 
 void MainComponent::startRecording()
 {
+    // With no device playing no block would reach the take: nothing is made.
+    if (!audioEngine.isPrepared())
+    {
+        recordingPresenter->showRecordingError (noAudioDeviceText);
+        return;
+    }
+
     const bool oneFilePerObject = transportBar->getRecordMode() == TransportBar::multitrack;
     juce::String error;
 

@@ -78,6 +78,14 @@ public:
     void checkUnsavedChanges (std::function<void (bool mayClose)> onAnswer);
     bool isAskingToClose() const noexcept { return askingToClose; }
 
+    // Opens a session that a launch of the program named, as a dropped folder
+    // opens (with the unsaved-changes question, and "Open Failed" when it
+    // cannot be opened). While a question or dialog is open the session waits
+    // until it is answered, so questions never stack, and sessions named by
+    // several launches open one after another. Once the window has agreed to
+    // close, nothing more is opened.
+    void openSessionFromLaunch (const juce::File& sessionFolder);
+
     // "<session name>[ *] - Oskra" on the enclosing document window.
     void updateWindowTitle();
     static juce::String makeWindowTitle (const juce::String& sessionName, bool hasUnsavedChanges);
@@ -90,6 +98,10 @@ public:
     // the bar's record mode, or shows why it cannot; stops it and reveals its folder.
     void startRecording();
     void stopRecording();
+
+    // Why REC does nothing while no audio device plays.
+    static constexpr const char* noAudioDeviceText =
+        "Recording needs a running audio device. Choose one under Preferences or Audio Settings, then press REC again.";
 
     // Opens the modal Preferences dialog: audio device, recording folder, plug-in folders.
     void showPreferencesDialog();
@@ -128,6 +140,8 @@ public:
 
 private:
     void timerCallback() override;
+    bool isAwaitingAnAnswer() const;
+    void openWaitingSession();
     MainCommands::Actions makeCommandActions();
     void activeSpaceChanged (Composition&, int newIndex) override;
     void sessionLoaded() override;
@@ -159,6 +173,8 @@ private:
 
     bool inspectorVisible = true;
     bool askingToClose = false;
+    bool agreedToClose = false;
+    juce::Array<juce::File> sessionsFromLaunches;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (MainComponent)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)

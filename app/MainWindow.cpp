@@ -10,7 +10,7 @@ MainWindow::MainWindow (const juce::String& applicationName, juce::AudioDeviceMa
     setUsingNativeTitleBar (true);
     constrainer.setMinimumSize (minimumWidth, minimumHeight);
     setConstrainer (&constrainer);
-    setResizable (true, false);
+    setResizable (true, true);
     setMenuBar (mainComponent.get());
     // When a closed dialog leaves no component in the window with keyboard
     // focus, keys arrive at the window itself: its shortcuts still work.

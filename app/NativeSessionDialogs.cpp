@@ -4,10 +4,32 @@ NativeSessionDialogs::~NativeSessionDialogs()
 {
     pendingChoice = nullptr;
     chooser.reset();
-    // Closed the way a button closes it, so the window goes through its usual
-    // teardown; the answer then arrives as cancel.
-    if (auto* question = openQuestion.getComponent())
-        question->exitModalState (cancelReturnCode);
+    closeOpenQuestions();
+}
+
+void NativeSessionDialogs::closeOpenQuestions()
+{
+    // Closed the way a button closes them, so each window goes through its
+    // usual teardown; the answers then arrive as cancel.
+    for (auto& question : openQuestions)
+        if (auto* box = question.getComponent(); box != nullptr && box->isCurrentlyModal (false))
+            box->exitModalState (cancelReturnCode);
+
+    openQuestions.clear();
+}
+
+void NativeSessionDialogs::withdrawOpenDialogs()
+{
+    closeOpenQuestions();
+
+    // Only a chooser still waiting is closed; one whose answer is being given
+    // right now has already let go of its callback.
+    if (auto answer = std::move (pendingChoice))
+    {
+        pendingChoice = nullptr;
+        chooser.reset();
+        answer (juce::File());
+    }
 }
 
 SessionDialogs::SaveChoice NativeSessionDialogs::choiceForReturnCode (int returnCode)
@@ -27,7 +49,8 @@ void NativeSessionDialogs::askToSaveChanges (std::function<void (SaveChoice)> on
     box->addButton (saveButtonText, saveReturnCode);
     box->addButton (dontSaveButtonText, dontSaveReturnCode);
     box->addButton (cancelButtonText, cancelReturnCode, juce::KeyPress (juce::KeyPress::escapeKey));
-    openQuestion = box;
+    openQuestions.removeIf ([] (auto& question) { return question == nullptr; });
+    openQuestions.add (box);
 
     box->enterModalState (true,
                           juce::ModalCallbackFunction::create (

@@ -25,6 +25,8 @@ public:
     void chooseSessionToOpen (const juce::File& startFolder, std::function<void (const juce::File&)> onChosen) override;
     void chooseSessionToSave (const juce::File& suggestedFile, std::function<void (const juce::File&)> onChosen) override;
     void showWarning (const juce::String& title, const juce::String& message) override;
+    // Closes every open question and the open chooser; each answers as cancelled.
+    void withdrawOpenDialogs() override;
 
     // The question's button codes. Escape closes an alert box with 0, so that
     // is Cancel's code.
@@ -35,13 +37,14 @@ public:
     static SaveChoice choiceForReturnCode (int returnCode);
 
 private:
+    void closeOpenQuestions();
     void launchChooser (std::unique_ptr<juce::FileChooser> newChooser, int flags,
                         std::function<void (const juce::File&)> onChosen);
 
     std::unique_ptr<juce::FileChooser> chooser;
     // The answer still owed for the chooser that is open.
     std::function<void (const juce::File&)> pendingChoice;
-    juce::Component::SafePointer<juce::AlertWindow> openQuestion;
+    juce::Array<juce::Component::SafePointer<juce::AlertWindow>> openQuestions;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NativeSessionDialogs)
 };

@@ -84,8 +84,15 @@ int SettingsPanel::getSelectorContentBottom() const
     return bottom;
 }
 
+void SettingsPanel::childBoundsChanged (juce::Component* child)
+{
+    if (child == &deviceSelector && !layingOut)
+        resized();
+}
+
 void SettingsPanel::resized()
 {
+    const juce::ScopedValueSetter<bool> guard (layingOut, true);
     const auto w = getWidth();
     deviceSelector.setBounds (0, 0, w, selectorHeight);
 

@@ -26,6 +26,9 @@ public:
     ~SettingsPanel() override;
 
     void resized() override;
+    // The device selector sets its own height whenever its content changes
+    // (a device kind or output chosen); the rows below then follow it.
+    void childBoundsChanged (juce::Component* child) override;
 
     // Opens the panel in the modal "Preferences" dialog, which deletes itself when closed.
     static void showDialog (juce::AudioDeviceManager& deviceManager, juce::PropertiesFile* settings,
@@ -89,6 +92,9 @@ private:
     juce::TextButton addPathButton{ addText }, removePathButton{ removeText };
     juce::StringArray searchPaths;
     std::unique_ptr<juce::FileChooser> searchPathChooser;
+    // Set while this panel lays itself out, during which the selector's own
+    // size changes are expected.
+    bool layingOut = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (SettingsPanel)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SettingsPanel)

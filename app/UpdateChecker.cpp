@@ -1,5 +1,6 @@
 #include "app/UpdateChecker.h"
 
+#include "app/WebFetch.h"
 #include "model/SettingsKeys.h"
 
 namespace
@@ -83,11 +84,15 @@ UpdateChecker::UpdateChecker (const juce::URL& address, OfferPresenter* presente
     , manifestAddress (address)
     , ownPresenter (presenterToUse == nullptr ? std::make_unique<AlertOfferPresenter>() : nullptr)
     , presenter (presenterToUse == nullptr ? *ownPresenter : *presenterToUse)
-    , fetch (fetchToUse ? std::move (fetchToUse) : Fetch (&UpdateChecker::fetchWithJuce))
+    , fetch (fetchToUse ? std::move (fetchToUse) : Fetch (&UpdateChecker::fetchOverNetwork))
 {
 }
 
-UpdateChecker::~UpdateChecker() { stopThread (5000); }
+UpdateChecker::~UpdateChecker()
+{
+    signalThreadShouldExit();
+    waitForThreadToExit (-1);
+}
 
 bool UpdateChecker::checkIfDue (juce::PropertiesFile* settings)
 {
@@ -226,36 +231,12 @@ bool UpdateChecker::isSafeDownloadAddress (const juce::String& address)
            && onlyContains (rest, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-._~/?#@=&%+:,");
 }
 
-juce::String UpdateChecker::fetchWithJuce (const juce::URL& address, juce::Thread& thread)
+juce::String UpdateChecker::fetchOverNetwork (const juce::URL& address, juce::Thread& thread)
 {
-    int status = 0;
-    auto stream = address.createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
-                                                 .withConnectionTimeoutMs (connectionTimeoutMs)
-                                                 .withNumRedirectsToFollow (0)
-                                                 .withStatusCode (&status));
-
-    if (stream == nullptr || status != 200)
-        return {};
-
-    juce::MemoryOutputStream body;
-    char buffer[4096];
-
-    while (!stream->isExhausted() && !thread.threadShouldExit())
-    {
-        const auto read = stream->read (buffer, (int) sizeof (buffer));
-
-        if (read <= 0)
-            break;
-
-        // A manifest is a few hundred bytes: anything this large is not one.
-        if (body.getDataSize() + (size_t) read > (size_t) maximumManifestBytes)
-            return {};
-
-        body.write (buffer, (size_t) read);
-    }
-
-    if (thread.threadShouldExit())
-        return {};
-
-    return body.toUTF8();
+    WebFetch::Limits limits;
+    limits.connectTimeoutMs = connectionTimeoutMs;
+    limits.totalTimeoutMs = downloadTimeoutMs;
+    // A manifest is a few hundred bytes: anything this large is not one.
+    limits.maximumBytes = maximumManifestBytes;
+    return WebFetch::read (address, thread, limits);
 }

@@ -15,7 +15,8 @@ class UpdateChecker : public juce::Thread
 {
 public:
     // Reads the manifest at the address; empty on any failure. Runs on the
-    // checker's thread, which it should let go of when asked to exit.
+    // checker's thread, and must return at once when that thread is asked to
+    // exit (juce::Thread::Listener::exitSignalSent tells it when).
     using Fetch = std::function<juce::String (const juce::URL& address, juce::Thread& thread)>;
 
     // Shows the offer on the message thread and reports whether the user chose "Download".
@@ -28,8 +29,11 @@ public:
     };
 
     // An empty address turns the checker off. The offer is an alert box and
-    // the fetch goes through JUCE's networking unless others are given.
+    // the fetch goes over the network unless others are given.
     explicit UpdateChecker (const juce::URL& manifestAddress, OfferPresenter* presenter = nullptr, Fetch fetch = {});
+    // Asks a running check to stop, which calls its download off, and waits
+    // for the thread to end: the network never holds up the quit, and the
+    // thread is never killed.
     ~UpdateChecker() override;
 
     // Starts a check unless one started less than a day ago (by the settings'
@@ -66,12 +70,14 @@ public:
     };
     static std::optional<Offer> readManifest (const juce::String& manifestText, const juce::String& runningVersion);
 
-    // The manifest through JUCE's networking: a GET with a connection timeout,
-    // no redirects, status 200 only, and nothing over maximumManifestBytes.
-    static juce::String fetchWithJuce (const juce::URL& address, juce::Thread& thread);
+    // The manifest over the network: a GET with time limits, no redirects,
+    // status 200 only, and nothing over maximumManifestBytes. Asking the
+    // thread to exit calls it off at once.
+    static juce::String fetchOverNetwork (const juce::URL& address, juce::Thread& thread);
 
     static constexpr juce::int64 checkIntervalMs = 86400000;
     static constexpr int connectionTimeoutMs = 10000;
+    static constexpr int downloadTimeoutMs = 30000;
     static constexpr int maximumManifestBytes = 16 * 1024;
     static constexpr int maximumAddressLength = 2048;
     static constexpr const char* manifestPath = "oskra/latest-version.json";

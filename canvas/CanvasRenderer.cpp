@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -51,7 +52,7 @@ std::vector<DrawEntry> buildDrawList (const juce::ValueTree& objects, CanvasView
     }
 
     // Nearer objects, lower on the screen, are painted later; equal depths keep
-    // child order so that drawing and hit-testing agree.
+    // child order.
     if (view == CanvasViewMode::Isometric)
         std::stable_sort (list.begin(), list.end(), [] (const DrawEntry& a, const DrawEntry& b) { return a.depth < b.depth; });
 
@@ -720,20 +721,27 @@ void CanvasRenderer::drawGrid (juce::Graphics& g, const CanvasCamera& camera, Ca
 juce::String CanvasRenderer::hitTestObjects (juce::Point<float> plane, const CanvasCamera&, const juce::ValueTree& objects,
                                              CanvasViewMode view, const EngineReadouts* engine)
 {
-    // Walk the objects in painting order and keep the last body that contains
-    // the point: what is visible on top is what a press takes.
+    // Of the bodies that contain the point, the one whose centre is nearest
+    // wins, whatever is painted on top: a press lands on the object it aims
+    // at even where bodies overlap. Equal distances go to the earlier child.
     juce::String hit;
+    auto nearest = std::numeric_limits<float>::max();
 
-    for (const auto& entry : buildDrawList (objects, view, engine))
+    for (const auto& child : objects)
     {
-        if (isPath (entry.tree))
+        if (!child.hasType (TreeKeys::spaceObject) || isPath (child))
             continue;
 
-        const auto centre = project (entry.position, view);
-        const auto radius = view == CanvasViewMode::Front ? (3.0f - 2.6f * entry.position.z) * 30.0f : 30.0f;
+        const auto position = positionOf (child, engine);
+        const auto centre = project (position, view);
+        const auto radius = view == CanvasViewMode::Front ? (3.0f - 2.6f * position.z) * 30.0f : 30.0f;
+        const auto distance = distanceSquared (plane, centre);
 
-        if (distanceSquared (plane, centre) < radius * radius)
-            hit = entry.tree[TreeKeys::uuid].toString();
+        if (distance < radius * radius && distance < nearest)
+        {
+            nearest = distance;
+            hit = child[TreeKeys::uuid].toString();
+        }
     }
 
     return hit;

@@ -71,8 +71,9 @@ public:
     static void drawGrid (juce::Graphics& g, const CanvasCamera& camera, CanvasViewMode view,
                           CanvasSpriteCache* sprites = nullptr, juce::Rectangle<int> bounds = {});
 
-    // The sound object (never a Path) under a plane point: the one painted on
-    // top among those whose body contains the point.
+    // The sound object (never a Path) under a plane point: among those whose
+    // body contains the point, the one with the nearest centre (the earlier
+    // child of equal distances).
     static juce::String hitTestObjects (juce::Point<float> plane, const CanvasCamera& camera, const juce::ValueTree& objects,
                                         CanvasViewMode view, const EngineReadouts* engine);
 

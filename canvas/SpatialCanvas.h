@@ -7,6 +7,7 @@
 #include "canvas/CanvasSpriteCache.h"
 #include "canvas/CanvasStaticLayer.h"
 #include "model/SelectionManager.h"
+#include "model/SelectionPruner.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -158,6 +159,8 @@ private:
     Composition& composition;
     const EngineReadouts* engine;
     SessionManager* sessionManager;
+    // Objects that leave the current Space leave the selection too.
+    SelectionPruner selectionPruner{ composition, selectionManager };
 
     CanvasCamera camera;
     CanvasViewMode viewMode = CanvasViewMode::Front;

@@ -1,6 +1,7 @@
 #include "inspector/InspectorContent.h"
 
 #include "inspector/StepPitches.h"
+#include "inspector/widgets/ParameterLabel.h"
 
 #include "audio/engine/SoundParameters.h"
 
@@ -214,7 +215,7 @@ void InspectorContent::setUpSlider (juce::Slider& slider, SnapshotParameter para
 
 void InspectorContent::addRow (InspectorSection section, const juce::String& labelText, juce::Component& control)
 {
-    auto label = std::make_unique<juce::Label> (juce::String(), labelText);
+    auto label = std::make_unique<ParameterLabel> (labelText);
     addChildComponent (*label);
     sectionControls[(size_t) section].push_back (label.get());
     rowLabels[&control] = std::move (label);

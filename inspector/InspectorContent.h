@@ -35,6 +35,8 @@ public:
     static constexpr int numSteps = 16;
     // The colour swatch of an object that has no colour of its own.
     static constexpr juce::uint32 defaultObjectColour = 0xff00bfff;
+    // The swatch of several objects that differ in colour.
+    static constexpr juce::uint32 mixedColour = 0xff808080;
 
     InspectorContent();
     ~InspectorContent() override;

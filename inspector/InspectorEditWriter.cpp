@@ -13,6 +13,8 @@ namespace
 {
 const juce::String adjustParameter{ "Adjust Parameter" };
 const juce::String toggleProperty{ "Toggle Property" };
+const juce::String changeProperty{ "Change Property" };
+const juce::String renameObject{ "Rename Object" };
 const juce::String audioPatterns{ "*.wav;*.aif;*.aiff;*.mp3;*.flac;*.ogg" };
 const juce::String imagePatterns{ "*.png;*.jpg;*.jpeg;*.gif;*.bmp" };
 
@@ -22,6 +24,12 @@ double toSinglePrecision (double value) { return (double) (float) value; }
 InspectorEditWriter::InspectorEditWriter (ObjectInspector& ownerToUse)
     : owner (ownerToUse)
 {
+}
+
+void InspectorEditWriter::beginStep (const juce::String& name)
+{
+    if (auto* um = owner.undo())
+        um->beginNewTransaction (name);
 }
 
 void InspectorEditWriter::writeFloat (juce::ValueTree tree, const juce::Identifier& key, double value)
@@ -370,7 +378,17 @@ void InspectorEditWriter::launchColourSelector (juce::Colour startColour)
     selector->setSize (300, 400);
     selector->addChangeListener (&owner);
     selector->setCurrentColour (startColour, juce::sendNotification);
-    juce::CallOutBox::launchAsynchronously (std::move (selector), owner.content.colourSwatch.getScreenBounds(), nullptr);
+
+    // It colours the objects it was opened for, and goes when one of them leaves the document.
+    std::vector<juce::ValueTree> coloured;
+    if (owner.multiSelection)
+        coloured = owner.getSelectedObjectTrees();
+    else if (auto object = owner.liveShownObject(); object.isValid())
+        coloured.push_back (object);
+    auto* shown = selector.get();
+    auto* listener = &owner;
+    owner.modulation->openCallout (std::move (selector), owner.content.colourSwatch.getScreenBounds(), std::move (coloured),
+                                   [shown, listener] { shown->removeChangeListener (listener); });
 }
 
 void InspectorEditWriter::commitName()
@@ -382,6 +400,7 @@ void InspectorEditWriter::commitName()
     if (object.isValid() && object == owner.nameLoadedFor && object.getProperty (TreeKeys::name).toString() != text)
     {
         owner.loadedName = text;
+        beginStep (renameObject);
         object.setProperty (TreeKeys::name, text, owner.undo());
     }
 }
@@ -396,13 +415,19 @@ void InspectorEditWriter::onComboChanged (juce::ComboBox& box)
     if (&box == &c.fitModeBox)
     {
         if (owner.spaceFormShown && owner.spaceTree.isValid())
+        {
+            beginStep (changeProperty);
             owner.spaceTree.setProperty (TreeKeys::backgroundFitMode, id - 1, owner.undo());
+        }
         return;
     }
 
     auto object = owner.liveShownObject();
     if (!object.isValid())
         return;
+
+    // One choice, with what it brings along (a new scale re-snaps the steps), is one step.
+    beginStep (changeProperty);
 
     if (&box == &c.loopModeBox)
         object.setProperty (TreeKeys::seqLoopMode, id - 1, owner.undo());

@@ -9,10 +9,12 @@
 class ObjectInspector;
 
 // Turns the inspector's control changes into document edits through the
-// undo manager: a slider drag is one "Adjust Parameter" step, a click one
-// "Toggle Property" step, and combo, name and colour changes join the step
-// that is open. A drag over several selected objects moves them all by the
-// same amount.
+// undo manager, one step per thing the user does: a slider drag is one
+// "Adjust Parameter" step, a click one "Toggle Property" step, a combo choice
+// one "Change Property" step and a rename one "Rename Object" step. The
+// colours picked in the selector, and a chosen file, join the step of the
+// click that asked for them. A drag over several selected objects moves them
+// all by the same amount.
 class InspectorEditWriter
 {
 public:
@@ -26,6 +28,8 @@ public:
     void onComboChanged (juce::ComboBox& box);
     void commitName();
     void launchColourSelector (juce::Colour startColour);
+    // A drag over several selected objects is under way on this slider.
+    bool isGroupDragging (const juce::Slider& slider) const { return draggedSlider == &slider; }
 
 private:
     struct GroupDragEntry
@@ -35,6 +39,7 @@ private:
         double startValue = 0.0;
     };
 
+    void beginStep (const juce::String& name);
     void writeFloat (juce::ValueTree tree, const juce::Identifier& key, double value);
     void writeOrderedRange (juce::Slider& moved, juce::Slider& other, const juce::Identifier& movedKey,
                             const juce::Identifier& otherKey, bool movedIsStart);

@@ -6,6 +6,8 @@
 #include "model/SpaceObject.h"
 #include "model/TreeKeys.h"
 
+#include <algorithm>
+
 namespace
 {
 juce::String fileNameOf (const juce::String& path) { return juce::File::createFileWithoutCheckingPath (path).getFileName(); }
@@ -112,8 +114,9 @@ void InspectorFormLoader::refreshFromObject()
     for (auto section : { InspectorSection::position, InspectorSection::level, InspectorSection::spatial,
                           InspectorSection::visualization, InspectorSection::midiOutput })
         c.setSectionShown (section, true);
-    c.setSectionShown (InspectorSection::audio3d, owner.composition.getOutputMode() == (int) OutputMode::Binaural);
+    c.setSectionShown (InspectorSection::audio3d, owner.wants3dAudioSection());
     c.deleteButton.setVisible (true);
+    setSingleObjectControlsActive (true);
 
     // A rename being typed is left alone until it is committed, also when the
     // editor has just lost focus and its commit is still on its way.
@@ -166,8 +169,7 @@ void InspectorFormLoader::refreshFromObject()
     if (isPath)
     {
         // A path has no sound: only its points, its look and its name.
-        for (auto section :
-             { InspectorSection::level, InspectorSection::spatial, InspectorSection::audio3d, InspectorSection::midiOutput })
+        for (auto section : { InspectorSection::level, InspectorSection::spatial, InspectorSection::midiOutput })
             c.setSectionShown (section, false);
         c.pointsLabel.setText (juce::String (SpaceObject (object).getNumPathPoints()) + " points", juce::dontSendNotification);
     }
@@ -300,7 +302,7 @@ void InspectorFormLoader::showMultiSelection()
     for (auto section : { InspectorSection::position, InspectorSection::level, InspectorSection::spatial,
                           InspectorSection::visualization, InspectorSection::midiOutput })
         c.setSectionShown (section, true);
-    c.setSectionShown (InspectorSection::audio3d, owner.composition.getOutputMode() == (int) OutputMode::Binaural);
+    c.setSectionShown (InspectorSection::audio3d, owner.wants3dAudioSection());
     for (auto section : { InspectorSection::sound, InspectorSection::sequencer, InspectorSection::grainCloud,
                           InspectorSection::pathPoints, InspectorSection::path })
         c.setSectionShown (section, false);
@@ -308,33 +310,83 @@ void InspectorFormLoader::showMultiSelection()
     c.setNameRowShown (false);
     c.header (InspectorSection::position).title = "POSITION";
     c.header (InspectorSection::position).repaint();
+    c.multiTitle.setVisible (true);
+
+    owner.objectSelector.setSelectedId (0, juce::dontSendNotification);
+    // One object's axis bindings must not grey the sliders that edit them all,
+    // nor its last LFO or gravity stay drawn on them.
+    owner.refreshModulationLabels();
+    owner.modulation->getDisplay().clearMarkers();
+    setSingleObjectControlsActive (false);
+    loadMultiSelection();
+    c.setEnabled (true);
+    owner.resized();
+}
+
+void InspectorFormLoader::loadMultiSelection()
+{
+    if (!owner.multiSelection)
+        return;
+    const juce::ScopedValueSetter<bool> loading (owner.updating, true);
+    auto& c = owner.content;
 
     c.multiTitle.setText ("(" + juce::String ((int) owner.selection.getSelectedUuids().size()) + " selected)",
                           juce::dontSendNotification);
-    c.multiTitle.setVisible (true);
 
     const auto trees = owner.getSelectedObjectTrees();
-    if (!trees.empty())
+    if (trees.empty())
+        return;
+
+    // The sliders that move every object show the mean; the one being
+    // dragged is left under the mouse until the drag ends.
+    const std::pair<juce::Slider*, juce::Identifier> averaged[] = { { &c.xSlider, TreeKeys::posX },
+                                                                    { &c.ySlider, TreeKeys::posY },
+                                                                    { &c.zSlider, TreeKeys::posZ },
+                                                                    { &c.gainSlider, TreeKeys::gain },
+                                                                    { &c.gravitySlider, TreeKeys::gravity } };
+    for (auto& [slider, key] : averaged)
     {
-        const std::pair<juce::Slider*, juce::Identifier> averaged[] = { { &c.xSlider, TreeKeys::posX },
-                                                                        { &c.ySlider, TreeKeys::posY },
-                                                                        { &c.zSlider, TreeKeys::posZ },
-                                                                        { &c.gainSlider, TreeKeys::gain },
-                                                                        { &c.gravitySlider, TreeKeys::gravity } };
-        for (auto& [slider, key] : averaged)
-        {
-            double sum = 0.0;
-            for (auto& tree : trees)
-                sum += (double) tree.getProperty (key, 0.0);
-            slider->setValue (sum / (double) trees.size(), juce::dontSendNotification);
-        }
+        if (owner.edits.isGroupDragging (*slider))
+            continue;
+        double sum = 0.0;
+        for (auto& tree : trees)
+            sum += (double) tree.getProperty (key, 0.0);
+        slider->setValue (sum / (double) trees.size(), juce::dontSendNotification);
     }
 
-    owner.objectSelector.setSelectedId (0, juce::dontSendNotification);
-    // One object's axis bindings must not grey the sliders that edit them all.
-    owner.refreshModulationLabels();
-    c.setEnabled (true);
-    owner.resized();
+    // A switch is on when it is on for every object; a click sets them all.
+    const auto allHave = [&trees] (const juce::Identifier& key)
+    { return std::all_of (trees.begin(), trees.end(), [&key] (auto& tree) { return (bool) tree.getProperty (key, false); }); };
+    c.muteButton.setToggleState (allHave (TreeKeys::muted), juce::dontSendNotification);
+    c.soloButton.setToggleState (allHave (TreeKeys::soloed), juce::dontSendNotification);
+
+    // The swatch shows the colour they share, or a neutral grey.
+    const auto colourOf = [] (const juce::ValueTree& tree)
+    {
+        const auto text = tree.getProperty (TreeKeys::colour).toString();
+        return text.isNotEmpty() ? juce::Colour::fromString (text) : juce::Colour (InspectorContent::defaultObjectColour);
+    };
+    const auto first = colourOf (trees.front());
+    const auto shared = std::all_of (trees.begin(), trees.end(), [&] (auto& tree) { return colourOf (tree) == first; });
+    c.colourSwatch.setColour (juce::TextButton::buttonColourId, shared ? first : juce::Colour (InspectorContent::mixedColour));
+}
+
+void InspectorFormLoader::setSingleObjectControlsActive (bool active)
+{
+    auto& c = owner.content;
+    for (auto* slider :
+         { &c.panSlider, &c.filterSlider, &c.volumeSlider, &c.azimuthSlider, &c.elevationSlider, &c.distanceSlider })
+    {
+        slider->setShowsValue (active);
+        if (!active)
+            slider->setEnabled (false);
+    }
+    for (auto* box : { &c.ccXBox, &c.ccYBox, &c.ccZBox, &c.deviceBox })
+    {
+        box->setEnabled (active);
+        if (!active)
+            box->setSelectedId (0, juce::dontSendNotification);
+    }
 }
 
 void InspectorFormLoader::showSpaceForm()

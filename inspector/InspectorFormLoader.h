@@ -18,6 +18,8 @@ public:
 
     void refreshFromObject();
     void showMultiSelection();
+    // Reloads the multi-selection form's values from the selected objects.
+    void loadMultiSelection();
     void showSpaceForm();
     void refreshSpaceForm();
     void resetSectionStates();
@@ -31,6 +33,10 @@ public:
     void fillDeviceBox (const juce::String& storedDevice);
     // Reloads just the controls of these keys; false when a full reload is needed.
     bool reloadKeys (const std::set<juce::Identifier>& keys);
+
+    // The controls that edit one object only: several objects selected, they
+    // are disabled and show no value.
+    void setSingleObjectControlsActive (bool active);
 
 private:
     void loadPathPointPosition (const juce::ValueTree& object);

@@ -44,13 +44,15 @@ void InspectorSequencerForm::loadSequencer (const juce::ValueTree& object)
                 break;
             }
     }
+    // The sliders take this object's steps before its pitches: a slider still
+    // in whole steps from the object shown before would round the cents away.
+    updatePitchSliderMode();
     c.rootBox.setSelectedId ((int) object.getProperty (TreeKeys::rootNote, 0) + 1, juce::dontSendNotification);
     c.octaveBox.setSelectedId ((int) object.getProperty (TreeKeys::seqOctaveTranspose, 4) + 1, juce::dontSendNotification);
 
     const auto pitches = juce::StringArray::fromTokens (object.getProperty (TreeKeys::stepPitches).toString(), ",", {});
     for (int i = 0; i < InspectorContent::numSteps; ++i)
         c.pitchSliders[i]->setValue (i < pitches.size() ? pitches[i].trim().getDoubleValue() : 0.0, juce::dontSendNotification);
-    updatePitchSliderMode();
 }
 
 void InspectorSequencerForm::setSequencerSteps (int n)

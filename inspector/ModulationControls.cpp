@@ -64,8 +64,8 @@ void ModulationControls::openLfoEditor (const juce::ValueTree& lfo, juce::Rectan
     if (!lfo.isValid())
         return;
     auto editor = std::make_unique<LFOEditorCallout> (lfo, services.undo);
-    track (*editor);
-    services.presenter->showCallout (std::move (editor), screenArea);
+    auto* shown = editor.get();
+    openCallout (std::move (editor), screenArea, { lfo }, [shown] { shown->detach(); });
 }
 
 void ModulationControls::openMidiLearnPopover (const juce::ValueTree& object, const juce::Identifier& key,
@@ -76,31 +76,61 @@ void ModulationControls::openMidiLearnPopover (const juce::ValueTree& object, co
         return;
     const auto uuid = object[TreeKeys::uuid].toString();
     auto popover = std::make_unique<MidiCCMappingPopover> (midi, uuid, key, midi->getMappedCC (uuid, key));
-    track (*popover);
-    services.presenter->showCallout (std::move (popover), screenArea);
+    auto* shown = popover.get();
+    openCallout (std::move (popover), screenArea, { object }, [shown] { shown->detach(); });
 }
 
-void ModulationControls::track (juce::Component& content)
+void ModulationControls::openCallout (std::unique_ptr<juce::Component> content, juce::Rectangle<int> screenArea,
+                                      std::vector<juce::ValueTree> editedNodes, std::function<void()> detach)
 {
-    callouts.erase (std::remove_if (callouts.begin(), callouts.end(), [] (auto& c) { return c == nullptr; }), callouts.end());
-    callouts.emplace_back (&content);
+    callouts.erase (std::remove_if (callouts.begin(), callouts.end(), [] (auto& c) { return c.content == nullptr; }),
+                    callouts.end());
+    callouts.push_back ({ content.get(), std::move (editedNodes), std::move (detach) });
+    services.presenter->showCallout (std::move (content), screenArea);
 }
 
 int ModulationControls::getNumOpenCallouts()
 {
-    return (int) std::count_if (callouts.begin(), callouts.end(), [] (auto& c) { return c != nullptr; });
+    return (int) std::count_if (callouts.begin(), callouts.end(), [] (auto& c) { return c.content != nullptr; });
+}
+
+void ModulationControls::close (Callout& callout)
+{
+    // The content is only looked at while it is still there.
+    if (callout.content == nullptr)
+        return;
+    if (callout.detach)
+        callout.detach();
+    services.presenter->dismissCallout (*callout.content);
 }
 
 void ModulationControls::closeCallouts()
 {
     for (auto& callout : std::exchange (callouts, {}))
+        close (callout);
+}
+
+void ModulationControls::closeCalloutsOutside (const juce::ValueTree& document)
+{
+    // An open or a new session, an undo or a delete took its object away: an
+    // editor left open would write to nodes nothing reads.
+    const auto isGone = [&document] (const Callout& c)
     {
-        if (callout == nullptr)
-            continue;
-        if (auto* editor = dynamic_cast<LFOEditorCallout*> (callout.getComponent()))
-            editor->detach();
-        if (auto* popover = dynamic_cast<MidiCCMappingPopover*> (callout.getComponent()))
-            popover->detach();
-        services.presenter->dismissCallout (*callout);
+        return c.content == nullptr
+               || std::any_of (c.editedNodes.begin(), c.editedNodes.end(),
+                               [&document] (const juce::ValueTree& node) { return !node.isAChildOf (document); });
+    };
+    std::vector<Callout> gone;
+    for (auto it = callouts.begin(); it != callouts.end();)
+    {
+        if (isGone (*it))
+        {
+            gone.push_back (std::move (*it));
+            it = callouts.erase (it);
+        }
+        else
+            ++it;
     }
+    for (auto& callout : gone)
+        close (callout);
 }

@@ -12,10 +12,11 @@ class MidiEngine;
 
 // The inspector's hands on modulation: the parameter menu of a slider, what
 // its choices do, and the LFO editor and MIDI CC call-outs it opens (also for
-// the effects page). The call-outs live on the desktop, outside the panel;
-// they are taken down and let go of the undo manager and the MIDI engine when
-// this goes, so nothing they hold outlives what it points into.
-// Message thread only.
+// the effects page). It also keeps the inspector's other call-outs (the colour
+// selector). The call-outs live on the desktop, outside the panel; each
+// belongs to nodes of the document, and is taken down once one of them has
+// left it, and when this goes, letting go of what it holds first, so nothing
+// it holds outlives what it points into. Message thread only.
 class ModulationControls
 {
 public:
@@ -38,22 +39,35 @@ public:
 
     void openLfoEditor (const juce::ValueTree& lfo, juce::Rectangle<int> screenArea);
     void openMidiLearnPopover (const juce::ValueTree& object, const juce::Identifier& key, juce::Rectangle<int> screenArea);
+    // Shows a call-out that edits these nodes; detach makes it let go of them
+    // and of whatever else it writes to.
+    void openCallout (std::unique_ptr<juce::Component> content, juce::Rectangle<int> screenArea,
+                      std::vector<juce::ValueTree> editedNodes, std::function<void()> detach);
 
     // Takes down every call-out still up, after letting them go of what they point into.
     void closeCallouts();
+    // Takes down the call-outs whose nodes are no longer all inside the document.
+    void closeCalloutsOutside (const juce::ValueTree& document);
     int getNumOpenCallouts();
 
     void refreshLabels() { display.refreshLabels (shownObject()); }
     ModulationDisplay& getDisplay() { return display; }
 
 private:
-    void track (juce::Component& content);
+    struct Callout
+    {
+        juce::Component::SafePointer<juce::Component> content;
+        std::vector<juce::ValueTree> editedNodes;
+        std::function<void()> detach;
+    };
+
+    void close (Callout& callout);
 
     Services services;
     std::function<juce::ValueTree()> shownObject;
     std::unique_ptr<ModulationPresenter> ownPresenter;
     ModulationDisplay display;
-    std::vector<juce::Component::SafePointer<juce::Component>> callouts;
+    std::vector<Callout> callouts;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (ModulationControls)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModulationControls)

@@ -126,6 +126,15 @@ void ModulationDisplay::setMarker (juce::Slider& slider, const char* property, f
     }
 }
 
+void ModulationDisplay::clearMarkers()
+{
+    for (const auto& entry : polled)
+    {
+        setMarker (*entry.slider, lfoActiveProperty, 0.0f);
+        setMarker (*entry.slider, gravityActiveProperty, 0.0f);
+    }
+}
+
 void ModulationDisplay::poll (const juce::ValueTree& object)
 {
     if (!object.isValid())

@@ -28,6 +28,8 @@ public:
     void refreshLabels (const juce::ValueTree& object);
     // One tick of the live display for the shown object.
     void poll (const juce::ValueTree& object);
+    // Takes every LFO and gravity marker off, for a form the display does not poll.
+    void clearMarkers();
 
 private:
     // A slider and the key it shows.

@@ -5,7 +5,8 @@
 #include <functional>
 #include <memory>
 
-// How the inspector shows its parameter menus and the LFO and MIDI call-outs.
+// How the inspector shows its parameter menus and its call-outs (the LFO
+// editor, the MIDI popover and the colour selector).
 // The program uses NativeModulationPresenter; tests replace it to drive the
 // menus and call-outs without a human.
 class ModulationPresenter

@@ -34,12 +34,14 @@ void ObjectInspector::DocumentWatcher::valueTreeChildRemoved (juce::ValueTree&, 
     // Cheap: the live check only runs in the posted refresh.
     if (owner.shownObject.isValid() && !owner.shownObject.isAChildOf (owner.composition.getTree()))
         owner.dropShownObject();
+    owner.checkCalloutsLater();
 }
 
 void ObjectInspector::DocumentWatcher::valueTreeRedirected (juce::ValueTree&)
 {
     if (owner.shownObject.isValid())
         owner.dropShownObject();
+    owner.checkCalloutsLater();
 }
 
 //==============================================================================
@@ -255,6 +257,14 @@ void ObjectInspector::dropShownObject()
     triggerAsyncUpdate();
 }
 
+void ObjectInspector::checkCalloutsLater()
+{
+    if (modulation->getNumOpenCallouts() == 0)
+        return;
+    pendingCallouts = true;
+    triggerAsyncUpdate();
+}
+
 void ObjectInspector::setShownObject (const juce::ValueTree& tree)
 {
     if (shownObject.isValid())
@@ -399,9 +409,17 @@ void ObjectInspector::selectionChanged()
 
 void ObjectInspector::outputModeChanged (Composition&, int)
 {
-    const auto show = !spaceFormShown && shownObject.isValid() && composition.getOutputMode() == (int) OutputMode::Binaural;
-    content.setSectionShown (InspectorSection::audio3d, show);
+    content.setSectionShown (InspectorSection::audio3d, wants3dAudioSection());
     resized();
+}
+
+bool ObjectInspector::wants3dAudioSection() const
+{
+    if (spaceFormShown || composition.getOutputMode() != (int) OutputMode::Binaural)
+        return false;
+    if (multiSelection)
+        return true;
+    return shownObject.isValid() && (int) shownObject.getProperty (TreeKeys::type, 0) != (int) ObjectType::Path;
 }
 
 //==============================================================================
@@ -415,6 +433,9 @@ void ObjectInspector::valueTreePropertyChanged (juce::ValueTree& tree, const juc
         pendingKeys.insert (property);
     else if (shownObject.isValid() && tree.isAChildOf (shownObject))
         pendingObject = true;
+    else if (multiSelection && tree.hasType (TreeKeys::spaceObject)
+             && selection.isSelected (tree.getProperty (TreeKeys::uuid).toString()))
+        pendingMultiSelection = true; // a canvas drag, an undo: the form shows what is stored now
     else
         return; // another object's edit changes nothing shown here
     triggerAsyncUpdate();
@@ -461,7 +482,11 @@ void ObjectInspector::handleAsyncUpdate()
     auto objectDue = std::exchange (pendingObject, false);
     const auto spaceFormDue = std::exchange (pendingSpaceForm, false);
     const auto modulationDue = std::exchange (pendingModulation, false);
+    const auto multiSelectionDue = std::exchange (pendingMultiSelection, false);
     const auto keys = std::exchange (pendingKeys, {});
+
+    if (std::exchange (pendingCallouts, false))
+        modulation->closeCalloutsOutside (composition.getTree());
 
     if (selectionDue)
         return selectionChanged();
@@ -478,6 +503,8 @@ void ObjectInspector::handleAsyncUpdate()
         refreshSpaceForm();
     if (modulationDue)
         refreshModulationLabels();
+    if (multiSelectionDue)
+        forms.loadMultiSelection();
 }
 
 void ObjectInspector::timerCallback()
@@ -493,13 +520,27 @@ void ObjectInspector::timerCallback()
         modulation->getDisplay().poll (shownObject);
 }
 
-void ObjectInspector::refreshModulationLabels() { modulation->refreshLabels(); }
+void ObjectInspector::refreshModulationLabels()
+{
+    modulation->refreshLabels();
+    if (multiSelection)
+        forms.setSingleObjectControlsActive (false);
+}
 
 //==============================================================================
 // Control changes become edits.
 void ObjectInspector::sliderValueChanged (juce::Slider* slider) { edits.sliderValueChanged (slider); }
 void ObjectInspector::sliderDragStarted (juce::Slider* slider) { edits.sliderDragStarted (slider); }
-void ObjectInspector::sliderDragEnded (juce::Slider* slider) { edits.sliderDragEnded (slider); }
+void ObjectInspector::sliderDragEnded (juce::Slider* slider)
+{
+    edits.sliderDragEnded (slider);
+    // The dragged slider now shows the mean of what was stored, clamping included.
+    if (multiSelection)
+    {
+        pendingMultiSelection = true;
+        triggerAsyncUpdate();
+    }
+}
 void ObjectInspector::buttonClicked (juce::Button* button) { edits.buttonClicked (button); }
 void ObjectInspector::changeListenerCallback (juce::ChangeBroadcaster* source) { edits.colourChanged (source); }
 

@@ -44,9 +44,10 @@ struct InspectorServices
 // The right-hand panel: an object selector, the "Properties" and "Effects"
 // tabs, and a scrolling page that edits the selected object, several selected
 // objects at once, or the current Space's background when nothing is selected.
-// Every edit goes through the composition's undo manager: a slider drag is one
-// "Adjust Parameter" step, a click one "Toggle Property" step, and combo,
-// name and colour changes join the step that is open. Message thread only.
+// Every edit goes through the composition's undo manager, one step for each
+// thing the user does: a slider drag, a click, a combo choice, a rename; the
+// colours picked after a click on the swatch belong to that click's step.
+// Message thread only.
 class ObjectInspector
     : public juce::Component
     , public juce::ValueTree::Listener
@@ -105,6 +106,9 @@ public:
     void refreshMidiOutputDevices();
     std::vector<juce::ValueTree> getSelectedObjectTrees() const;
     bool isAxisBound (const juce::Identifier& key) const;
+    // 3D AUDIO belongs to binaural output and to what sounds: one sound
+    // object, or several objects together; never a Path nor the Space form.
+    bool wants3dAudioSection() const;
 
     // Step pitches
     void updatePitchSliderMode();
@@ -183,6 +187,8 @@ private:
     // go of it, asks for a full refresh and returns an invalid tree.
     juce::ValueTree liveShownObject();
     void dropShownObject();
+    // Something left the document: the call-outs on it close once the loop is free.
+    void checkCalloutsLater();
     void setShownObject (const juce::ValueTree& tree);
     void listenToSpaceTree (bool shouldListen);
 
@@ -207,7 +213,7 @@ private:
 
     // Posted refreshes, gathered until the message loop delivers them.
     bool pendingSelection = false, pendingSelector = false, pendingObject = false, pendingSpaceForm = false,
-         pendingModulation = false;
+         pendingModulation = false, pendingMultiSelection = false, pendingCallouts = false;
     std::set<juce::Identifier> pendingKeys;
 
     // The panel's own children; the page's controls go before the viewport.

@@ -1,5 +1,7 @@
 #include "model/AtomicFileWriter.h"
 
+#include "model/FileKind.h"
+
 #include <cstdio>
 
 namespace
@@ -120,4 +122,74 @@ juce::Result AtomicFileWriter::copyFile (const juce::File& source, const juce::F
 
                                       return juce::Result::ok();
                                   });
+}
+
+//==============================================================================
+namespace
+{
+constexpr const char* temporaryMark = "_temp";
+
+bool isDecimalFrom2 (const juce::String& text)
+{
+    return text.isNotEmpty() && text.containsOnly ("0123456789") && text[0] != '0' && text != "1";
+}
+
+// A 32-bit number in lower-case hexadecimal without leading zeros.
+bool isRandomNumber (const juce::String& text)
+{
+    return text.isNotEmpty() && text.length() <= 8 && text.containsOnly ("0123456789abcdef") && (text[0] != '0' || text == "0");
+}
+
+// The part after "_temp": the random number, maybe followed by the number a
+// taken name gets: "_" and the number after a number that ends in a digit,
+// the number alone after one that ends in a letter.
+bool isTemporaryNumberPart (const juce::String& part)
+{
+    if (isRandomNumber (part))
+        return true;
+
+    if (const auto underscore = part.indexOfChar ('_'); underscore > 0)
+    {
+        const auto random = part.substring (0, underscore);
+        return isRandomNumber (random) && juce::CharacterFunctions::isDigit (random.getLastCharacter())
+               && isDecimalFrom2 (part.substring (underscore + 1));
+    }
+
+    auto lastLetter = part.length() - 1;
+
+    while (lastLetter >= 0 && juce::CharacterFunctions::isDigit (part[lastLetter]))
+        --lastLetter;
+
+    const auto random = part.substring (0, lastLetter + 1);
+    return lastLetter >= 0 && isRandomNumber (random) && !juce::CharacterFunctions::isDigit (random.getLastCharacter())
+           && isDecimalFrom2 (part.substring (lastLetter + 1));
+}
+} // namespace
+
+bool AtomicFileWriter::isTemporaryFileName (const juce::String& fileName, const juce::String& targetName)
+{
+    if (!fileName.startsWithChar ('.'))
+        return false;
+
+    // The extension is the target's: from the last dot on, unless that is the leading one.
+    const auto lastDot = fileName.lastIndexOfChar ('.');
+    const auto extension = lastDot > 0 ? fileName.substring (lastDot) : juce::String();
+    const auto body = fileName.substring (1, fileName.length() - extension.length());
+    const auto mark = body.lastIndexOf (temporaryMark);
+
+    if (mark < 0 || !isTemporaryNumberPart (body.substring (mark + juce::String (temporaryMark).length())))
+        return false;
+
+    return targetName.isEmpty() || body.substring (0, mark) + extension == targetName;
+}
+
+void AtomicFileWriter::removeLeftovers (const juce::File& folder, const juce::String& targetName)
+{
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
+    {
+        const auto file = entry.getFile();
+
+        if (isTemporaryFileName (file.getFileName(), targetName) && !file.isSymbolicLink() && FileKind::isRegularFile (file))
+            file.deleteFile();
+    }
 }

@@ -16,6 +16,18 @@ public:
     // Copies the whole content of the source file to the target.
     static juce::Result copyFile (const juce::File& source, const juce::File& target);
 
+    // A write that is killed (a crash, a power cut) leaves its temporary file
+    // behind. Its name is "." + the target's name without its extension +
+    // "_temp" + a random number in lower-case hexadecimal (+ a further number
+    // when that name was taken) + the target's extension. True when the name
+    // is such a name, for a target named `targetName` or, when that is empty,
+    // for any target.
+    static bool isTemporaryFileName (const juce::String& fileName, const juce::String& targetName = {});
+
+    // Removes such leftovers directly in the folder: ordinary files only, never
+    // a link or a folder, whatever its name.
+    static void removeLeftovers (const juce::File& folder, const juce::String& targetName = {});
+
 private:
     AtomicFileWriter() = delete;
 };

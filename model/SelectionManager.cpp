@@ -34,6 +34,23 @@ void SelectionManager::deselect (const juce::String& uuid)
         notify();
 }
 
+void SelectionManager::deselectAll (const juce::StringArray& uuids)
+{
+    const auto primaryBefore = getPrimary();
+    bool removed = false;
+
+    for (const auto& uuid : uuids)
+        removed = selected.erase (uuid) > 0 || removed;
+
+    if (!removed)
+        return;
+
+    // A point number means nothing on another Path.
+    if (getPrimary() != primaryBefore)
+        selectedPathPoint = -1;
+    notify();
+}
+
 void SelectionManager::addAll (const juce::StringArray& uuids)
 {
     bool added = false;

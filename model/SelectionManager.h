@@ -8,7 +8,8 @@
 // most one path point of the primary object, and the rubber band being
 // dragged on the canvas. It refers to objects only by uuid and never looks
 // into the document; callers clear it when the Space changes, a session is
-// loaded or objects are deleted. Message thread only.
+// loaded or objects are deleted, and SelectionPruner drops the objects that
+// leave the current Space any other way (an undo, a redo). Message thread only.
 class SelectionManager
 {
 public:
@@ -35,6 +36,9 @@ public:
     void toggle (const juce::String& uuid);
     // Removes the object; notifies only when it was selected.
     void deselect (const juce::String& uuid);
+    // Removes every one of these objects; notifies once, only when one of them
+    // was selected. The selected path point stays while the primary object does.
+    void deselectAll (const juce::StringArray& uuids);
     // Adds every object; notifies only when one of them was not yet selected.
     void addAll (const juce::StringArray& uuids);
     // Selects exactly these objects. Always notifies, even when nothing changed.

@@ -37,6 +37,11 @@ public:
     // A warning box with one button; nothing is reported back.
     virtual void showWarning (const juce::String& title, const juce::String& message) = 0;
 
+    // The document that the open questions and choosers were asked about has
+    // been replaced: close them; each still answers once, as cancelled. Dialogs
+    // that cannot be closed may stay; their answers are then ignored.
+    virtual void withdrawOpenDialogs() {}
+
     // The texts the session dialogs show.
     static constexpr const char* saveQuestionTitle = "Save Session?";
     static constexpr const char* saveQuestionMessage =
@@ -49,4 +54,7 @@ public:
     static constexpr const char* sessionFilePattern = "*.kivren";
     static constexpr const char* openFailedTitle = "Open Failed";
     static constexpr const char* openFailedMessagePrefix = "Could not load session from:\n";
+    // Followed by the session folder, an empty line and what could not be written.
+    static constexpr const char* saveFailedTitle = "Save Failed";
+    static constexpr const char* saveFailedMessagePrefix = "Could not save session to:\n";
 };

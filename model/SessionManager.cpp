@@ -341,6 +341,13 @@ juce::File SessionManager::copyIntoAudioFolder (const juce::File& source, const 
     return {};
 }
 
+void SessionManager::removeLeftoversOfKilledSaves (const juce::File& folder)
+{
+    // A save writes "session.json" in the folder and copies into "audio".
+    AtomicFileWriter::removeLeftovers (folder, sessionFileName);
+    AtomicFileWriter::removeLeftovers (folder.getChildFile (audioFolderName));
+}
+
 juce::Result SessionManager::writeSessionFolder (const juce::File& folder)
 {
     if (folder == juce::File())
@@ -357,6 +364,8 @@ juce::Result SessionManager::writeSessionFolder (const juce::File& folder)
         if (created.failed() || !needed.isDirectory())
             return juce::Result::fail ("Cannot create the folder " + needed.getFullPathName());
     }
+
+    removeLeftoversOfKilledSaves (folder);
 
     // The saved document refers to the folder's own copies; the live one keeps its paths.
     auto document = root.createCopy();
@@ -477,6 +486,12 @@ void SessionManager::replaceDocument (const juce::ValueTree& newContent, const j
     tracking = true;
 
     setDirty (false);
+
+    // Questions and choosers still open were asked about the document that is gone.
+    ++documentGeneration;
+    if (openDialogs > 0)
+        dialogs->withdrawOpenDialogs();
+
     listeners.call ([] (Listener& l) { l.sessionLoaded(); });
 
     // The session opens whole; the user learns which sounds stay silent.
@@ -530,12 +545,24 @@ void SessionManager::confirmDiscardChanges (std::function<void (bool)> done)
     }
 
     juce::WeakReference<SessionManager> self (this);
+    const auto askedAbout = documentGeneration;
+    ++openDialogs;
 
     dialogs->askToSaveChanges (
-        [self, done] (SessionDialogs::SaveChoice choice)
+        [self, done, askedAbout] (SessionDialogs::SaveChoice choice)
         {
             if (self == nullptr)
                 return;
+
+            --self->openDialogs;
+
+            // The document this question was about has been replaced since:
+            // the answer neither saves nor discards the one open now.
+            if (askedAbout != self->documentGeneration)
+            {
+                finish (done, false);
+                return;
+            }
 
             switch (choice)
             {
@@ -585,11 +612,14 @@ void SessionManager::openSession (std::function<void (bool)> done)
                 return;
             }
 
+            ++self->openDialogs;
             self->dialogs->chooseSessionToOpen (self->getLastSessionDirectory(),
                                                 [self, done] (const juce::File& chosen)
                                                 {
                                                     if (self == nullptr)
                                                         return;
+
+                                                    --self->openDialogs;
 
                                                     if (chosen == juce::File())
                                                         finish (done, false);
@@ -621,7 +651,10 @@ void SessionManager::openChosenFolder (const juce::File& folder, std::function<v
     const bool loaded = loadSessionFrom (folder);
 
     if (loaded)
+    {
+        removeLeftoversOfKilledSaves (folder);
         setLastSessionDirectory (folder);
+    }
     else
         dialogs->showWarning (SessionDialogs::openFailedTitle,
                               juce::String (SessionDialogs::openFailedMessagePrefix) + folder.getFullPathName());
@@ -629,10 +662,24 @@ void SessionManager::openChosenFolder (const juce::File& folder, std::function<v
     finish (done, loaded);
 }
 
+void SessionManager::saveAndReportFailure (const juce::File& folder, std::function<void (bool)> done)
+{
+    bool saved = false;
+    saveSessionTo (folder, [&saved] (bool result) { saved = result; });
+
+    // A full or read-only disk must not pass in silence: the session stays
+    // unsaved, and the user has to know why and where.
+    if (!saved)
+        dialogs->showWarning (SessionDialogs::saveFailedTitle, juce::String (SessionDialogs::saveFailedMessagePrefix)
+                                                                   + folder.getFullPathName() + "\n\n" + lastSaveError);
+
+    finish (done, saved);
+}
+
 void SessionManager::saveSession (std::function<void (bool)> done)
 {
     if (sessionFolder != juce::File() && sessionFolder.isDirectory())
-        saveSessionTo (sessionFolder, std::move (done));
+        saveAndReportFailure (sessionFolder, std::move (done));
     else
         saveSessionAs (std::move (done));
 }
@@ -641,16 +688,21 @@ void SessionManager::saveSessionAs (std::function<void (bool)> done)
 {
     juce::WeakReference<SessionManager> self (this);
     const auto suggested = getLastSessionDirectory().getChildFile (juce::String (untitledSessionName) + sessionExtension);
+    const auto askedFor = documentGeneration;
+    ++openDialogs;
 
     dialogs->chooseSessionToSave (suggested,
-                                  [self, done] (const juce::File& chosen)
+                                  [self, done, askedFor] (const juce::File& chosen)
                                   {
                                       if (self == nullptr)
                                           return;
 
-                                      if (chosen == juce::File())
+                                      --self->openDialogs;
+
+                                      // A place chosen for a document replaced since is no place for the open one.
+                                      if (chosen == juce::File() || askedFor != self->documentGeneration)
                                           finish (done, false);
                                       else
-                                          self->saveSessionTo (withSessionExtension (chosen), done);
+                                          self->saveAndReportFailure (withSessionExtension (chosen), done);
                                   });
 }

@@ -54,7 +54,8 @@ public:
 
     // Saves into the folder (created when needed). done (may be empty) gets the
     // result; on failure the previous "session.json" is left as it was and the
-    // folder and unsaved-changes state do not change.
+    // folder and unsaved-changes state do not change. Shows nothing itself
+    // (getLastSaveError says why); the user's commands below report a failure.
     void saveSessionTo (const juce::File& folder, std::function<void (bool)> done);
 
     // Replaces the document by the session in the folder. Returns false, with
@@ -117,17 +118,24 @@ public:
     //==============================================================================
     // The user's commands. Each calls done (which may be empty) exactly once,
     // possibly before it returns. An answer that arrives after this manager is
-    // gone is dropped.
+    // gone is dropped. A save they make that fails is reported to the user
+    // ("Save Failed", with what could not be written).
 
     // done(true) when the caller may go on: nothing unsaved, "Save" succeeded,
-    // or "Don't Save".
+    // or "Don't Save". A question still open when the document is replaced
+    // (by another command) is withdrawn; whatever its late answer, it then
+    // gives done(false) and saves nothing.
     void confirmDiscardChanges (std::function<void (bool)> done);
     void newSession (std::function<void (bool)> done);
     void openSession (std::function<void (bool)> done);
     void saveSession (std::function<void (bool)> done);
+    // A chooser answered after the document was replaced saves nothing.
     void saveSessionAs (std::function<void (bool)> done);
     // A session folder dropped on the canvas.
     void openSessionFolder (const juce::File& folder, std::function<void (bool)> done);
+
+    // True while a question or chooser of these commands awaits its answer.
+    bool isAsking() const noexcept { return openDialogs > 0; }
 
     // The chosen name with ".kivren" appended unless it already ends with it
     // (in any case). A dot in the name ("My.Song") is kept.
@@ -143,10 +151,13 @@ public:
 
 private:
     juce::Result writeSessionFolder (const juce::File& folder);
+    // The hidden temporary files of an earlier save of this folder that was killed.
+    static void removeLeftoversOfKilledSaves (const juce::File& folder);
     juce::ValueTree readSessionDocument (const juce::File& folder, juce::Array<SetAsideNode>& setAside) const;
     void replaceDocument (const juce::ValueTree& newContent, const juce::File& newFolder,
                           const juce::Array<SetAsideNode>& setAside);
     void openChosenFolder (const juce::File& folder, std::function<void (bool)> done);
+    void saveAndReportFailure (const juce::File& folder, std::function<void (bool)> done);
     void documentChanged();
 
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { documentChanged(); }
@@ -163,6 +174,10 @@ private:
     juce::File sessionFolder;
     bool dirty = false;
     bool tracking = true;
+    // Counts the documents that replaced one another, so an answer knows
+    // whether the document it was asked about is still the open one.
+    juce::uint64 documentGeneration = 0;
+    int openDialogs = 0;
     juce::String lastSaveError;
     // Which copy stands for which outside file in this session, by the outside
     // file's full path. The live document keeps the outside path, and a later

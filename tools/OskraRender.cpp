@@ -9,6 +9,9 @@
 // from the user's settings file (which is never written); a session's plug-in
 // that is not known there is left out.
 //
+// The render lasts at least one sample; a switch to Space J comes T seconds
+// in, at that very sample, and before the end.
+//
 // --record records while rendering, as the program's recorder does, into a
 // new take folder in DIR: "Mix.wav", or with --multitrack one file per object
 // of every Space. The take folder is printed on standard output.
@@ -18,6 +21,7 @@
 #include "app/KivrenApplication.h"
 #include "audio/engine/AudioEngine.h"
 #include "audio/recording/AudioRecorder.h"
+#include "audio/recording/WrittenFileCheck.h"
 #include "audio/engine/OfflineAudioDevice.h"
 #include "audio/plugins/PluginManager.h"
 #include "model/Composition.h"
@@ -62,6 +66,9 @@ const char* const usage = "usage: oskra-render SESSION_FOLDER OUT.wav [--seconds
 
 constexpr double minimumRate = 8000.0, maximumRate = 384000.0;
 constexpr int maximumBlock = 65536;
+
+// The samples in that many seconds at the rate, as the render counts them.
+juce::int64 samplesIn (double seconds, double rate) { return (juce::int64) std::llround (seconds * rate); }
 
 // Digits, with at most one point between or after them ("48000", "0.5", "2."):
 // nothing else, so "1.2.3", "1e9", "-1" or "0x10" are not numbers here.
@@ -194,9 +201,22 @@ bool parse (const juce::StringArray& args, Options& options, juce::String& error
         return false;
     }
 
+    if (options.seconds * options.rate < 1.0)
+    {
+        error = "the length must be at least one sample (1/" + juce::String (options.rate) + " of a second at this rate)";
+        return false;
+    }
+
     if ((options.switchTo >= 0) != (options.switchAt >= 0.0))
     {
         error = "--switch-to and --at go together";
+        return false;
+    }
+
+    // A switch at or past the last sample would never be heard.
+    if (options.switchTo >= 0 && samplesIn (options.switchAt, options.rate) >= samplesIn (options.seconds, options.rate))
+    {
+        error = "the switch (--at) must come before the end of the render";
         return false;
     }
 
@@ -286,6 +306,18 @@ int render (const Options& options)
     engine.setPluginSources (&plugins.getFormatManager(), &plugins.getKnownPluginList());
     SessionManager sessions (composition, engine);
 
+    // The device starts before the session loads, so that its plug-ins are
+    // made and take their stored states at the render's rate. Until the
+    // render begins, Spaces change without a crossfade: the first one sounds
+    // from the first sample.
+    OfflineAudioDevice device (options.rate, options.block);
+    const auto crossfadeSeconds = engine.getCrossfadeTime();
+    engine.setCrossfadeTime (0.0f);
+    engine.audioDeviceAboutToStart (&device);
+
+    if (!engine.isPrepared())
+        return fail ("the engine could not start at that rate and block size");
+
     if (!sessions.loadSessionFrom (options.sessionFolder))
         return fail ("could not load the session in " + options.sessionFolder.getFullPathName());
 
@@ -317,11 +349,7 @@ int render (const Options& options)
     if (options.binaural)
         composition.setOutputMode ((int) OutputMode::Binaural);
 
-    OfflineAudioDevice device (options.rate, options.block);
-    engine.audioDeviceAboutToStart (&device);
-
-    if (!engine.isPrepared())
-        return fail ("the engine could not start at that rate and block size");
+    engine.setCrossfadeTime (crossfadeSeconds);
 
     if (const auto refusal = whyNotWriteTo (options.output, options.sessionFolder, composition); refusal.isNotEmpty())
         return fail (refusal);
@@ -339,7 +367,7 @@ int render (const Options& options)
     if (writer == nullptr)
         return fail ("could not write " + options.output.getFullPathName());
 
-    stream.release(); // the writer owns it now
+    auto& output = *stream.release(); // the writer owns it now
 
     if (recording)
     {
@@ -352,9 +380,8 @@ int render (const Options& options)
     }
 
     engine.getTransport().play();
-    const auto total = (juce::int64) std::llround (options.seconds * options.rate);
-    const auto switchSample =
-        options.switchTo >= 0 ? (juce::int64) std::llround (options.switchAt * options.rate) : (juce::int64) -1;
+    const auto total = samplesIn (options.seconds, options.rate);
+    const auto switchSample = options.switchTo >= 0 ? samplesIn (options.switchAt, options.rate) : (juce::int64) -1;
     juce::AudioBuffer<float> block (2, options.block);
     const juce::AudioIODeviceCallbackContext context{};
     bool switched = false;
@@ -368,7 +395,11 @@ int render (const Options& options)
             switched = true;
         }
 
-        const int n = (int) juce::jmin ((juce::int64) options.block, total - done);
+        auto n = (int) juce::jmin ((juce::int64) options.block, total - done);
+
+        // A block ends where the switch is due, so that it happens at that sample.
+        if (!switched && switchSample > done)
+            n = (int) juce::jmin ((juce::int64) n, switchSample - done);
 
         if (recording)
             waitForRoom (recorder, n);
@@ -395,7 +426,10 @@ int render (const Options& options)
     }
 
     engine.audioDeviceStopped();
-    writer.reset();
+
+    // A full disk may cut the file as it is closed, where no write reports it.
+    if (!WrittenFileCheck::close (writer, output, temporary.getFile()))
+        return fail ("could not write " + options.output.getFullPathName());
 
     if (!temporary.overwriteTargetFileWithTemporary())
         return fail ("could not write " + options.output.getFullPathName());

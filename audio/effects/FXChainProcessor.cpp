@@ -80,6 +80,13 @@ bool FXChainProcessor::addPluginEffect (std::unique_ptr<juce::AudioPluginInstanc
 void FXChainProcessor::prepareSlot (Slot& slot) const
 {
     auto& processor = *slot.processor;
+
+    // A hosted plug-in takes a preparation at the rate and block size it
+    // already reports for one it has had, and ignores it; one running at other
+    // settings is released first, so that it really starts again at these.
+    if (processor.getSampleRate() != sampleRate || processor.getBlockSize() != blockSize)
+        processor.releaseResources();
+
     processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
     processor.prepareToPlay (sampleRate, blockSize);
 

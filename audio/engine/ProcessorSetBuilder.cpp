@@ -93,7 +93,15 @@ std::unique_ptr<juce::AudioPluginInstance> ProcessorSetBuilder::createPluginInst
     juce::MemoryBlock bytes;
 
     if (state.isNotEmpty() && bytes.fromBase64Encoding (state) && bytes.getSize() > 0)
+    {
+        // A plug-in comes up at a rate of its host format's choosing, and some
+        // read their state against the rate they run at: the state goes in at
+        // the engine's. Released again, so that the chain can give it its
+        // channel layout before preparing it for good.
+        instance->prepareToPlay (core.sampleRate, core.blockSize);
         instance->setStateInformation (bytes.getData(), (int) bytes.getSize());
+        instance->releaseResources();
+    }
 
     return instance;
 }

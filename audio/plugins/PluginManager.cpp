@@ -2,6 +2,15 @@
 
 #include "model/SettingsKeys.h"
 
+namespace
+{
+// A blacklist entry of the known list's XML, and the attribute this program
+// adds to it: JUCE's reader takes the list back and passes over the attribute.
+constexpr const char* blacklistTag = "BLACKLISTED";
+constexpr const char* blacklistIdAttribute = "id";
+constexpr const char* reasonAttribute = "reason";
+} // namespace
+
 PluginManager::PluginManager() { formatManager.addDefaultFormats(); }
 
 PluginManager::~PluginManager()
@@ -15,13 +24,26 @@ std::unique_ptr<juce::PluginDescription> PluginManager::findDescription (const j
     return knownPlugins.getTypeForIdentifierString (identifierString);
 }
 
+juce::String PluginManager::getFailureReason (const juce::String& identifier) const
+{
+    const auto found = failureReasons.find (identifier);
+    return found != failureReasons.end() ? found->second : juce::String();
+}
+
 void PluginManager::loadSettings (juce::PropertiesFile* settings)
 {
     if (settings == nullptr)
         return;
 
     if (const auto stored = settings->getXmlValue (SettingsKeys::pluginList))
+    {
         knownPlugins.recreateFromXml (*stored);
+        failureReasons.clear();
+
+        for (const auto* entry : stored->getChildWithTagNameIterator (blacklistTag))
+            if (const auto reason = entry->getStringAttribute (reasonAttribute); reason.isNotEmpty())
+                failureReasons[entry->getStringAttribute (blacklistIdAttribute)] = reason;
+    }
 
     searchPaths = getSearchPaths (settings);
 }
@@ -32,7 +54,13 @@ void PluginManager::savePluginList (juce::PropertiesFile* settings)
         return;
 
     if (const auto xml = knownPlugins.createXml())
+    {
+        for (auto* entry : xml->getChildWithTagNameIterator (blacklistTag))
+            if (const auto reason = getFailureReason (entry->getStringAttribute (blacklistIdAttribute)); reason.isNotEmpty())
+                entry->setAttribute (reasonAttribute, reason);
+
         settings->setValue (SettingsKeys::pluginList, xml.get());
+    }
 }
 
 juce::FileSearchPath PluginManager::getSearchPaths (juce::PropertiesFile* settings)
@@ -61,6 +89,7 @@ void PluginManager::startScan (std::function<void()> onScanDone)
 
     scanning = true;
     knownPlugins.clearBlacklistedFiles();
+    failureReasons.clear();
     scanDoneCallback = std::move (onScanDone);
     const int scanNumber = ++currentScanNumber;
 
@@ -131,7 +160,10 @@ void PluginManager::applyQueuedResults()
     for (const auto& result : results)
     {
         if (result.failed)
+        {
             knownPlugins.addToBlacklist (result.identifier);
+            failureReasons[result.identifier] = result.reason;
+        }
 
         for (const auto& description : result.found)
             knownPlugins.addType (description);

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -47,9 +48,14 @@ public:
     // what a stored effect keeps) is this one; null when none is known.
     std::unique_ptr<juce::PluginDescription> findDescription (const juce::String& identifierString) const;
 
+    // Why a blacklisted file failed its scan (it crashed, hung, or its library
+    // could not be loaded, say); empty when not known.
+    juce::String getFailureReason (const juce::String& identifier) const;
+
     // Reads "pluginList" and "pluginSearchPaths"; does nothing when settings is null.
     void loadSettings (juce::PropertiesFile* settings);
-    // Writes the known list, blacklist included, under "pluginList"; does nothing when settings is null.
+    // Writes the known list, blacklist included (each entry with the reason it
+    // failed), under "pluginList"; does nothing when settings is null.
     void savePluginList (juce::PropertiesFile* settings);
     // The extra folders as stored in the settings (not the ones in use); empty when settings is null.
     static juce::FileSearchPath getSearchPaths (juce::PropertiesFile* settings);
@@ -87,6 +93,7 @@ private:
 
     juce::AudioPluginFormatManager formatManager;
     juce::KnownPluginList knownPlugins;
+    std::map<juce::String, juce::String> failureReasons;
     std::atomic<bool> scanning{ false };
     juce::ListenerList<Listener> listeners;
     juce::FileSearchPath searchPaths;

@@ -1,5 +1,7 @@
 #include "audio/plugins/PluginScanProtocol.h"
 
+#include "audio/plugins/PluginLoadDiagnosis.h"
+
 namespace PluginScanProtocol
 {
 bool Request::isComplete() const noexcept
@@ -57,13 +59,18 @@ int scanAndWriteResult (juce::AudioPluginFormatManager& formats, const Request& 
     juce::OwnedArray<juce::PluginDescription> found;
     format->findAllTypesForFile (found, request.identifier);
 
+    const auto failure =
+        found.isEmpty() ? PluginLoadDiagnosis::whyNoPluginIn (format->getName(), request.identifier) : juce::String();
     const auto target = juce::File::getCurrentWorkingDirectory().getChildFile (request.outputPath);
-    return writeResultFile (target, found) ? exitScanned : exitFailed;
+    return writeResultFile (target, found, failure) ? exitScanned : exitFailed;
 }
 
-juce::String makeResultText (const juce::OwnedArray<juce::PluginDescription>& found)
+juce::String makeResultText (const juce::OwnedArray<juce::PluginDescription>& found, const juce::String& failure)
 {
     juce::XmlElement root (resultRootTag);
+    if (failure.isNotEmpty())
+        root.setAttribute (failureAttribute, failure);
+
     for (const auto* description : found)
         root.addChildElement (description->createXml().release());
 
@@ -71,7 +78,8 @@ juce::String makeResultText (const juce::OwnedArray<juce::PluginDescription>& fo
     return root.toString();
 }
 
-bool writeResultFile (const juce::File& target, const juce::OwnedArray<juce::PluginDescription>& found)
+bool writeResultFile (const juce::File& target, const juce::OwnedArray<juce::PluginDescription>& found,
+                      const juce::String& failure)
 {
     juce::TemporaryFile temporary (target);
     {
@@ -79,7 +87,7 @@ bool writeResultFile (const juce::File& target, const juce::OwnedArray<juce::Plu
         if (out.failedToOpen())
             return false;
 
-        if (!out.writeText (makeResultText (found), false, false, nullptr))
+        if (!out.writeText (makeResultText (found, failure), false, false, nullptr))
             return false;
 
         out.flush();
@@ -89,7 +97,7 @@ bool writeResultFile (const juce::File& target, const juce::OwnedArray<juce::Plu
     return temporary.overwriteTargetFileWithTemporary();
 }
 
-std::optional<juce::Array<juce::PluginDescription>> readResultFile (const juce::File& resultFile)
+std::optional<Result> readResultFile (const juce::File& resultFile)
 {
     if (!resultFile.existsAsFile() || resultFile.getSize() == 0)
         return std::nullopt;
@@ -98,13 +106,15 @@ std::optional<juce::Array<juce::PluginDescription>> readResultFile (const juce::
     if (root == nullptr || !root->getTagName().equalsIgnoreCase (resultRootTag))
         return std::nullopt;
 
-    juce::Array<juce::PluginDescription> found;
+    Result result;
+    result.failure = root->getStringAttribute (failureAttribute);
+
     for (const auto* element : root->getChildIterator())
     {
         juce::PluginDescription description;
         if (description.loadFromXml (*element))
-            found.add (description);
+            result.plugins.add (description);
     }
-    return found;
+    return result;
 }
 } // namespace PluginScanProtocol

@@ -17,7 +17,9 @@ inline constexpr const char* idOption = "--id";
 inline constexpr const char* outputOption = "--output";
 
 // Root element of the result file; one "PLUGIN" element per plug-in found.
+// When none was found, the root's "failure" attribute says why.
 inline constexpr const char* resultRootTag = "PLUGINS";
+inline constexpr const char* failureAttribute = "failure";
 // Ending of the temporary result file's name.
 inline constexpr const char* resultFileEnding = "pluginscan";
 
@@ -49,18 +51,29 @@ juce::StringArray makeCommandLine (const juce::File& executable, const juce::Str
                                    const juce::File& resultFile);
 
 // The child's work: finds the format by its exact name, asks it for every plug-in
-// in the file and writes the result file. Returns the exit code: exitFailed when
-// a value is missing, no format has the name, or the result cannot be written.
+// in the file and writes the result file, with the reason when it found none.
+// Returns the exit code: exitFailed when a value is missing, no format has the
+// name, or the result cannot be written.
 int scanAndWriteResult (juce::AudioPluginFormatManager& formats, const Request& request);
 
-// The result document: UTF-8 XML, CR LF line ends, no byte-order mark.
-juce::String makeResultText (const juce::OwnedArray<juce::PluginDescription>& found);
+// The result document: UTF-8 XML, CR LF line ends, no byte-order mark. A failure
+// text, when not empty, is kept in the root's failure attribute.
+juce::String makeResultText (const juce::OwnedArray<juce::PluginDescription>& found, const juce::String& failure = {});
 
 // Writes the result through a temporary file that then replaces the target; false
 // when any step fails (the target is then left as it was).
-bool writeResultFile (const juce::File& target, const juce::OwnedArray<juce::PluginDescription>& found);
+bool writeResultFile (const juce::File& target, const juce::OwnedArray<juce::PluginDescription>& found,
+                      const juce::String& failure = {});
 
-// The plug-ins in a result file, or nothing when the file is missing, empty, not
-// XML or not a result: the scan of that file failed.
-std::optional<juce::Array<juce::PluginDescription>> readResultFile (const juce::File& resultFile);
+// What a result file says: the plug-ins found, and why there are none when the
+// child could tell.
+struct Result
+{
+    juce::Array<juce::PluginDescription> plugins;
+    juce::String failure;
+};
+
+// The result, or nothing when the file is missing, empty, not XML or not a
+// result: the child ended without finishing its scan.
+std::optional<Result> readResultFile (const juce::File& resultFile);
 } // namespace PluginScanProtocol

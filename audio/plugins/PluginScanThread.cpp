@@ -1,5 +1,6 @@
 #include "audio/plugins/PluginScanThread.h"
 
+#include "audio/plugins/PluginLoadDiagnosis.h"
 #include "audio/plugins/PluginScanProtocol.h"
 
 #include <filesystem>
@@ -154,22 +155,36 @@ void PluginScanThread::scanCandidate (const Candidate& candidate)
     const bool started = child.start (
         PluginScanProtocol::makeCommandLine (scannerExecutable, candidate.formatName, candidate.identifier, resultFile), 0);
 
-    if (started && waitForChild (child) == ChildOutcome::cancelled)
+    const auto outcome = started ? waitForChild (child) : ChildOutcome::finished;
+
+    if (outcome == ChildOutcome::cancelled)
     {
         // Neither listed nor blacklisted: the next scan tries the file again.
         resultFile.deleteFile();
         return;
     }
 
-    Result result{ candidate.formatName, candidate.identifier, true, {} };
-    if (started)
+    Result result{ candidate.formatName, candidate.identifier, true, {}, {} };
+
+    if (!started)
     {
-        if (auto found = PluginScanProtocol::readResultFile (resultFile))
-        {
-            result.failed = false;
-            result.found = std::move (*found);
-        }
+        result.reason = notStartedReason;
     }
+    else if (auto read = PluginScanProtocol::readResultFile (resultFile))
+    {
+        result.found = std::move (read->plugins);
+        result.failed = result.found.isEmpty();
+
+        if (result.failed)
+            result.reason = read->failure.isNotEmpty() ? read->failure : juce::String (PluginLoadDiagnosis::noPluginReason);
+    }
+    else
+    {
+        result.reason = outcome == ChildOutcome::timedOut
+                            ? timedOutReason + juce::String (options.childTimeLimitMs / 1000.0, 0) + " s"
+                            : juce::String (crashedReason);
+    }
+
     resultFile.deleteFile();
 
     if (onResult)

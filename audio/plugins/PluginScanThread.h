@@ -32,10 +32,18 @@ public:
     {
         juce::String formatName;
         juce::String identifier;
-        // The file crashed, hung, or left no readable result: it goes on the blacklist.
+        // The file crashed, hung, left no readable result or held no plug-in: it
+        // goes on the blacklist, with the reason.
         bool failed = false;
+        juce::String reason;
         juce::Array<juce::PluginDescription> found;
     };
+
+    // Reasons for a failed file, as the blacklist shows them.
+    static constexpr const char* notStartedReason = "the program that loads it for the scan could not start";
+    static constexpr const char* crashedReason = "it crashed while loading";
+    // The time limit's seconds follow.
+    static constexpr const char* timedOutReason = "it was still loading after ";
 
     // Construct on the message thread: the known list is copied here and not used afterwards.
     PluginScanThread (juce::AudioPluginFormatManager& formats, const juce::KnownPluginList& knownPlugins,

@@ -9,6 +9,10 @@
 #include <map>
 #include <thread>
 
+#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+#include <unistd.h>
+#endif
+
 namespace
 {
 constexpr const char* wavExtension = ".wav";
@@ -31,11 +35,53 @@ juce::String displayNameOf (const AudioRecorder::StemSource& source)
     return source.name.isEmpty() ? juce::String (AudioRecorder::untitledName) : source.name;
 }
 
+// The longest file name, in bytes, that the file system holding the folder
+// takes (255 on most; fewer on some encrypted ones).
+int maxFileNameBytesIn (const juce::File& folder)
+{
+    constexpr long usual = 255, fewestUsable = 32;
+#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+    const auto limit = pathconf (folder.getFullPathName().toRawUTF8(), _PC_NAME_MAX);
+
+    if (limit > 0)
+        return (int) juce::jlimit (fewestUsable, usual, limit);
+#else
+    juce::ignoreUnused (folder, fewestUsable);
+#endif
+    return (int) usual;
+}
+
+// The start of `text` that takes at most `maxBytes` bytes of UTF-8, cut
+// between characters.
+juce::String cutToBytes (const juce::String& text, int maxBytes)
+{
+    int bytes = 0, characters = 0;
+
+    for (auto character = text.getCharPointer(); !character.isEmpty(); ++character, ++characters)
+    {
+        bytes += (int) juce::CharPointer_UTF8::getBytesRequiredFor (*character);
+
+        if (bytes > maxBytes)
+            return text.substring (0, characters);
+    }
+
+    return text;
+}
+
+// A stem's file name: the object's name, cut where needed so that with the
+// suffix and the extension it fits the file system, with unsafe characters replaced.
+juce::String stemFileName (const juce::String& name, const juce::String& suffix, int maxBytes)
+{
+    const auto ending = suffix + wavExtension;
+    return withSafeCharacters (cutToBytes (name, maxBytes - (int) ending.getNumBytesAsUTF8()) + ending);
+}
+
 // The file name of every stem, in list order. A name used by several objects
 // gets "_" and the start of the object's uuid. Names that still meet (for
-// instance "a/b" and "a_b" after cleaning, or names differing only in case on
-// systems that ignore case) get the uuid start, then a number, until unique.
-juce::StringArray makeStemFileNames (const std::vector<AudioRecorder::StemSource>& sources)
+// instance "a/b" and "a_b" after cleaning, long names that begin alike and were
+// cut, or names differing only in case on systems that ignore case) get the
+// uuid start, then a number, until unique.
+juce::StringArray makeStemFileNames (const std::vector<AudioRecorder::StemSource>& sources, int maxBytes)
 {
     std::map<juce::String, int> nameCounts;
 
@@ -47,18 +93,15 @@ juce::StringArray makeStemFileNames (const std::vector<AudioRecorder::StemSource
     for (const auto& source : sources)
     {
         const auto name = displayNameOf (source);
-        const auto uuidStart = source.uuid.substring (0, uuidSuffixLength);
-        const auto base = nameCounts[name] >= 2 ? name + "_" + uuidStart : name;
-
-        auto candidate = withSafeCharacters (base + wavExtension);
+        const auto uuidSuffix = "_" + source.uuid.substring (0, uuidSuffixLength);
+        auto candidate = stemFileName (name, nameCounts[name] >= 2 ? uuidSuffix : juce::String(), maxBytes);
 
         if (fileNames.contains (candidate, true))
         {
-            const auto withUuid = withSafeCharacters (base + "_" + uuidStart);
-            candidate = withUuid + wavExtension;
+            candidate = stemFileName (name, uuidSuffix, maxBytes);
 
             for (int number = 2; fileNames.contains (candidate, true); ++number)
-                candidate = withUuid + "_" + juce::String (number) + wavExtension;
+                candidate = stemFileName (name, uuidSuffix + "_" + juce::String (number), maxBytes);
         }
 
         fileNames.add (candidate);
@@ -275,7 +318,7 @@ bool AudioRecorder::buildStemFiles (Take& take, const std::vector<StemSource>& o
         sources.push_back (object);
     }
 
-    const auto fileNames = makeStemFileNames (sources);
+    const auto fileNames = makeStemFileNames (sources, maxFileNameBytesIn (take.folder));
 
     for (size_t i = 0; i < sources.size(); ++i)
     {

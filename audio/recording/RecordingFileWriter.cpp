@@ -1,5 +1,7 @@
 #include "audio/recording/RecordingFileWriter.h"
 
+#include "audio/recording/WrittenFileCheck.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -8,6 +10,7 @@ namespace
 constexpr int silencePieceSamples = 8192;
 constexpr int drainPieceSamples = 16384;
 constexpr int idleWaitMs = 5;
+constexpr juce::uint32 headerIntervalMs = 1000;
 
 void replaceNonFinite (float* samples, int numSamples) noexcept
 {
@@ -36,6 +39,7 @@ RecordingFileWriter::RecordingFileWriter (std::unique_ptr<juce::AudioFormatWrite
     for (int channel = 0; channel < 2; ++channel)
         fifoChannels[channel] = fifoBuffer.getWritePointer (channel);
 
+    lastHeaderUpdateMs = juce::Time::getMillisecondCounter();
     thread.addTimeSliceClient (this);
 }
 
@@ -120,7 +124,28 @@ int RecordingFileWriter::getFreeSpace() const noexcept
     return (int) juce::jmax ((juce::int64) 0, (juce::int64) fifo.getFreeSpace() - owedSilence);
 }
 
-int RecordingFileWriter::useTimeSlice() { return drain (drainPieceSamples) > 0 ? 0 : idleWaitMs; }
+int RecordingFileWriter::useTimeSlice()
+{
+    const auto moved = drain (drainPieceSamples);
+
+    if (moved > 0)
+        headerBehind = true;
+
+    if (headerBehind && juce::Time::getMillisecondCounter() - lastHeaderUpdateMs >= headerIntervalMs)
+        updateHeader();
+
+    return moved > 0 ? 0 : idleWaitMs;
+}
+
+void RecordingFileWriter::updateHeader()
+{
+    headerBehind = false;
+    lastHeaderUpdateMs = juce::Time::getMillisecondCounter();
+
+    // The samples reach the file before the header that counts them.
+    if (!writer->flush() || !WrittenFileCheck::everythingReachedDisk (stream, file))
+        writeFailed = true;
+}
 
 int RecordingFileWriter::drain (int maxSamples)
 {
@@ -182,14 +207,8 @@ bool RecordingFileWriter::finish (juce::int64 extraSilence)
     timelineLength += juce::jmax ((juce::int64) 0, extraSilence);
     owedSilence = 0;
 
-    // The header is written by flush; the stream's status then tells whether
-    // everything reached the disk.
-    writer->flush();
-    stream.flush();
-
-    if (stream.getStatus().failed())
+    if (!WrittenFileCheck::close (writer, stream, file))
         writeFailed = true;
 
-    writer.reset();
     return !writeFailed;
 }

@@ -11,6 +11,10 @@
 // room returns, so the file keeps its length and stays in time with the
 // others. Non-finite samples are written as 0.
 //
+// About once a second the time-slice thread rewrites the header with the sizes
+// written so far and flushes the file to disk, so a take cut short by a crash
+// or a power cut still reads up to its last second.
+//
 // Threads: one producer (the audio thread) calls write and writeSilence; the
 // time-slice thread drains; the owner calls finish once the producer can no
 // longer reach this writer.
@@ -47,6 +51,8 @@ private:
     int useTimeSlice() override;
     // Moves up to `maxSamples` from the FIFO into the file; returns how many.
     int drain (int maxSamples);
+    // Rewrites the header for what the file holds now and flushes it to disk.
+    void updateHeader();
     bool writeZeros (juce::int64 numSamples);
     bool pushGapAndBlock (const float* left, const float* right, int numSamples) noexcept;
 
@@ -67,6 +73,10 @@ private:
     std::atomic<juce::int64> droppedSamples{ 0 };
     std::atomic<bool> writeFailed{ false };
     bool finished = false;
+
+    // Time-slice thread only (and the owner's, in finish).
+    bool headerBehind = false;
+    juce::uint32 lastHeaderUpdateMs = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RecordingFileWriter)
 };

@@ -2,6 +2,7 @@
 
 #include "audio/effects/EffectParameters.h"
 #include "inspector/effects/BuiltInEffectControls.h"
+#include "inspector/widgets/ParameterLabel.h"
 #include "model/ModelTypes.h"
 #include "model/TreeKeys.h"
 
@@ -101,7 +102,7 @@ void EffectSlotComponent::addParameterSlider (const juce::ValueTree& effectTree,
                                               const juce::String& suffix, juce::Slider::Listener& sliderListener,
                                               juce::MouseListener& mouseListener)
 {
-    auto* label = sliderLabels.add (std::make_unique<juce::Label>());
+    auto* label = sliderLabels.add (std::make_unique<ParameterLabel>());
     label->setText (name + ":", juce::dontSendNotification);
     label->setColour (juce::Label::textColourId, juce::Colour (0xffaaaaaa));
     addAndMakeVisible (label);

@@ -332,6 +332,40 @@ void EffectsTabContent::updateSlotControl (const juce::String& slotUuid, const j
                 slider->setValue (value, juce::dontSendNotification);
 }
 
+bool EffectsTabContent::findStoredValue (const juce::String& slotUuid, const juce::String& paramId, double& value) const
+{
+    const auto effectTree = findEffect (slotUuid);
+    if (!effectTree.isValid())
+        return false;
+
+    if (paramId.startsWith (EffectParameters::pluginPrefix))
+    {
+        const int index = EffectParameters::pluginIndexFor (paramId);
+        for (const auto& param : effectTree.getChildWithName (TreeKeys::exposedParams))
+            if (param.hasType (TreeKeys::exposedParam) && (int) param[TreeKeys::paramIndex] == index)
+            {
+                value = (double) (param.hasProperty (TreeKeys::paramValue) ? param[TreeKeys::paramValue]
+                                                                           : param[TreeKeys::paramDefault]);
+                return true;
+            }
+        return false;
+    }
+
+    const juce::Identifier key (paramId);
+    if (effectTree.hasProperty (key))
+    {
+        value = (double) (float) effectTree[key];
+        return true;
+    }
+    for (const auto& c : BuiltInEffectControls::controlsFor (effectTree[TreeKeys::effectType]))
+        if (c.key == key)
+        {
+            value = c.defaultValue;
+            return true;
+        }
+    return false;
+}
+
 void EffectsTabContent::updateSlotToggle (const juce::String& slotUuid, bool enabled)
 {
     const juce::ScopedValueSetter<bool> rebuilding (isRebuilding, true);
@@ -490,7 +524,9 @@ std::unique_ptr<juce::AudioPluginInstance> EffectsTabContent::createTemporaryIns
     // A file that failed to scan may crash or hang the program: it is never loaded.
     if (isBlacklisted (description))
     {
-        error = "It failed the plug-in scan and is blacklisted.";
+        const auto reason = services.pluginManager->getFailureReason (description.fileOrIdentifier);
+        error =
+            "It failed the plug-in scan" + (reason.isNotEmpty() ? " (" + reason + ")" : juce::String()) + " and is blacklisted.";
         return nullptr;
     }
     return services.pluginManager->getFormatManager().createPluginInstance (description, temporarySampleRate, temporaryBlockSize,
@@ -644,6 +680,16 @@ void EffectsTabContent::refreshAxisBindingState()
 
             if (axis < 0)
             {
+                // Let go of its axis, the slider shows what is stored instead
+                // of where the axis last put it.
+                double stored = 0.0;
+                if (!slider->isEnabled()
+                    && findStoredValue (sliderProperty (*slider, EffectSlotComponent::slotUuidProperty),
+                                        sliderProperty (*slider, EffectSlotComponent::paramIdProperty), stored))
+                {
+                    const juce::ScopedValueSetter<bool> loading (isRebuilding, true);
+                    slider->setValue (stored, juce::dontSendNotification);
+                }
                 slider->setEnabled (true);
                 slider->removeColour (juce::Slider::thumbColourId);
                 slider->removeColour (juce::Slider::trackColourId);

@@ -93,6 +93,9 @@ private:
     juce::ValueTree findEffect (const juce::String& slotUuid) const;
     EffectSlotComponent* findSlot (const juce::String& slotUuid) const;
     void updateSlotControl (const juce::String& slotUuid, const juce::String& paramId, float value);
+    // The value the document holds for a slot's parameter (its default while
+    // none is stored); false when the chain has no such effect or parameter.
+    bool findStoredValue (const juce::String& slotUuid, const juce::String& paramId, double& value) const;
     void updateSlotToggle (const juce::String& slotUuid, bool enabled);
     std::unique_ptr<juce::AudioPluginInstance> createTemporaryInstance (const juce::PluginDescription& description,
                                                                         juce::String& error) const;

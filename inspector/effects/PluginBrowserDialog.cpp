@@ -7,6 +7,7 @@ const juce::String scanText{ "Scan for Plugins" };
 const juce::String scanningText{ "Scanning..." };
 const juce::String nothingKnownText{ "No plug-ins known yet: press \"Scan for Plugins\"." };
 const juce::String nothingMatchesText{ "No plug-in matches \"" };
+const juce::String blacklistedText{ "blacklisted" };
 
 bool matches (const juce::PluginDescription& d, const juce::String& filter)
 {
@@ -118,14 +119,38 @@ void PluginBrowserDialog::paintListBoxItem (int row, juce::Graphics& g, int widt
     const auto d =
         blacklisted ? describeBlacklisted (blacklistedFiles[row - filteredPlugins.size()]) : filteredPlugins.getReference (row);
 
+    // A failed file's reason is long: its name gives it room.
+    const int split = blacklisted ? width / 3 : width / 2;
     g.setColour (juce::Colour (blacklisted ? 0xff777777 : 0xffdddddd));
     g.setFont (juce::Font (14.0f));
-    g.drawText (d.name, 8, 0, width / 2 - 8, height, juce::Justification::centredLeft, true);
+    g.drawText (d.name, 8, 0, split - 8, height, juce::Justification::centredLeft, true);
 
     g.setColour (juce::Colour (0xff999999));
     g.setFont (juce::Font (12.0f));
-    const auto details = blacklisted ? juce::String ("blacklisted") : d.manufacturerName + "  |  " + d.pluginFormatName;
-    g.drawText (details, width / 2, 0, width / 2 - 8, height, juce::Justification::centredRight, true);
+    g.drawText (getRowDetails (row), split, 0, width - split - 8, height, juce::Justification::centredRight, true);
+}
+
+juce::String PluginBrowserDialog::getRowDetails (int row) const
+{
+    if (juce::isPositiveAndBelow (row, filteredPlugins.size()))
+    {
+        const auto& d = filteredPlugins.getReference (row);
+        return d.manufacturerName + "  |  " + d.pluginFormatName;
+    }
+
+    if (!juce::isPositiveAndBelow (row - filteredPlugins.size(), blacklistedFiles.size()))
+        return {};
+
+    const auto reason = pluginManager != nullptr
+                            ? pluginManager->getFailureReason (blacklistedFiles[row - filteredPlugins.size()])
+                            : juce::String();
+    return reason.isEmpty() ? juce::String (blacklistedText) : blacklistedText + ": " + reason;
+}
+
+juce::String PluginBrowserDialog::getTooltipForRow (int row)
+{
+    // The whole reason, where the row has to cut it short.
+    return row >= filteredPlugins.size() ? getRowDetails (row) : juce::String();
 }
 
 void PluginBrowserDialog::listBoxItemDoubleClicked (int row, const juce::MouseEvent&)

@@ -9,7 +9,8 @@
 // Lets the user pick one effect plug-in from the plug-ins the program knows:
 // every known plug-in that is not an instrument, filtered by a search text and
 // sorted by name, then the files that failed to scan, greyed and marked
-// "blacklisted" (choosing one reports it; the caller refuses to load it). It
+// "blacklisted" with the reason they failed (choosing one reports it; the
+// caller refuses to load it). It
 // can start and stop the plug-in manager's out-of-process scan and shows its
 // progress. The choice goes back through a callback; shown as the owned content
 // of a dialog window.
@@ -31,6 +32,7 @@ public:
 
     int getNumRows() override;
     void paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool rowIsSelected) override;
+    juce::String getTooltipForRow (int row) override;
     void listBoxItemDoubleClicked (int row, const juce::MouseEvent& event) override;
     void selectedRowsChanged (int lastRowSelected) override;
 
@@ -48,6 +50,9 @@ public:
     const juce::Array<juce::PluginDescription>& getFilteredPlugins() const noexcept { return filteredPlugins; }
     const juce::StringArray& getBlacklistedFiles() const noexcept { return blacklistedFiles; }
     bool isScanInProgress() const noexcept { return isScanning; }
+    // The text at the right of a row: maker and format of a plug-in, or
+    // "blacklisted" and the reason for a file that failed to scan.
+    juce::String getRowDetails (int row) const;
 
     // The controls, for tests and the window that holds the dialog.
     juce::TextEditor& getSearchBox() noexcept { return searchBox; }

@@ -1,10 +1,16 @@
 #include "app/KivrenApplication.h"
+#include "model/Composition.h"
+#include "model/SessionDialogs.h"
+#include "model/SessionManager.h"
 #include "model/SettingsKeys.h"
 
 #include "support/ApplicationProcess.h"
 #include "support/DesktopSession.h"
 #include "support/JackServer.h"
+#include "support/RecordingSessionEngine.h"
+#include "support/StallingServer.h"
 #include "support/TempFolder.h"
+#include "support/TestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -41,12 +47,12 @@ protected:
     // Closes the window as a user would and waits for the program to end. A
     // window that has only just appeared may not be managed yet, and the window
     // manager then drops the request: ask again until the program ends.
-    static int closeAndWait (ApplicationProcess& program)
+    static int closeAndWait (ApplicationProcess& program, const juce::String& title = DesktopSession::untitledTitle)
     {
         constexpr int retryMs = 2000;
         for (int waited = 0; waited < DesktopSession::exitTimeoutMs; waited += retryMs)
         {
-            DesktopSession::closeWindow (DesktopSession::untitledTitle);
+            DesktopSession::closeWindow (title);
             const int exitCode = program.waitForExit (retryMs);
             if (exitCode >= 0)
                 return exitCode;
@@ -62,6 +68,76 @@ protected:
                 ++count;
         return count;
     }
+
+    static bool writeEmptySession (const juce::File& folder)
+    {
+        juce::UndoManager undoManager;
+        Composition composition (&undoManager);
+        RecordingSessionEngine engine;
+        SessionManager sessions (composition, engine);
+        bool saved = false;
+        sessions.saveSessionTo (folder, [&] (bool ok) { saved = ok; });
+        return saved;
+    }
+
+    template <typename Condition>
+    static bool waitUntil (Condition condition, int timeoutMs = DesktopSession::stepTimeoutMs)
+    {
+        for (int waited = 0; waited < timeoutMs && !condition(); waited += 100)
+            juce::Thread::sleep (100);
+        return condition();
+    }
+
+    // The visible windows with exactly this title ("*" and "?" in it taken as themselves).
+    static juce::StringArray windowIds (const juce::String& title)
+    {
+        juce::String pattern;
+        for (auto c : title)
+            pattern << (juce::String ("\\^$.|?*+()[]{}").containsChar (c) ? "\\" : "") << juce::String::charToString (c);
+        return DesktopSession::windowNumbers (
+            DesktopSession::runAndRead ({ "xdotool", "search", "--onlyvisible", "--name", "^" + pattern + "$" }));
+    }
+
+    static juce::String activate (const juce::String& title)
+    {
+        const auto ids = windowIds (title);
+        const auto id = ids.isEmpty() ? juce::String() : ids[ids.size() - 1];
+        if (id.isNotEmpty())
+            DesktopSession::runAndRead ({ "xdotool", "windowactivate", "--sync", id });
+        juce::Thread::sleep (250);
+        return id;
+    }
+
+    static void pressKeysIn (const juce::String& title, const juce::String& keys)
+    {
+        if (activate (title).isNotEmpty())
+            DesktopSession::runAndRead ({ "xdotool", "key", "--clearmodifiers", keys });
+        juce::Thread::sleep (250);
+    }
+
+    static void clickIn (const juce::String& title, juce::Point<int> where)
+    {
+        if (const auto id = activate (title); id.isNotEmpty())
+            DesktopSession::runAndRead (
+                { "xdotool", "mousemove", "--window", id, juce::String (where.x), juce::String (where.y), "click", "1" });
+        juce::Thread::sleep (250);
+    }
+
+    // "Don't Save" is the middle one of the question's three buttons, along its bottom edge.
+    static void clickDontSave()
+    {
+        const auto id = activate (SessionDialogs::saveQuestionTitle);
+        juce::StringPairArray geometry;
+        for (const auto& line :
+             juce::StringArray::fromLines (DesktopSession::runAndRead ({ "xdotool", "getwindowgeometry", "--shell", id })))
+            geometry.set (line.upToFirstOccurrenceOf ("=", false, false), line.fromFirstOccurrenceOf ("=", false, false));
+        clickIn (SessionDialogs::saveQuestionTitle,
+                 { geometry["WIDTH"].getIntValue() / 2, geometry["HEIGHT"].getIntValue() - questionButtonsFromBottom });
+    }
+
+    // The toolbar's "Grain Cloud" button, below the menu bar: a click adds an object.
+    static constexpr juce::Point<int> grainCloudButton{ 116, 44 };
+    static constexpr int questionButtonsFromBottom = 29;
 
     TempFolder temp;
     const juce::File home = temp / "home";
@@ -137,21 +213,120 @@ TEST_F (ApplicationLaunch, OpensTheAudioDeviceAndKeepsTheKnownPluginsAcrossARun)
     EXPECT_EQ (settings->getValue (SettingsKeys::pluginSearchPaths), "/opt/plugins");
 }
 
-// A second interactive launch ends by itself and the first keeps its one window.
-TEST_F (ApplicationLaunch, ASecondLaunchOpensNoSecondWindow)
+// Launches as a user makes them from a terminal. The program starts in a
+// fresh home whose update host accepts the connection and never answers, and
+// quits at once: cleanly, its settings written. Started again from a work
+// folder with a relative session path, it opens that session, and every later
+// launch ends and hands its session to the running window instead of opening
+// a second one, relative paths taken from the later launch's own folder; a
+// path that is no session says "Open Failed". A session handed over while
+// "Save Session?" is open waits for that answer, so no second question
+// stacks on the first.
+TEST_F (ApplicationLaunch, LaterLaunchesHandTheirSessionsToTheRunningWindowOneQuestionAtATime)
 {
-    ApplicationProcess first;
-    ASSERT_TRUE (first.start ({}, environment (uniqueName ("no-server-"))));
-    ASSERT_TRUE (DesktopSession::waitForWindow (DesktopSession::untitledTitle, DesktopSession::startTimeoutMs))
-        << first.getOutput();
+    const auto work = temp / "work";
+    const auto sessionA = work.getChildFile ("A.kivren"), sessionB = work.getChildFile ("sets/B.kivren"),
+               sessionC = temp / "C.kivren";
+    for (const auto& folder : { sessionA, sessionB, sessionC })
+        ASSERT_TRUE (writeEmptySession (folder)) << folder.getFullPathName();
+    ASSERT_TRUE (
+        TestSignals::writeWav (work.getChildFile ("tone.wav"), TestSignals::sine (1, 4800, 440.0, 48000.0, 0.5f), 48000.0));
 
-    ApplicationProcess second;
-    ASSERT_TRUE (second.start ({}, environment (uniqueName ("no-server-"))));
-    EXPECT_EQ (second.waitForExit (DesktopSession::exitTimeoutMs), 0) << second.getOutput();
+    StallingServer updateHost;
+    ASSERT_TRUE (updateHost.isRunning());
+    {
+        const auto settings = openSettings();
+        settings->setValue (SettingsKeys::updateHost, updateHost.hostAndPort());
+        ASSERT_TRUE (settings->save());
+    }
+    const auto noServer = environment (uniqueName ("no-server-"));
 
-    EXPECT_TRUE (first.isRunning());
-    EXPECT_EQ (DesktopSession::countWindows (DesktopSession::untitledTitle), 1);
-    EXPECT_EQ (closeAndWait (first), 0) << first.getOutput();
+    {
+        ApplicationProcess fresh;
+        ASSERT_TRUE (fresh.start ({}, noServer));
+        ASSERT_TRUE (DesktopSession::waitForWindow (DesktopSession::untitledTitle, DesktopSession::startTimeoutMs))
+            << fresh.getOutput();
+        ASSERT_TRUE (waitUntil ([&] { return updateHost.acceptedConnections() > 0; })) << "no update check was under way";
+
+        EXPECT_EQ (closeAndWait (fresh), 0) << fresh.getOutput();
+        EXPECT_FALSE (fresh.getOutput().contains ("killing thread")) << fresh.getOutput();
+        EXPECT_TRUE (waitUntil ([&] { return updateHost.openConnections() == 0; })) << "the stalled check outlived the program";
+
+        // The known plug-ins are written only at the quit.
+        const auto xml = openSettings()->getXmlValue (SettingsKeys::pluginList);
+        ASSERT_NE (xml, nullptr) << settingsFile().loadFileAsString();
+        EXPECT_TRUE (xml->hasTagName ("KNOWNPLUGINS"));
+    }
+
+    ApplicationProcess running;
+    ASSERT_TRUE (running.start ({ "A.kivren" }, noServer, {}, work));
+    ASSERT_TRUE (DesktopSession::waitForWindow ("A - Oskra", DesktopSession::startTimeoutMs)) << running.getOutput();
+
+    struct Launch
+    {
+        const char* label;
+        juce::StringArray parameters;
+        juce::File folder;
+        bool openFails;     // "Open Failed" is shown
+        juce::String title; // the window's title afterwards
+    };
+    const Launch launches[] = {
+        { "nothing to open", {}, work, false, "A - Oskra" },
+        { "a missing session", { "/nonexistent.kivren" }, work, true, "A - Oskra" },
+        { "a sound file", { "tone.wav" }, work, true, "A - Oskra" },
+        { "a relative session path", { "sets/B.kivren" }, work, false, "B - Oskra" },
+    };
+
+    for (const auto& launch : launches)
+    {
+        SCOPED_TRACE (launch.label);
+        ApplicationProcess later;
+        ASSERT_TRUE (later.start (launch.parameters, noServer, {}, launch.folder));
+        EXPECT_EQ (later.waitForExit (DesktopSession::exitTimeoutMs), 0) << later.getOutput();
+
+        if (launch.openFails)
+        {
+            ASSERT_TRUE (DesktopSession::waitForWindow (SessionDialogs::openFailedTitle, DesktopSession::stepTimeoutMs));
+            pressKeysIn (SessionDialogs::openFailedTitle, "Return");
+            EXPECT_TRUE (waitUntil ([] { return DesktopSession::countWindows (SessionDialogs::openFailedTitle) == 0; }));
+        }
+
+        EXPECT_TRUE (DesktopSession::waitForWindow (launch.title, DesktopSession::stepTimeoutMs));
+        EXPECT_EQ (DesktopSession::countWindows (launch.title), 1);
+        EXPECT_TRUE (running.isRunning());
+    }
+
+    // Unsaved work, and the quit's question open: a session handed over now waits.
+    clickIn ("B - Oskra", grainCloudButton);
+    ASSERT_TRUE (DesktopSession::waitForWindow ("B * - Oskra", DesktopSession::stepTimeoutMs));
+    pressKeysIn ("B * - Oskra", "ctrl+q");
+    ASSERT_TRUE (DesktopSession::waitForWindow (SessionDialogs::saveQuestionTitle, DesktopSession::stepTimeoutMs));
+    const auto quitQuestion = windowIds (SessionDialogs::saveQuestionTitle);
+
+    ApplicationProcess third;
+    ASSERT_TRUE (third.start ({ "C.kivren" }, noServer, {}, temp.getFile()));
+    EXPECT_EQ (third.waitForExit (DesktopSession::exitTimeoutMs), 0) << third.getOutput();
+    juce::Thread::sleep (1500);
+    EXPECT_EQ (DesktopSession::countWindows (SessionDialogs::saveQuestionTitle), 1) << "a second question stacked on the first";
+
+    // "Cancel" keeps the program; then the handed-over session asks its own question.
+    pressKeysIn (SessionDialogs::saveQuestionTitle, "Escape");
+    ASSERT_TRUE (waitUntil (
+        [&]
+        {
+            const auto ids = windowIds (SessionDialogs::saveQuestionTitle);
+            return ids.size() == 1 && ids != quitQuestion;
+        }))
+        << "the handed-over session did not ask about the unsaved work";
+    clickDontSave();
+    EXPECT_TRUE (DesktopSession::waitForWindow ("C - Oskra", DesktopSession::stepTimeoutMs)) << running.getOutput();
+    EXPECT_EQ (DesktopSession::countWindows (SessionDialogs::saveQuestionTitle), 0);
+    EXPECT_TRUE (running.isRunning());
+
+    // Nothing unsaved now: the window closes without a question.
+    EXPECT_EQ (closeAndWait (running, "C - Oskra"), 0) << running.getOutput();
+    EXPECT_FALSE (sessionB.getChildFile (SessionManager::sessionFileName).loadFileAsString().contains ("Grain Cloud"))
+        << "the unsaved work was saved";
 }
 
 // A scan child runs beside the workstation.

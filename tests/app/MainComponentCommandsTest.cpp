@@ -4,6 +4,7 @@
 #include "model/DefaultNodes.h"
 #include "model/ModelTypes.h"
 #include "model/TreeKeys.h"
+#include "support/MessageLoop.h"
 
 // The main component as command target and menu bar model: typed keys reach
 // the commands through its key listener, and the menu bar lists the menus.
@@ -69,5 +70,46 @@ TEST_F (MainComponentCommandsTest, TypedKeysCopyPasteUndoAndToggleTheViews)
     dialogs->choose (temp.getFile().getChildFile ("Keys"));
     EXPECT_TRUE (folder.getChildFile ("session.json").existsAsFile());
     EXPECT_FALSE (main->getSessionManager().isDirty());
+}
+
+// What an undo or a redo takes away leaves the selection, so the inspector
+// counts the objects that are there and a group edit reaches only those.
+TEST_F (MainComponentCommandsTest, ObjectsTakenAwayByUndoLeaveTheSelection)
+{
+    auto main = makeMainComponent();
+    auto objects = main->getComposition().getCurrentSpace().getChildWithName (TreeKeys::objects);
+    for (auto* name : { "One", "Two", "Three", "Four" })
+        objects.appendChild (createDefaultSpaceObject (name, (int) ObjectType::WaveLooper), nullptr);
+    auto& selection = main->getSelectionManager();
+    auto& inspector = main->getInspector();
+    const auto title = [&] { return inspector.getContent().multiTitle.getText(); };
+
+    EXPECT_TRUE (typeKey (*main, 'a'));
+    EXPECT_TRUE (typeKey (*main, 'c'));
+    EXPECT_TRUE (typeKey (*main, 'v'));
+    EXPECT_TRUE (typeKey (*main, 'a'));
+    ASSERT_EQ (objects.getNumChildren(), 8);
+    EXPECT_EQ (title(), "(8 selected)");
+
+    EXPECT_TRUE (typeKey (*main, 'z'));
+    ASSERT_EQ (objects.getNumChildren(), 4);
+    EXPECT_TRUE (runUntil ([&] { return selection.getSelectedUuids().size() == 4; }, 2000));
+    EXPECT_EQ (title(), "(4 selected)");
+    for (const auto& object : objects)
+        EXPECT_TRUE (selection.isSelected (object[TreeKeys::uuid].toString()));
+
+    // The copies come back unselected; Gain moved over the group moves the four.
+    EXPECT_TRUE (typeKey (*main, 'Z', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier));
+    ASSERT_EQ (objects.getNumChildren(), 8);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+    EXPECT_EQ (selection.getSelectedUuids().size(), 4u);
+    EXPECT_EQ (title(), "(4 selected)");
+
+    auto& gain = inspector.getContent().gainSlider;
+    inspector.sliderDragStarted (&gain);
+    gain.setValue (gain.getValue() - 0.5, juce::sendNotificationSync);
+    inspector.sliderDragEnded (&gain);
+    for (int i = 0; i < objects.getNumChildren(); ++i)
+        EXPECT_EQ ((double) objects.getChild (i)[TreeKeys::gain], i < 4 ? 0.5 : 1.0) << i;
 }
 } // namespace

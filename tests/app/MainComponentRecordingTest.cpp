@@ -1,5 +1,6 @@
 #include "MainComponentFixture.h"
 
+#include "audio/engine/OfflineAudioDevice.h"
 #include "audio/recording/AudioRecorder.h"
 #include "model/DefaultNodes.h"
 #include "model/ModelTypes.h"
@@ -15,6 +16,8 @@ struct MainComponentRecordingTest : MainComponentFixture
     {
         settings->setValue (AudioRecorder::recordingDirKey, recordings.getFullPathName());
         main = makeMainComponent();
+        // A device that has started and not stopped, as a sound card that plays.
+        main->getAudioEngine().audioDeviceAboutToStart (&device);
     }
 
     void addObject (int spaceIndex, const juce::String& name, ObjectType type)
@@ -40,6 +43,7 @@ struct MainComponentRecordingTest : MainComponentFixture
     }
 
     const juce::File recordings = temp / "recordings";
+    OfflineAudioDevice device{ 48000.0, 512 };
     std::unique_ptr<MainComponent> main;
 };
 
@@ -96,6 +100,40 @@ TEST_F (MainComponentRecordingTest, ATakeThatCannotStartSaysWhyAndTouchesNothing
 
     main->getTransportBar().refresh();
     EXPECT_TRUE (main->getTransportBar().getRecordModeBox().isEnabled());
+}
+
+// Without a running audio device nothing would reach a take: REC says so and
+// makes no take folder, whether no device ever started or the one that played
+// went away (a sound server that quit).
+TEST_F (MainComponentRecordingTest, RecWithoutARunningAudioDeviceSaysSoAndMakesNoFolder)
+{
+    const auto expectRefused = [this]
+    {
+        presented->shown.clear();
+        main->startRecording();
+        EXPECT_EQ (presented->shown, juce::StringArray ("error " + juce::String (MainComponent::noAudioDeviceText)));
+        EXPECT_FALSE (main->getTransportBar().recording);
+        EXPECT_FALSE (main->getAudioEngine().getTransport().isRunning());
+        EXPECT_FALSE (recordings.exists()) << "a take folder was made";
+    };
+
+    {
+        SCOPED_TRACE ("the device went away");
+        main->getAudioEngine().audioDeviceStopped();
+        expectRefused();
+    }
+    {
+        SCOPED_TRACE ("no device ever started");
+        main = makeMainComponent();
+        expectRefused();
+    }
+
+    // Once a device plays, REC records.
+    main->getAudioEngine().audioDeviceAboutToStart (&device);
+    main->startRecording();
+    EXPECT_TRUE (main->getTransportBar().recording);
+    main->stopRecording();
+    EXPECT_EQ (fileNamesIn (onlyTakeFolder()), juce::StringArray ({ "Mix.wav" }));
 }
 
 // Quitting in the middle of a take finishes its file.

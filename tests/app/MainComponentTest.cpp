@@ -4,6 +4,7 @@
 #include "model/ModelTypes.h"
 #include "model/SessionManager.h"
 #include "model/TreeKeys.h"
+#include "support/MessageLoop.h"
 #include "support/TestSignals.h"
 
 // The main component without a window on the desktop: its layout, the window
@@ -11,6 +12,7 @@
 namespace
 {
 using MainComponentTest = MainComponentFixture;
+constexpr int commandStatusMs = MainComponent::commandStatusIntervalMs;
 
 struct LayoutCase
 {
@@ -126,6 +128,63 @@ TEST_F (MainComponentTest, AskingToCloseTwiceShowsOneQuestion)
     ASSERT_TRUE (dialogs->answerQuestion (SessionDialogs::SaveChoice::dontSave));
     EXPECT_EQ (answers, juce::Array<bool> ({ false, true }));
     EXPECT_FALSE (main->isAskingToClose());
+}
+
+// A session that a later launch hands over while a question is open waits for
+// its answer: questions never stack, the stale one cannot save the session
+// that opened meanwhile, and once the window agreed to close nothing opens.
+TEST_F (MainComponentTest, ASessionFromALaunchWaitsUntilOpenQuestionsAndDialogsAreAnswered)
+{
+    auto main = makeMainComponent();
+    auto& sessions = main->getSessionManager();
+    auto& composition = main->getComposition();
+    const auto saveAs = [&] (const juce::String& name)
+    {
+        composition.setName (name);
+        bool saved = false;
+        sessions.saveSessionTo (temp / (name + ".kivren"), [&] (bool ok) { saved = ok; });
+        EXPECT_TRUE (saved);
+        return temp / (name + ".kivren");
+    };
+    const auto handed = saveAs ("Handed");
+    const auto other = saveAs ("Other");
+    const auto letTheWindowRefresh = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (2 * commandStatusMs + 50); };
+
+    composition.setName ("Unsaved");
+    dialogs->shown.clear();
+    juce::Array<bool> mayClose;
+    main->checkUnsavedChanges ([&] (bool answer) { mayClose.add (answer); });
+    main->openSessionFromLaunch (handed);
+    letTheWindowRefresh();
+    EXPECT_EQ (dialogs->shown, juce::StringArray ({ "question" })) << "a second question was stacked on the first";
+
+    // "Cancel" keeps the program; then the handed-over session asks its own question.
+    ASSERT_TRUE (dialogs->answerNewestQuestion (SessionDialogs::SaveChoice::cancel));
+    EXPECT_EQ (mayClose, juce::Array<bool> ({ false }));
+    ASSERT_TRUE (runUntil ([&] { return dialogs->shown.size() == 2; }));
+    ASSERT_TRUE (dialogs->answerNewestQuestion (SessionDialogs::SaveChoice::dontSave));
+    EXPECT_EQ (sessions.getSessionFolder(), handed);
+
+    // Any other dialog of the window holds it back too, until it closes.
+    juce::Component preferences;
+    preferences.enterModalState (false);
+    main->openSessionFromLaunch (other);
+    letTheWindowRefresh();
+    EXPECT_EQ (sessions.getSessionFolder(), handed);
+    preferences.exitModalState (0);
+    EXPECT_TRUE (runUntil ([&] { return sessions.getSessionFolder() == other; }));
+
+    // Agreed to close: a session handed over meanwhile no longer opens.
+    composition.setName ("Unsaved again");
+    main->checkUnsavedChanges ([&] (bool answer) { mayClose.add (answer); });
+    main->openSessionFromLaunch (handed);
+    ASSERT_TRUE (dialogs->answerNewestQuestion (SessionDialogs::SaveChoice::dontSave));
+    EXPECT_EQ (mayClose, juce::Array<bool> ({ false, true }));
+    main->openSessionFromLaunch (handed);
+    letTheWindowRefresh();
+    EXPECT_EQ (dialogs->shown.size(), 3);
+    EXPECT_EQ (sessions.getSessionFolder(), other);
+    EXPECT_FALSE (sessions.isAsking());
 }
 
 TEST_F (MainComponentTest, SwitchingOrLoadingASpaceClearsTheSelection)

@@ -202,3 +202,22 @@ TEST_F (NativeSessionDialogsTest, AQuestionLeftOpenWhenTheManagerGoesDoesNothing
     EXPECT_EQ (answers, 0);
     EXPECT_TRUE (engine.calls.isEmpty());
 }
+
+// When the document they ask about is replaced, the open questions close on
+// the screen and each answers once, as cancelled.
+TEST_F (NativeSessionDialogsTest, WithdrawnQuestionsCloseAndAnswerCancel)
+{
+    NativeSessionDialogs dialogs;
+    juce::Array<SaveChoice> answers;
+
+    for (int i = 0; i < 2; ++i)
+        dialogs.askToSaveChanges ([&] (SaveChoice choice) { answers.add (choice); });
+    ASSERT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 2);
+
+    dialogs.withdrawOpenDialogs();
+    ASSERT_TRUE (runUntil ([&] { return answers.size() == 2; }));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+    EXPECT_EQ (answers, juce::Array<SaveChoice> ({ SaveChoice::cancel, SaveChoice::cancel }));
+    EXPECT_EQ (topModal<juce::AlertWindow>(), nullptr);
+}

@@ -1,6 +1,7 @@
 #include "app/SettingsPanel.h"
 #include "support/TempFolder.h"
 
+#include "audio/engine/OfflineAudioDevice.h"
 #include "audio/plugins/PluginManager.h"
 #include "model/SettingsKeys.h"
 
@@ -12,6 +13,82 @@
 // row, the plug-in search folders and the height rule under the device selector.
 namespace
 {
+// A kind of audio device with the named outputs (none: a system without sound)
+// and no default, so choosing the kind opens nothing until an output is chosen.
+class NamedOutputsType final : public juce::AudioIODeviceType
+{
+public:
+    NamedOutputsType (const juce::String& kindName, juce::StringArray outputNames)
+        : juce::AudioIODeviceType (kindName)
+        , outputs (std::move (outputNames))
+    {
+    }
+
+    void scanForDevices() override {}
+    juce::StringArray getDeviceNames (bool wantInputNames) const override
+    {
+        return wantInputNames ? juce::StringArray() : outputs;
+    }
+    int getDefaultDeviceIndex (bool) const override { return -1; }
+    int getIndexOfDevice (juce::AudioIODevice* device, bool asInput) const override
+    {
+        return device == nullptr || asInput ? -1 : outputs.indexOf (device->getName());
+    }
+    bool hasSeparateInputsAndOutputs() const override { return true; }
+
+    juce::AudioIODevice* createDevice (const juce::String& outputName, const juce::String&) override
+    {
+        if (!outputs.contains (outputName))
+            return nullptr;
+
+        struct Named final : OfflineAudioDevice
+        {
+            Named (const juce::String& deviceName, const juce::String& kind)
+                : OfflineAudioDevice (48000.0, 512, 2)
+            {
+                name = deviceName;
+                typeName = kind;
+            }
+        };
+        return new Named (outputName, getTypeName());
+    }
+
+private:
+    juce::StringArray outputs;
+};
+
+// The first combo box inside the component that offers the item.
+juce::ComboBox* comboBoxOffering (juce::Component& parent, const juce::String& item)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* box = dynamic_cast<juce::ComboBox*> (child))
+            for (int i = 0; i < box->getNumItems(); ++i)
+                if (box->getItemText (i) == item)
+                    return box;
+
+        if (auto* found = comboBoxOffering (*child, item))
+            return found;
+    }
+
+    return nullptr;
+}
+
+bool choose (juce::Component& parent, const juce::String& item)
+{
+    auto* box = comboBoxOffering (parent, item);
+
+    if (box == nullptr)
+        return false;
+
+    for (int i = 0; i < box->getNumItems(); ++i)
+        if (box->getItemText (i) == item)
+            box->setSelectedId (box->getItemId (i), juce::sendNotificationSync);
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    return true;
+}
+
 struct SettingsPanelTest : ::testing::Test
 {
     SettingsPanelTest()
@@ -146,6 +223,46 @@ TEST_F (SettingsPanelTest, ThePanelIsAsTallAsTheSelectorsLowestControlPlusTheRow
         EXPECT_EQ (panel->getAddPathButton().getBounds(), juce::Rectangle<int> (328, bottom + 196, 80, 28));
         EXPECT_EQ (panel->getResetButton().getBounds(), juce::Rectangle<int> (432, bottom + 38, 60, 26));
     }
+}
+
+// The device selector grows when a device kind and an output are chosen in it
+// (sample rate, buffer size, channel rows appear); the rows below must move
+// down with it at once, not only when the dialog is opened again.
+TEST_F (SettingsPanelTest, TheRowsBelowFollowTheSelectorWhenItGrowsOrShrinks)
+{
+    deviceManager.addAudioDeviceType (std::make_unique<NamedOutputsType> ("No Sound", juce::StringArray()));
+    deviceManager.addAudioDeviceType (std::make_unique<NamedOutputsType> ("Test Outputs", juce::StringArray ("Speakers")));
+    deviceManager.setCurrentAudioDeviceType ("No Sound", true);
+    ASSERT_EQ (deviceManager.getCurrentAudioDevice(), nullptr);
+
+    auto panel = makePanel();
+    const auto startBottom = panel->getSelectorContentBottom();
+
+    const auto expectRowsBelowTheSelector = [&] (const char* step)
+    {
+        const auto bottom = panel->getSelectorContentBottom();
+        EXPECT_EQ (panel->getRecordingPathLabel().getY(), bottom + 38) << step;
+        EXPECT_EQ (panel->getResetButton().getBounds().toString(), juce::Rectangle<int> (432, bottom + 38, 60, 26).toString())
+            << step;
+        EXPECT_EQ (panel->getSearchPathList().getY(), bottom + 110) << step;
+        EXPECT_EQ (panel->getRemovePathButton().getBounds().toString(),
+                   juce::Rectangle<int> (412, bottom + 196, 80, 28).toString())
+            << step;
+        EXPECT_EQ (panel->getHeight(), bottom + 232) << step;
+        return bottom;
+    };
+
+    ASSERT_TRUE (choose (panel->getDeviceSelector(), "Test Outputs"));
+    expectRowsBelowTheSelector ("the kind chosen");
+
+    ASSERT_TRUE (choose (panel->getDeviceSelector(), "Speakers"));
+    ASSERT_NE (deviceManager.getCurrentAudioDevice(), nullptr);
+    const auto grownBottom = expectRowsBelowTheSelector ("an output chosen");
+    EXPECT_GT (grownBottom, startBottom + 50); // the selector did grow
+
+    ASSERT_TRUE (choose (panel->getDeviceSelector(), "No Sound"));
+    ASSERT_EQ (deviceManager.getCurrentAudioDevice(), nullptr);
+    EXPECT_LT (expectRowsBelowTheSelector ("back to no sound"), grownBottom);
 }
 
 TEST_F (SettingsPanelTest, WithoutAPluginManagerTheSearchFoldersAreLeftOut)

@@ -1,6 +1,7 @@
 #include "app/UpdateChecker.h"
 
 #include "model/SettingsKeys.h"
+#include "support/StallingServer.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -324,4 +325,46 @@ TEST (UpdateChecker, AnOfferPostedAfterTheCheckerIsGoneIsDropped)
 
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     EXPECT_TRUE (presenter.messages.isEmpty());
+}
+
+// A host that accepts the connection and then sends nothing (over plain HTTP,
+// or stalling the TLS handshake) never holds up the quit: stopping the checker
+// calls the download off at once and drops the connection, and the thread
+// ends by itself, never killed.
+TEST (UpdateChecker, StoppingWhileTheHostStallsCallsTheDownloadOffAtOnce)
+{
+    StallingServer host;
+    ASSERT_TRUE (host.isRunning()) << "the stalling server could not listen";
+
+    for (const juce::String scheme : { "http", "https" })
+    {
+        SCOPED_TRACE (scheme);
+        NotedOfferPresenter presenter;
+        const auto connectionsBefore = host.acceptedConnections();
+        auto checker = std::make_unique<UpdateChecker> (
+            juce::URL (scheme + "://" + host.hostAndPort() + "/" + UpdateChecker::manifestPath), &presenter);
+        ASSERT_TRUE (checker->checkIfDue (nullptr));
+
+        const auto waitFor = [] (auto condition)
+        {
+            for (int waited = 0; waited < 5000 && !condition(); waited += 10)
+                juce::Thread::sleep (10);
+            return condition();
+        };
+        ASSERT_TRUE (waitFor ([&] { return host.acceptedConnections() > connectionsBefore; }));
+        // The request (or the handshake) is out and the answer is awaited.
+        juce::Thread::sleep (300);
+        ASSERT_TRUE (checker->isThreadRunning());
+
+        const auto stopStarted = juce::Time::getMillisecondCounterHiRes();
+        checker.reset();
+        const auto stopTookMs = juce::Time::getMillisecondCounterHiRes() - stopStarted;
+
+        // The host would hold the download for ten seconds; stopping takes a moment.
+        EXPECT_LT (stopTookMs, 2000.0) << "stopping waited for the network";
+        EXPECT_TRUE (waitFor ([&] { return host.openConnections() == 0; })) << "the stalled connection was left open";
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        EXPECT_TRUE (presenter.messages.isEmpty());
+    }
 }

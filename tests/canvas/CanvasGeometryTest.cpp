@@ -177,22 +177,77 @@ TEST_F (CanvasFixture, ObjectHitRadiusFollowsDepthInFrontAndIsFixedInIsometric)
     }
 }
 
-TEST_F (CanvasFixture, TheObjectPaintedOnTopIsTheOneHit)
+// Where bodies overlap, a press takes the object whose centre is nearest,
+// whichever is painted on top; at equal distances the earlier child wins.
+TEST_F (CanvasFixture, ThePressTakesTheObjectWithTheNearestCentre)
 {
-    // In the isometric view the object with the larger x - z is painted later,
-    // whatever the child order; a press where both bodies overlap takes it,
-    // even nearer the other one's centre.
-    const auto front = addObject (0, 0.55f, 0.0f, 0.45f)[TreeKeys::uuid].toString();
-    const auto behind = addObject (0, 0.5f, 0.0f, 0.5f)[TreeKeys::uuid].toString();
+    struct Case
+    {
+        const char* name;
+        CanvasViewMode view;
+        CanvasRenderer::Position first, second, pressedAt;
+        bool expectFirst;
+    };
 
-    const auto behindCentre = CanvasRenderer::project ({ 0.5f, 0.0f, 0.5f }, CanvasViewMode::Isometric);
-    const auto frontCentre = CanvasRenderer::project ({ 0.55f, 0.0f, 0.45f }, CanvasViewMode::Isometric);
-    const auto nearBehind = behindCentre + (frontCentre - behindCentre) * 0.3f;
+    const Case cases[] = {
+        { "front, nearer the first child",
+          CanvasViewMode::Front,
+          { 0.3f, 0.5f, 0.5f },
+          { 0.33f, 0.5f, 0.5f },
+          { 0.31f, 0.5f, 0.5f },
+          true },
+        { "front, nearer the second child",
+          CanvasViewMode::Front,
+          { 0.3f, 0.5f, 0.5f },
+          { 0.33f, 0.5f, 0.5f },
+          { 0.32f, 0.5f, 0.5f },
+          false },
+        // The second is painted over the first here (larger x - z).
+        { "isometric, nearer the one painted below",
+          CanvasViewMode::Isometric,
+          { 0.5f, 0.0f, 0.5f },
+          { 0.55f, 0.0f, 0.45f },
+          { 0.515f, 0.0f, 0.485f },
+          true },
+        { "isometric, nearer the one painted on top",
+          CanvasViewMode::Isometric,
+          { 0.5f, 0.0f, 0.5f },
+          { 0.55f, 0.0f, 0.45f },
+          { 0.535f, 0.0f, 0.465f },
+          false },
+        { "front, both at one place",
+          CanvasViewMode::Front,
+          { 0.6f, 0.4f, 0.2f },
+          { 0.6f, 0.4f, 0.2f },
+          { 0.61f, 0.4f, 0.2f },
+          true },
+        { "isometric, both at one place",
+          CanvasViewMode::Isometric,
+          { 0.6f, 0.4f, 0.2f },
+          { 0.6f, 0.4f, 0.2f },
+          { 0.6f, 0.4f, 0.21f },
+          true },
+    };
 
-    EXPECT_EQ (CanvasRenderer::hitTestObjects (nearBehind, {}, objects(), CanvasViewMode::Isometric, nullptr), front);
-    EXPECT_EQ (CanvasRenderer::hitTestObjects (behindCentre - (frontCentre - behindCentre) * 0.5f, {}, objects(),
-                                               CanvasViewMode::Isometric, nullptr),
-               behind);
+    for (const auto& c : cases)
+    {
+        objects().removeAllChildren (nullptr);
+        canvas.selectionManager.clear();
+
+        if (canvas.getViewMode() != c.view)
+            canvas.toggleViewMode();
+
+        const auto first = addObject (0, c.first.x, c.first.y, c.first.z)[TreeKeys::uuid].toString();
+        const auto second = addObject (1, c.second.x, c.second.y, c.second.z)[TreeKeys::uuid].toString();
+        const auto expected = c.expectFirst ? first : second;
+
+        const auto plane = CanvasRenderer::project (c.pressedAt, c.view);
+        EXPECT_EQ (CanvasRenderer::hitTestObjects (plane, {}, objects(), c.view, nullptr), expected) << c.name;
+
+        // The same through a click on the fitted canvas.
+        click (screenOf (c.pressedAt.x, c.pressedAt.y, c.pressedAt.z));
+        EXPECT_EQ (selected().joinIntoString (" "), expected) << c.name;
+    }
 }
 
 TEST_F (CanvasFixture, PathPointsAreNumberedInTheOrderTheyAreDrawn)

@@ -208,6 +208,59 @@ TEST_F (MidiPopover, CalloutsStillUpAreTakenDownWhenTheInspectorGoes)
     EXPECT_EQ (midi->getMappedCC (uuidOf (looper), TreeKeys::gain), -1);
 }
 
+// The LFO editor, the MIDI popover and the colour selector each edit one
+// object: once it has left the document, they close instead of writing to
+// nodes that nothing reads any more.
+TEST_F (MidiPopover, CalloutsCloseWhenTheirObjectLeavesTheDocument)
+{
+    struct Departure
+    {
+        const char* label;
+        std::function<void (juce::ValueTree& looper)> action;
+    };
+    const Departure departures[] = {
+        { "a session opened or handed over",
+          [this] (auto&) { composition.getTree().copyPropertiesAndChildrenFrom (createDefaultComposition(), nullptr); } },
+        { "an undo of its addition",
+          [this] (auto& looper)
+          {
+              while (undoManager.canUndo() && looper.isAChildOf (composition.getTree()))
+                  undoManager.undo();
+          } },
+        { "a delete", [this] (auto&) { click (content().deleteButton); } },
+    };
+
+    for (const auto& departure : departures)
+    {
+        SCOPED_TRACE (departure.label);
+        undoManager.beginNewTransaction ("Add");
+        auto looper = addObject ("Looper", ObjectType::WaveLooper);
+        auto other = addObject ("Other", ObjectType::WaveLooper);
+        select (looper);
+        pick (content().gainSlider, ParameterMenuId::AddLfo);
+        pick (content().gainSlider, ParameterMenuId::MidiLearn);
+        click (content().colourSwatch);
+        ASSERT_EQ (presenter.callouts.size(), 3u);
+        ASSERT_NE (dynamic_cast<LFOEditorCallout*> (presenter.callouts[0].get()), nullptr);
+        ASSERT_NE (dynamic_cast<juce::ColourSelector*> (presenter.callouts[2].get()), nullptr);
+        auto* popover = dynamic_cast<MidiCCMappingPopover*> (presenter.callouts[1].get());
+        ASSERT_NE (popover, nullptr);
+        popover->toggleLearn();
+
+        // Another object leaving changes nothing for them.
+        objects().removeChild (other, nullptr);
+        deliverMessages();
+        EXPECT_EQ (presenter.callouts.size(), 3u);
+
+        departure.action (looper);
+        deliverMessages();
+        EXPECT_TRUE (presenter.callouts.empty());
+        EXPECT_EQ (inspector->getModulation().getNumOpenCallouts(), 0);
+        EXPECT_FALSE (midi->isLearning()) << "the popover's learn was cancelled";
+        undoManager.clearUndoHistory();
+    }
+}
+
 TEST (MidiPopoverSound, ALearnedControllerMovesTheRenderedLevel)
 {
     EngineHarness h;

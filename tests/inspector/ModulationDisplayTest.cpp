@@ -40,19 +40,28 @@ TEST_F (ModulationShown, MarkersFollowTheReadoutsStrictlyAboveTheThreshold)
         }
     }
 
-    // Several objects or the Space shown: nothing moves and no marker changes.
+    // The Space shown: nothing is polled and no marker changes.
     auto other = addObject ("Other", ObjectType::WaveLooper);
     undoManager.clearUndoHistory();
-    selection.setSelection ({ uuidOf (looper), uuidOf (other) });
-    readouts.lfo["gain"] = 0.0f;
-    tick();
-    EXPECT_DOUBLE_EQ ((double) marker (gain, ModulationDisplay::lfoActiveProperty), 0.25);
     selection.clear();
+    readouts.lfo["gain"] = 0.0f;
     tick();
     EXPECT_DOUBLE_EQ ((double) marker (gain, ModulationDisplay::lfoActiveProperty), 0.25);
     select (looper);
     tick();
     EXPECT_FALSE (gain.getProperties().contains (ModulationDisplay::lfoActiveProperty));
+
+    // Several objects: one object's swing is no halo on the group's slider.
+    readouts.lfo["gain"] = 0.25f;
+    readouts.gravity["gain"] = 0.3f;
+    tick();
+    ASSERT_TRUE (gain.getProperties().contains (ModulationDisplay::gravityActiveProperty));
+    selection.setSelection ({ uuidOf (looper), uuidOf (other) });
+    tick();
+    EXPECT_FALSE (gain.getProperties().contains (ModulationDisplay::lfoActiveProperty));
+    EXPECT_FALSE (gain.getProperties().contains (ModulationDisplay::gravityActiveProperty));
+    readouts.lfo["gain"] = 0.0f;
+    readouts.gravity.clear();
 
     // The Pan and Gravity sliders carry no markers.
     readouts.lfo["spatialPan"] = 0.7f;

@@ -158,9 +158,10 @@ TEST_F (ObjectInspectorEdits, SliderDragsAreOneAdjustParameterStepStoredInTheirO
     }
 }
 
-TEST_F (ObjectInspectorEdits, ClicksAreToggleStepsAndCombosJoinTheOpenStep)
+TEST_F (ObjectInspectorEdits, ClicksAreToggleStepsAndEachComboChoiceIsAStepOfItsOwn)
 {
     auto looper = addObject ("Looper", ObjectType::WaveLooper);
+    looper.setProperty (TreeKeys::midiOutCCZ, 3, nullptr);
     select (looper);
     undoManager.clearUndoHistory();
     const auto before = looper.createCopy();
@@ -169,15 +170,92 @@ TEST_F (ObjectInspectorEdits, ClicksAreToggleStepsAndCombosJoinTheOpenStep)
     EXPECT_EQ (looper.getProperty (TreeKeys::muted), juce::var (true));
     EXPECT_EQ (undoManager.getUndoDescription(), "Toggle Property");
 
-    // Combos store id - 1 (CC "Off" as -1) and open no step of their own.
+    // Combos store id - 1 (CC "Off" as -1).
     choose (content().directionBox, 3);
     choose (content().ccXBox, 7);
     choose (content().ccZBox, 1);
     EXPECT_EQ (looper.getProperty (TreeKeys::pathDirection), juce::var ((int) PathDirection::PingPong));
     EXPECT_EQ (looper.getProperty (TreeKeys::midiOutCCX), juce::var (5));
     EXPECT_EQ (looper.getProperty (TreeKeys::midiOutCCZ), juce::var (-1));
+
+    // Each undo takes back one choice, the last first, then the click.
+    EXPECT_EQ (undoManager.getUndoDescription(), "Change Property");
+    undoManager.undo();
+    EXPECT_EQ (looper.getProperty (TreeKeys::midiOutCCZ), juce::var (3));
+    EXPECT_EQ (looper.getProperty (TreeKeys::midiOutCCX), juce::var (5));
+    undoManager.undo();
+    EXPECT_EQ (looper.getProperty (TreeKeys::midiOutCCX), before.getProperty (TreeKeys::midiOutCCX));
+    EXPECT_EQ (looper.getProperty (TreeKeys::pathDirection), juce::var ((int) PathDirection::PingPong));
+    undoManager.undo();
+    EXPECT_TRUE (looper.getProperty (TreeKeys::muted));
     undoManager.undo();
     EXPECT_TRUE (looper.isEquivalentTo (before));
+}
+
+TEST_F (ObjectInspectorEdits, OneUndoAfterAnotherEditTakesBackOnlyTheRenameComboOrColour)
+{
+    auto sequencer = addObject ("Steps", ObjectType::StepSequencer);
+    addObject ("Path", ObjectType::Path); // for "Follow:"
+    select (sequencer);
+    inspector->openColourSelector = [] (juce::Colour) {};
+    auto& c = content();
+
+    auto pickColour = [this] (juce::uint32 argb)
+    {
+        juce::ColourSelector picker;
+        picker.setCurrentColour (juce::Colour (argb), juce::dontSendNotification);
+        inspector->changeListenerCallback (&picker);
+    };
+
+    struct Case
+    {
+        const char* edit;
+        juce::Identifier key;
+        std::function<void()> perform;
+    };
+    const Case cases[] = {
+        { "rename", TreeKeys::name,
+          [&]
+          {
+              c.nameEditor.setText ("Kick", false);
+              c.nameEditor.onReturnKey();
+          } },
+        { "scale", TreeKeys::scaleName, [&] { choose (c.scaleBox, 4); } },
+        { "octave", TreeKeys::seqOctaveTranspose, [&] { choose (c.octaveBox, 7); } },
+        { "loop mode", TreeKeys::seqLoopMode, [&] { choose (c.loopModeBox, 2); } },
+        { "follow", TreeKeys::linkedPathUUID, [&] { choose (c.followBox, 2); } },
+        { "MIDI output", TreeKeys::midiOutCCY, [&] { choose (c.ccYBox, 20); } },
+        // The colours picked in one opening of the selector are one step with
+        // the swatch click that opened it.
+        { "colour", TreeKeys::colour,
+          [&]
+          {
+              click (c.colourSwatch);
+              pickColour (0xff204060);
+              pickColour (0xff406080);
+          } },
+    };
+
+    double z = 0.2;
+    for (auto& k : cases)
+    {
+        SCOPED_TRACE (k.edit);
+        const auto before = sequencer.createCopy();
+        z += 0.05;
+        drag (c.zSlider, z);
+        const auto afterZ = sequencer.createCopy();
+        k.perform();
+        ASSERT_NE (sequencer.getProperty (k.key), afterZ.getProperty (k.key));
+
+        undoManager.undo();
+        EXPECT_TRUE (sequencer.isEquivalentTo (afterZ));
+        undoManager.undo();
+        EXPECT_TRUE (sequencer.isEquivalentTo (before));
+        undoManager.redo();
+        undoManager.redo();
+        EXPECT_NE (sequencer.getProperty (k.key), afterZ.getProperty (k.key));
+        deliverMessages();
+    }
 }
 
 TEST_F (ObjectInspectorEdits, LoopAndSampleRangesStayOrderedWithAGap)

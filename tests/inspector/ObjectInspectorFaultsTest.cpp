@@ -1,6 +1,7 @@
 #include "../audio/midi/FakeMidiDevices.h"
 #include "InspectorFixture.h"
 #include "audio/midi/MidiEngine.h"
+#include "inspector/ParameterMenu.h"
 #include "support/InProcessWindows.h"
 
 namespace
@@ -170,6 +171,72 @@ TEST_F (ObjectInspectorFollowing, ARightClickNearASlidersThumbAsksForItsMenu)
     rightClickAt (thumbX + 10.0f);
     EXPECT_EQ (asked, TreeKeys::gain);
     EXPECT_EQ (gain.getValue(), 1.0);
+}
+
+// Several objects selected: the form shows what is stored in them now, and
+// a control that edits one object only is greyed and shows no value.
+TEST_F (ObjectInspectorFollowing, TheGroupFormFollowsTheDocumentAndShowsNoValueItCannotEdit)
+{
+    auto a = addObject ("A", ObjectType::WaveLooper);
+    auto b = addObject ("B", ObjectType::Granular);
+    a.setProperty (TreeKeys::spatialPan, 0.2, nullptr);
+    b.setProperty (TreeKeys::spatialPan, 0.9, nullptr);
+    b.removeChild (ParameterMenu::findAxisBinding (b, TreeKeys::spatialPan), nullptr); // Pan set by hand
+    a.setProperty (TreeKeys::muted, true, nullptr);
+    a.setProperty (TreeKeys::midiOutCCX, 5, nullptr);
+    a.setProperty (TreeKeys::colour, juce::Colours::red.toString(), nullptr);
+    b.setProperty (TreeKeys::colour, juce::Colours::green.toString(), nullptr);
+    undoManager.clearUndoHistory();
+    select (a);
+    EXPECT_EQ (content().ccXBox.getSelectedId(), 7);
+
+    selection.setSelection ({ uuidOf (a), uuidOf (b) });
+    auto& c = content();
+    for (auto* slider :
+         { &c.panSlider, &c.filterSlider, &c.volumeSlider, &c.azimuthSlider, &c.elevationSlider, &c.distanceSlider })
+    {
+        SCOPED_TRACE (c.labelFor (*slider)->getText().toStdString());
+        EXPECT_FALSE (slider->isEnabled());
+        EXPECT_FALSE (slider->showsValue());
+        EXPECT_EQ (slider->getTextFromValue (slider->getValue()), "");
+    }
+    for (auto* box : { &c.ccXBox, &c.ccYBox, &c.ccZBox, &c.deviceBox })
+    {
+        EXPECT_FALSE (box->isEnabled());
+        EXPECT_EQ (box->getText(), "");
+    }
+    EXPECT_FALSE (c.muteButton.getToggleState()) << "only one of them is muted";
+    EXPECT_EQ (c.colourSwatch.findColour (juce::TextButton::buttonColourId), juce::Colour (InspectorContent::mixedColour));
+    EXPECT_TRUE (c.gainSlider.isEnabled());
+
+    // A group edit and its undo: the form shows each state as stored.
+    drag (c.gainSlider, 1.66);
+    EXPECT_EQ ((double) b.getProperty (TreeKeys::gain), (double) 1.66f);
+    deliverMessages();
+    EXPECT_NEAR (c.gainSlider.getValue(), 1.66, 1e-6);
+    undoManager.undo();
+    deliverMessages();
+    EXPECT_EQ (c.gainSlider.getValue(), 1.0);
+
+    // A group drag on the canvas writes positions without undo; muting and
+    // colouring elsewhere reach the switches and the swatch.
+    a.setProperty (TreeKeys::posX, 0.1, nullptr);
+    b.setProperty (TreeKeys::posX, 0.3, nullptr);
+    b.setProperty (TreeKeys::muted, true, &undoManager);
+    b.setProperty (TreeKeys::colour, juce::Colours::red.toString(), &undoManager);
+    deliverMessages();
+    EXPECT_NEAR (c.xSlider.getValue(), 0.2, 1e-6);
+    EXPECT_TRUE (c.muteButton.getToggleState());
+    EXPECT_EQ (c.colourSwatch.findColour (juce::TextButton::buttonColourId), juce::Colours::red);
+
+    // One object again: its own values, and every control edits it.
+    select (b);
+    EXPECT_TRUE (c.panSlider.isEnabled());
+    EXPECT_TRUE (c.panSlider.showsValue());
+    EXPECT_EQ (c.panSlider.getTextFromValue (0.9), "0.900");
+    EXPECT_EQ (c.panSlider.getValue(), 0.9);
+    EXPECT_TRUE (c.ccXBox.isEnabled());
+    EXPECT_EQ (c.ccXBox.getSelectedId(), 1);
 }
 
 class ObjectInspectorWindow : public InspectorFixture

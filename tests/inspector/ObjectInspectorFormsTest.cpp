@@ -96,10 +96,19 @@ TEST_F (ObjectInspectorForms, BinauralOutputShowsThe3DAudioSectionBelowVisualiza
     EXPECT_GT (content().header (S::audio3d).getY(), content().header (S::visualization).getY());
     EXPECT_LT (content().header (S::audio3d).getY(), content().header (S::midiOutput).getY());
 
-    // Shown for a path too when toggled while it is shown; gone again in stereo.
+    // A path makes no sound: no 3D AUDIO, also when binaural is switched off and on.
     auto path = addObject ("Route", ObjectType::Path);
     select (path);
+    EXPECT_FALSE (content().isSectionShown (S::audio3d));
     composition.setOutputMode ((int) OutputMode::Stereo);
+    composition.setOutputMode ((int) OutputMode::Binaural);
+    EXPECT_FALSE (content().isSectionShown (S::audio3d));
+
+    // Several objects keep it while binaural output is on, whenever it was switched.
+    selection.setSelection ({ uuidOf (looper), uuidOf (path) });
+    EXPECT_TRUE (content().isSectionShown (S::audio3d));
+    composition.setOutputMode ((int) OutputMode::Stereo);
+    EXPECT_FALSE (content().isSectionShown (S::audio3d));
     composition.setOutputMode ((int) OutputMode::Binaural);
     EXPECT_TRUE (content().isSectionShown (S::audio3d));
     composition.setOutputMode ((int) OutputMode::Stereo);

@@ -1,6 +1,8 @@
 #include "ModulationFixture.h"
 
+#include "app/KivrenLookAndFeel.h"
 #include "inspector/ParameterMenu.h"
+#include "inspector/widgets/ParameterLabel.h"
 
 namespace
 {
@@ -242,6 +244,76 @@ TEST_F (ParameterMenuWalk, PathSpeedAndSpatialSlidersHaveNoGravityAndPathSpeedKe
     EXPECT_EQ (ParameterMenu::boundAxisOf (looper, TreeKeys::pathSpeed), 0);
     EXPECT_TRUE (childWith (looper, TreeKeys::lfo, TreeKeys::lfoTarget, "pathSpeed").isValid());
     EXPECT_EQ (labelOf (speed), label);
+}
+
+TEST_F (ParameterMenuWalk, ABoundOrLearnedLabelShowsItsAxisAndControllerInFullInTheLabelColumn)
+{
+    // As the program draws labels.
+    struct ScopedLook
+    {
+        ScopedLook() { juce::LookAndFeel::setDefaultLookAndFeel (&look); }
+        ~ScopedLook() { juce::LookAndFeel::setDefaultLookAndFeel (nullptr); }
+        KivrenLookAndFeel look;
+    } scopedLook;
+
+    auto cloud = addObject ("Cloud", ObjectType::Granular);
+    select (cloud);
+    for (int i = 0; i < numInspectorSections; ++i)
+        content().header ((InspectorSection) i).collapsed = false;
+    composition.setOutputMode (1);
+    deliverMessages();
+    auto& c = content();
+
+    struct Case
+    {
+        juce::Slider& slider;
+        int axis, controller;
+        const char* name;
+        const char* tag;
+        int lines;
+    };
+    const Case cases[] = {
+        { c.grainSizeSlider, 0, 12, "Grain Size", "[X] CC:12:", 2 },
+        { c.grainPositionSlider, -1, 127, "Position", "CC:127:", 2 },
+        { c.elevationSlider, 2, 127, "Elevation", "[Z] CC:127:", 2 },
+        { c.grainDensitySlider, 2, 64, "Density", "[Z] CC:64:", 2 },
+        { c.gainSlider, 1, -1, "Gain", "[Y]:", 1 },
+        { c.grainSpreadSlider, -1, 7, "Spread", "CC:7:", 1 },
+    };
+    for (auto& k : cases)
+    {
+        const auto key = inspector->getParameterKeyFor (&k.slider);
+        if (k.axis >= 0)
+            pick (k.slider, ParameterMenuId::MapAxisX + k.axis);
+        if (k.controller >= 0)
+            midi->setMapping (uuidOf (cloud), key, k.controller, -1);
+    }
+    deliverMessages();
+    inspector->resized();
+
+    for (auto& k : cases)
+    {
+        SCOPED_TRACE (k.name);
+        auto* label = dynamic_cast<ParameterLabel*> (c.labelFor (k.slider));
+        ASSERT_NE (label, nullptr);
+        EXPECT_EQ (label->getText(), juce::String (k.name) + " " + k.tag);
+        EXPECT_EQ (label->getWidth(), 70);
+
+        // Every line fits its place at no more than the squeeze any label
+        // may take, so nothing is cut off; the tag is whole on the last one.
+        const auto lines = label->layOutLines();
+        ASSERT_EQ ((int) lines.size(), k.lines);
+        for (auto& line : lines)
+        {
+            EXPECT_LE (line.font.getStringWidthFloat (line.text) * juce::Font::getDefaultMinimumHorizontalScaleFactor(),
+                       line.area.getWidth())
+                << line.text;
+            EXPECT_TRUE (label->getLocalBounds().toFloat().contains (line.area));
+            EXPECT_GE (line.font.getHeight(), 9.0f) << line.text;
+        }
+        EXPECT_TRUE (lines.back().text.endsWith (k.tag));
+        EXPECT_TRUE (lines.front().text.startsWith (k.name));
+    }
 }
 
 TEST_F (ParameterMenuWalk, ChoicesGoToTheObjectShownWhenTheyAreMadeAndNotToAGoneInspector)

@@ -69,9 +69,17 @@ protected:
 TEST_F (StepPitchEdits, ChoosingAScaleSnapsEveryStepAndMicrotonalWritesNothingMore)
 {
     auto& scale = content().scaleBox;
-    click (content().sequencerTriggerButton); // opens the step the combos join
-    choose (scale, 4);                        // Major
+    const auto scaleBefore = sequencer.getProperty (TreeKeys::scaleName);
+    click (content().sequencerTriggerButton);
+    choose (scale, 4); // Major
     EXPECT_EQ (sequencer.getProperty (TreeKeys::scaleName).toString(), "Major");
+    EXPECT_EQ (pitches(), "0,2,5,9");
+    // The scale and the steps it snapped are one step, apart from the click.
+    EXPECT_EQ (undoManager.getUndoDescription(), "Change Property");
+    undoManager.undo();
+    EXPECT_EQ (pitches(), "1,3,6,10");
+    EXPECT_EQ (sequencer.getProperty (TreeKeys::scaleName), scaleBefore);
+    undoManager.redo();
     EXPECT_EQ (pitches(), "0,2,5,9");
 
     choose (scale, 1);
@@ -115,6 +123,39 @@ TEST_F (StepPitchEdits, RootAndOctaveRenameTheSteps)
     EXPECT_EQ (content().pitchSliders[0]->getTextFromValue (0), "A0");
     // Chromatic: the root snaps nothing.
     EXPECT_EQ (pitches(), "1,3,6,10");
+}
+
+TEST_F (StepPitchEdits, MicrotonalPitchesKeepTheirCentsWhenShownAgainAndWhenAnotherStepMoves)
+{
+    // As a saved session holds it: root A, so pitch 3 is C5.
+    sequencer.setProperty (TreeKeys::scaleName, "Microtonal", nullptr);
+    sequencer.setProperty (TreeKeys::rootNote, 9, nullptr);
+    sequencer.setProperty (TreeKeys::stepPitches, "7.00,5.00,2.66,3.66", nullptr);
+    auto chromatic = addObject ("Chromatic", ObjectType::StepSequencer);
+    selection.clear();
+    makeInspector(); // as after opening the session: the sliders have shown nothing yet
+
+    auto expectCents = [this] (const char* when)
+    {
+        auto& third = *content().pitchSliders[2];
+        auto& fourth = *content().pitchSliders[3];
+        EXPECT_NEAR (third.getValue(), 2.66, 1.0e-9) << when;
+        EXPECT_EQ (third.getTextFromValue (third.getValue()), "C5 -34ct") << when;
+        EXPECT_NEAR (fourth.getValue(), 3.66, 1.0e-9) << when;
+        EXPECT_EQ (fourth.getTextFromValue (fourth.getValue()), "C#5 -34ct") << when;
+    };
+
+    select (sequencer);
+    expectCents ("first showing");
+    select (chromatic);
+    EXPECT_EQ (content().pitchSliders[2]->getInterval(), 1.0);
+    select (sequencer);
+    expectCents ("after a chromatic sequencer");
+
+    // Moving another step writes the fractions back as they were.
+    undoManager.clearUndoHistory();
+    drag (*content().pitchSliders[1], 4.25);
+    EXPECT_EQ (pitches(), "7.00,4.25,2.66,3.66");
 }
 
 TEST_F (StepPitchEdits, AnOldFreeScaleLoadsAsChromaticWithoutAnUndoStep)

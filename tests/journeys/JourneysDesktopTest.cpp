@@ -506,6 +506,9 @@ TEST_F (JourneysDesktop, BadInputAndALostSoundCardLoseNothing)
 {
     OSKRA_SKIP_WITHOUT_TEST_PLUGINS();
     const auto crashing = TestPlugins::linkInto (desk.home.getChildFile (".vst3"), "Crash");
+    // Beside it, a bundle whose library is a text.
+    const juce::MemoryBlock text ("not a library\n", 14);
+    const auto scribbles = TestPlugins::makeBundleHolding (desk.home.getChildFile (".vst3"), "Scribbles", &text);
     const auto tone = writeTone ("Tone.wav");
     const auto lyrics = desk.temp / "Lyrics.wav";
     ASSERT_TRUE (lyrics.replaceWithText ("these are my lyrics, not a sound"));
@@ -560,6 +563,12 @@ TEST_F (JourneysDesktop, BadInputAndALostSoundCardLoseNothing)
     // The user is told why the take ended.
     expectMessage ("Recording Error", "36-without-sound-card");
 
+    // REC with no sound card: told why, and no empty take is made.
+    const auto takesSoFar = takeFolders (desk.recordingsFolder()).size();
+    desk.click (L::recButton);
+    expectMessage ("Recording Error", "37-rec-without-sound-card");
+    EXPECT_EQ (takeFolders (desk.recordingsFolder()).size(), takesSoFar) << "REC without a sound card made a take folder";
+
     // Still usable: another object, and Save As keeps both.
     ASSERT_TRUE (desk.getProgram().isRunning()) << desk.getProgram().getOutput();
     desk.click (L::stepSequencerButton);
@@ -576,7 +585,9 @@ TEST_F (JourneysDesktop, BadInputAndALostSoundCardLoseNothing)
     desk.key ("ctrl+q");
     EXPECT_EQ (desk.getProgram().waitForExit (30000), 0) << desk.getProgram().getOutput();
 
-    // The next run knows not to load it: the settings keep it blacklisted.
+    // The next run knows not to load them: the settings keep them blacklisted, with the reasons.
     const auto settings = desk.home.getChildFile (".Oskra").getChildFile ("Oskra.settings").loadFileAsString();
     EXPECT_TRUE (settings.contains ("BLACKLISTED") && settings.contains (crashing.getFileName())) << settings;
+    EXPECT_TRUE (settings.contains (scribbles.getFileName()) && settings.contains ("file too short")) << settings;
+    EXPECT_TRUE (settings.contains ("it crashed while loading")) << settings;
 }

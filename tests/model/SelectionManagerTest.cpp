@@ -50,6 +50,36 @@ TEST (SelectionManager, NotifiesExactlyWhenItShould)
         { "toggle removes", withPoint, [] (auto& s) { s.toggle (b); }, 1, {}, -1 },
         { "deselect a selected object keeps the point", withPoint, [] (auto& s) { s.deselect (b); }, 1, {}, 2 },
         { "deselect an unselected object", withPoint, [] (auto& s) { s.deselect (c); }, 0, { b }, 2 },
+        { "deselectAll of unselected objects",
+          withPoint,
+          [] (auto& s) {
+              s.deselectAll ({ a, c });
+          },
+          0,
+          { b },
+          2 },
+        { "deselectAll keeps the point of a primary that stays",
+          [] (auto& s)
+          {
+              s.setSelection ({ b, c });
+              s.setSelectedPathPoint (2);
+          },
+          [] (auto& s) {
+              s.deselectAll ({ c, a });
+          },
+          1,
+          { b },
+          2 },
+        { "deselectAll of the primary drops its point",
+          [] (auto& s)
+          {
+              s.setSelection ({ b, c });
+              s.setSelectedPathPoint (2);
+          },
+          [] (auto& s) { s.deselectAll ({ b }); },
+          1,
+          { c },
+          -1 },
         { "addAll with nothing new",
           withPoint,
           [] (auto& s) {

@@ -1,6 +1,7 @@
 #include "model/DefaultNodes.h"
 #include "model/SettingsKeys.h"
 #include "model/TreeKeys.h"
+#include "support/ScopedFileSizeLimit.h"
 #include "support/SessionFixture.h"
 
 namespace
@@ -252,6 +253,86 @@ TEST_F (SessionCommands, SaveUsesTheSessionFolderOrAsksWhenItIsGone)
     EXPECT_EQ (sessions->getSessionFolder(), temp / "Rescued.kivren");
 }
 
+// On a full or read-only disk every way of saving tells the user what could
+// not be written and where, keeps the previous session file and leaves the
+// session unsaved, so a quit that asked to save does not go on.
+TEST_F (SessionCommands, AFailedSaveSaysWhatFailedAndWhereAndKeepsTheSessionUnsaved)
+{
+    enum class Way
+    {
+        save,
+        saveAs,
+        saveFromTheQuestion
+    };
+
+    struct Case
+    {
+        const char* name;
+        Way way;
+    };
+
+    const Case cases[] = {
+        { "Save into the session's folder", Way::save },
+        { "Save As into the same folder", Way::saveAs },
+        { "Save from the unsaved-changes question", Way::saveFromTheQuestion },
+    };
+
+    const auto folder = temp / "Song.kivren";
+    saveTo (folder);
+    const auto previous = folder.getChildFile ("session.json").loadFileAsString();
+
+    for (const auto& c : cases)
+    {
+        edit (juce::String::repeatedString ("a long new name ", 500));
+        dialogs->shown.clear();
+        log.clear();
+
+        Completion done;
+        {
+            ScopedFileSizeLimit diskFull ((rlim_t) previous.length() + 100);
+            ASSERT_TRUE (diskFull.isActive());
+
+            if (c.way == Way::save)
+            {
+                sessions->saveSession (done.callback());
+            }
+            else if (c.way == Way::saveAs)
+            {
+                sessions->saveSessionAs (done.callback());
+                ASSERT_TRUE (dialogs->choose (temp / "Song")) << c.name;
+            }
+            else
+            {
+                sessions->confirmDiscardChanges (done.callback());
+                ASSERT_TRUE (dialogs->answerQuestion (Choice::save)) << c.name;
+            }
+        }
+
+        EXPECT_EQ (done.calls(), 1) << c.name;
+        EXPECT_FALSE (done.result()) << c.name;
+
+        ASSERT_FALSE (dialogs->shown.isEmpty()) << c.name;
+        const auto warning = dialogs->shown[dialogs->shown.size() - 1];
+        EXPECT_TRUE (warning.startsWith ("warning Save Failed|Could not save session to:\n" + folder.getFullPathName()))
+            << c.name << ": " << warning;
+        // The reason names the file that could not be written.
+        EXPECT_TRUE (warning.contains (folder.getChildFile ("session.json").getFullPathName())) << c.name << ": " << warning;
+        EXPECT_EQ (dialogs->shown.size(), c.way == Way::save ? 1 : 2) << c.name; // one warning, nothing more
+
+        EXPECT_EQ (folder.getChildFile ("session.json").loadFileAsString(), previous) << c.name;
+        EXPECT_TRUE (sessions->isDirty()) << c.name;
+        EXPECT_TRUE (log.isEmpty()) << c.name; // the title keeps its unsaved mark
+    }
+
+    // Once the disk has room again the same command saves, silently.
+    dialogs->shown.clear();
+    Completion retried;
+    sessions->saveSession (retried.callback());
+    EXPECT_TRUE (retried.result());
+    EXPECT_TRUE (dialogs->shown.isEmpty());
+    EXPECT_FALSE (sessions->isDirty());
+}
+
 // A dot in the chosen name must not turn into a different name: "My.Song"
 // would otherwise become "My.kivren" and overwrite another session.
 TEST_F (SessionCommands, SaveAsKeepsTheWholeChosenNameAndAddsTheExtensionOnlyWhenMissing)
@@ -343,4 +424,71 @@ TEST (SessionCommandsWithoutDialogs, EveryQuestionIsDeclinedAndTheDocumentStays)
     EXPECT_EQ (composition.getName(), "unsaved work");
     EXPECT_TRUE (sessions.isDirty());
     EXPECT_TRUE (engine.calls.isEmpty());
+}
+
+//==============================================================================
+// Two flows may ask about the same unsaved document at once (the quit's
+// question and an open's). Once one of them replaces the document, the other
+// is withdrawn, and its late answer, even "Save", neither saves the document
+// that is open now nor lets its caller go on.
+TEST_F (SessionCommands, AQuestionDoesNotOutliveTheDocumentItAsksAbout)
+{
+    const auto other = temp / "Other.kivren";
+    edit ("Other");
+    saveTo (other);
+    const auto otherText = other.getChildFile ("session.json").loadFileAsString();
+    const auto first = temp / "First.kivren";
+    sessions->resetToNewSession();
+    edit ("First");
+    saveTo (first);
+    const auto firstText = first.getChildFile ("session.json").loadFileAsString();
+
+    struct Case
+    {
+        const char* label;
+        Choice lateAnswer;
+    };
+
+    for (const auto& c : { Case{ "late Save", Choice::save }, Case{ "late Don't Save", Choice::dontSave } })
+    {
+        SCOPED_TRACE (c.label);
+        ASSERT_TRUE (sessions->loadSessionFrom (first));
+        edit ("unsaved edit of First");
+        dialogs->shown.clear();
+
+        Completion quit, opened;
+        sessions->confirmDiscardChanges (quit.callback());
+        sessions->openSessionFolder (other, opened.callback());
+        EXPECT_TRUE (sessions->isAsking());
+
+        ASSERT_TRUE (dialogs->answerNewestQuestion (Choice::dontSave));
+        EXPECT_TRUE (opened.result());
+        EXPECT_EQ (composition.getName(), "Other");
+        EXPECT_EQ (dialogs->shown, juce::StringArray ({ "question", "question", "withdrawn" }));
+        edit ("unsaved edit of Other");
+
+        ASSERT_TRUE (dialogs->answerQuestion (c.lateAnswer));
+        EXPECT_EQ (quit.calls(), 1);
+        EXPECT_FALSE (quit.result());
+        EXPECT_FALSE (sessions->isAsking());
+        EXPECT_EQ (other.getChildFile ("session.json").loadFileAsString(), otherText);
+        EXPECT_EQ (first.getChildFile ("session.json").loadFileAsString(), firstText);
+        EXPECT_EQ (dialogs->shown.size(), 3) << "the late answer showed a chooser";
+    }
+
+    // The same for a Save As chooser opened on an untitled document that
+    // another session replaced meanwhile: the late choice saves nothing.
+    sessions->resetToNewSession();
+    edit ("untitled work");
+    Completion savedAs, opened;
+    sessions->saveSessionAs (savedAs.callback());
+    sessions->openSessionFolder (other, opened.callback());
+    ASSERT_TRUE (dialogs->answerQuestion (Choice::dontSave));
+    EXPECT_EQ (composition.getName(), "Other");
+
+    ASSERT_TRUE (dialogs->choose (temp / "Late"));
+    EXPECT_EQ (savedAs.calls(), 1);
+    EXPECT_FALSE (savedAs.result());
+    EXPECT_FALSE ((temp / "Late.kivren").exists());
+    EXPECT_EQ (sessions->getSessionFolder(), other);
 }

@@ -226,6 +226,93 @@ TEST_F (SessionFolder, ACopyThatFailsFailsTheSaveBeforeTheSessionFileIsWritten)
     EXPECT_TRUE (sessions->isDirty());
 }
 
+// A save that was killed (a crash, a power cut, the program ended from outside)
+// leaves its hidden temporary files beside the files they were to replace. The
+// next save or opening of that session removes them, and nothing else: not a
+// file a user made, however close its name, nor a folder or a link.
+TEST_F (SessionFolder, LeftoversOfAKilledSaveGoWhenTheSessionIsSavedOrOpenedAgain)
+{
+    const auto folder = temp / "Song.kivren";
+    const auto audio = folder.getChildFile ("audio");
+    addWaveLooper (writeAudio (temp / "huge2.wav"));
+    saveTo (folder);
+
+    // Named as a save names its temporary files, beside their targets.
+    const auto leftoverOf = [] (const juce::File& target)
+    { return juce::TemporaryFile (target, juce::TemporaryFile::useHiddenFile).getFile(); };
+
+    // What a user may have put there. Nine digits after "_temp" are no random
+    // number a save uses, nor one with the number a taken name gets.
+    const auto userEntries = [&]
+    {
+        juce::Array<juce::File> entries;
+        for (const auto* name :
+             { "session_temp1a2b.json", ".session_temp1a2b.json.bak", ".session_tempnotes.json", ".session_temp1A2B.json",
+               ".session_temp.json", ".mine_temp1a2b.json", ".huge2_temp1a2b.wav", ".notes" })
+            entries.add (folder.getChildFile (name));
+        for (const auto* name : { "huge2_temp1a2b.wav", ".huge2_temp1a2b.wav.part", ".huge2_tempold.wav",
+                                  ".huge2_temp123456789.wav", "old/.huge2_temp1a2b.wav" })
+            entries.add (audio.getChildFile (name));
+        return entries;
+    }();
+
+    for (const auto& entry : userEntries)
+    {
+        ASSERT_TRUE (entry.getParentDirectory().createDirectory().wasOk());
+        ASSERT_TRUE (entry.replaceWithText ("mine"));
+    }
+
+    const auto outside = temp / "outside.txt";
+    ASSERT_TRUE (outside.replaceWithText ("mine"));
+    const auto link = folder.getChildFile (".session_temp1a2c.json");
+    ASSERT_TRUE (outside.createSymbolicLink (link, false));
+    const auto folderOfThatName = audio.getChildFile (".huge2_temp1a2d.wav");
+    ASSERT_TRUE (folderOfThatName.createDirectory().wasOk());
+
+    const auto again = [&] (const char* how)
+    {
+        if (juce::String (how) == "saved")
+        {
+            saveTo (folder);
+            return;
+        }
+
+        SessionFixture::Completion done;
+        sessions->openSessionFolder (folder, done.callback());
+        ASSERT_TRUE (done.result());
+    };
+
+    for (const auto* how : { "saved", "opened" })
+    {
+        SCOPED_TRACE (how);
+        // The last two have the number a taken name gets: directly after a
+        // random number that ends in a letter, after "_" when it ends in a digit.
+        const juce::Array<juce::File> leftovers{
+            leftoverOf (folder.getChildFile ("session.json")),  leftoverOf (audio.getChildFile ("huge2.wav")),
+            leftoverOf (audio.getChildFile ("cover.v2.png")),   leftoverOf (audio.getChildFile ("noextension")),
+            folder.getChildFile (".session_tempffffffff.json"), audio.getChildFile (".take_temp0.wav"),
+            audio.getChildFile (".take_temp1a2b3c4d5.wav"),     audio.getChildFile (".take_temp1234567_2.wav")
+        };
+
+        for (const auto& leftover : leftovers)
+            ASSERT_TRUE (leftover.replaceWithText ("half written"));
+
+        again (how);
+
+        for (const auto& leftover : leftovers)
+            EXPECT_FALSE (leftover.exists()) << leftover.getFileName();
+
+        for (const auto& entry : userEntries)
+            EXPECT_EQ (entry.loadFileAsString(), "mine") << entry.getFullPathName();
+
+        EXPECT_TRUE (link.isSymbolicLink());
+        EXPECT_EQ (outside.loadFileAsString(), "mine");
+        EXPECT_TRUE (folderOfThatName.isDirectory());
+        EXPECT_TRUE (folder.getChildFile ("session.json").existsAsFile());
+        EXPECT_TRUE (audio.getChildFile ("huge2.wav").existsAsFile());
+    }
+}
+
 TEST_F (SessionFolder, AFolderThatCannotBeMadeFailsTheSave)
 {
     struct Case

@@ -76,13 +76,19 @@ ApplicationProcess::~ApplicationProcess()
 }
 
 bool ApplicationProcess::start (const juce::StringArray& parameters, const juce::StringPairArray& environment,
-                                const juce::StringArray& unset)
+                                const juce::StringArray& unset, const juce::File& workingFolder)
 {
     if (!parameters.contains ("--scan-plugin"))
         turn = InteractiveTurn::acquire();
 
-    // "env" sets the environment and then runs the program; no shell is involved.
-    juce::StringArray command{ "/usr/bin/env" };
+    // The exit code of a program that dies of a signal would read as 0 here:
+    // a shell waits for it and ends with 128 plus the signal's number. The
+    // program dies with the shell, so killing this process kills it too.
+    juce::StringArray command{ "/bin/sh", "-c", "\"$@\"; exit $?", "sh", "/usr/bin/setpriv", "--pdeathsig", "KILL" };
+    // "env" sets the environment and the folder and then runs the program.
+    command.add ("/usr/bin/env");
+    if (workingFolder != juce::File())
+        command.addArray ({ "-C", workingFolder.getFullPathName() });
     for (const auto& name : unset)
         command.addArray ({ "-u", name });
     for (const auto& name : environment.getAllKeys())

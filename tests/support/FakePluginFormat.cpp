@@ -40,6 +40,7 @@ public:
 
     void setStateInformation (const void* data, int size) override
     {
+        noteStateRestored();
         juce::MemoryInputStream stream (data, (size_t) size, false);
 
         for (auto* parameter : getParameters())

@@ -58,9 +58,23 @@ void FakePluginInstance::fillInPluginDescription (juce::PluginDescription& descr
 
 const juce::String FakePluginInstance::getName() const { return "Fake"; }
 
-void FakePluginInstance::prepareToPlay (double, int) { ++prepares; }
+void FakePluginInstance::prepareToPlay (double sampleRate, int maximumBlockSize)
+{
+    ++prepares;
 
-void FakePluginInstance::releaseResources() {}
+    if (runningRate.load() > 0.0 && getSampleRate() == sampleRate && getBlockSize() == maximumBlockSize)
+        return;
+
+    runningRate = sampleRate;
+    runningBlockSize = maximumBlockSize;
+    setRateAndBufferSizeDetails (sampleRate, maximumBlockSize);
+}
+
+void FakePluginInstance::releaseResources()
+{
+    runningRate = 0.0;
+    runningBlockSize = 0;
+}
 
 void FakePluginInstance::reset() { ++resets; }
 
@@ -115,4 +129,4 @@ void FakePluginInstance::changeProgramName (int, const juce::String&) {}
 
 void FakePluginInstance::getStateInformation (juce::MemoryBlock&) {}
 
-void FakePluginInstance::setStateInformation (const void*, int) {}
+void FakePluginInstance::setStateInformation (const void*, int) { noteStateRestored(); }

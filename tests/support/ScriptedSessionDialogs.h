@@ -14,7 +14,9 @@ public:
     struct Script
     {
         // What was shown, in order: "question", "open <start folder>",
-        // "save <suggested file>", "warning <title>|<message>".
+        // "save <suggested file>", "warning <title>|<message>", and
+        // "withdrawn" when the open ones were to be closed (they stay open
+        // here, so a test can still answer them late).
         juce::StringArray shown;
 
         std::deque<std::function<void (SaveChoice)>> questions;
@@ -28,6 +30,18 @@ public:
 
             auto answer = std::move (questions.front());
             questions.pop_front();
+            answer (choice);
+            return true;
+        }
+
+        // Answers the question asked last, the one on top.
+        bool answerNewestQuestion (SaveChoice choice)
+        {
+            if (questions.empty())
+                return false;
+
+            auto answer = std::move (questions.back());
+            questions.pop_back();
             answer (choice);
             return true;
         }
@@ -73,6 +87,8 @@ public:
     {
         script->shown.add ("warning " + title + "|" + message);
     }
+
+    void withdrawOpenDialogs() override { script->shown.add ("withdrawn"); }
 
 private:
     std::shared_ptr<Script> script;

@@ -37,6 +37,26 @@ double peak (const juce::AudioBuffer<float>& buffer, int channel, int start, int
     return largest;
 }
 
+int peakPosition (const juce::AudioBuffer<float>& buffer, int channel, int start, int length)
+{
+    const int count = resolveLength (buffer, start, length);
+    if (count <= 0 || start < 0)
+        return -1;
+
+    const float* samples = buffer.getReadPointer (channel, start);
+    int position = -1;
+    float largest = -1.0f;
+    for (int i = 0; i < count; ++i)
+    {
+        if (std::abs (samples[i]) > largest)
+        {
+            largest = std::abs (samples[i]);
+            position = start + i;
+        }
+    }
+    return position;
+}
+
 double peakOfAllChannels (const juce::AudioBuffer<float>& buffer)
 {
     double largest = 0.0;

@@ -13,6 +13,8 @@ double rms (const juce::AudioBuffer<float>& buffer, int channel, int start = 0, 
 // Largest absolute sample of one channel over [start, start + length).
 double peak (const juce::AudioBuffer<float>& buffer, int channel, int start = 0, int length = -1);
 
+// Index of the largest absolute sample of one channel over [start, start + length); -1 when the range is empty.
+int peakPosition (const juce::AudioBuffer<float>& buffer, int channel, int start = 0, int length = -1);
 // Largest absolute sample over every channel.
 double peakOfAllChannels (const juce::AudioBuffer<float>& buffer);
 

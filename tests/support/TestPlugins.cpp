@@ -49,6 +49,18 @@ juce::File makeRenamedGain (const juce::File& folder, const juce::String& name)
     return bundleFolder;
 }
 
+juce::File makeBundleHolding (const juce::File& folder, const juce::String& name, const juce::MemoryBlock* library)
+{
+    const auto bundleFolder = folder.getChildFile (name + ".vst3");
+    const auto file = libraryOf (bundleFolder);
+    file.getParentDirectory().createDirectory();
+
+    if (library != nullptr)
+        file.replaceWithData (library->getData(), library->getSize());
+
+    return bundleFolder;
+}
+
 void setCrashesOnLoad (const juce::File& bundleFolder, bool crashes)
 {
     const auto marker = bundleFolder.getChildFile ("Contents").getChildFile ("crash-on-load");

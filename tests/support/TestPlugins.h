@@ -25,6 +25,11 @@ juce::File linkInto (const juce::File& folder, const juce::String& kind);
 // returns the bundle folder. (Its library is a link to the built one.)
 juce::File makeRenamedGain (const juce::File& folder, const juce::String& name);
 
+// Makes a bundle "<name>.vst3" in the folder whose library holds these bytes
+// (random bytes, a text, a library that is no plug-in), or that has no library
+// when null; returns the bundle folder. Needs no built plug-in.
+juce::File makeBundleHolding (const juce::File& folder, const juce::String& name, const juce::MemoryBlock* library);
+
 // Puts the crash marker into a bundle, or takes it away.
 void setCrashesOnLoad (const juce::File& bundleFolder, bool crashes);
 } // namespace TestPlugins

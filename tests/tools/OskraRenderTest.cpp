@@ -1,6 +1,7 @@
 #include "support/DesktopSession.h"
 #include "support/FileContents.h"
 #include "support/RecordedFile.h"
+#include "support/ScopedFileSizeLimit.h"
 #include "support/SignalMeasure.h"
 #include "support/TempFolder.h"
 #include "support/TestPlugins.h"
@@ -21,6 +22,7 @@
 
 #include <sys/stat.h>
 
+#include <array>
 #include <functional>
 
 namespace
@@ -115,19 +117,20 @@ bool isTakeFolderName (const juce::String& name)
     return rest.isEmpty() || (rest.startsWithChar ('_') && rest.length() > 1 && rest.substring (1).containsOnly ("0123456789"));
 }
 
-// Scans the test gain plug-in into the settings file of a user whose home is
+// Scans the plug-in bundle into the settings file of a user whose home is
 // `home`, as the program's plug-in browser would, and returns its description.
-std::unique_ptr<juce::PluginDescription> scanGainInto (const juce::File& home, const TempFolder& folder)
+std::unique_ptr<juce::PluginDescription> scanInto (const juce::File& home, const TempFolder& folder, const juce::File& bundle)
 {
-    const auto plugins = folder / "plugins";
+    const auto plugins = folder / ("plugins-" + bundle.getFileNameWithoutExtension());
     plugins.createDirectory();
-    TestPlugins::linkInto (plugins, "Gain");
+    bundle.createSymbolicLink (plugins.getChildFile (bundle.getFileName()), true);
 
     juce::PropertiesFile settings (
         home.getChildFile ("." + juce::String (KivrenApplication::applicationName))
             .getChildFile (juce::String (KivrenApplication::applicationName) + UserSettings::fileSuffix),
         UserSettings::makeOptions (KivrenApplication::applicationName));
     PluginManager manager;
+    manager.loadSettings (&settings);
     PluginScanThread::Options options;
     options.scannerExecutable = DesktopSession::applicationExecutable();
     options.searchDefaultLocations = false;
@@ -143,10 +146,63 @@ std::unique_ptr<juce::PluginDescription> scanGainInto (const juce::File& home, c
 
     manager.savePluginList (&settings);
 
-    if (!settings.saveIfNeeded() || manager.getKnownPluginList().getNumTypes() != 1)
-        return nullptr;
+    for (const auto& type : manager.getKnownPluginList().getTypes())
+        if (type.fileOrIdentifier.endsWith (bundle.getFileName()) && settings.saveIfNeeded())
+            return std::make_unique<juce::PluginDescription> (type);
 
-    return std::make_unique<juce::PluginDescription> (manager.getKnownPluginList().getTypes().getReference (0));
+    return nullptr;
+}
+
+std::unique_ptr<juce::PluginDescription> scanGainInto (const juce::File& home, const TempFolder& folder)
+{
+    return scanInto (home, folder, TestPlugins::bundle ("Gain"));
+}
+
+// A plug-in's state as the program saves it, from an instance running at 48 kHz.
+juce::String stateSavedAt48k (const juce::PluginDescription& description)
+{
+    juce::AudioPluginFormatManager formats;
+    formats.addDefaultFormats();
+    juce::String error;
+    auto instance = formats.createPluginInstance (description, 48000.0, 512, error);
+
+    if (instance == nullptr)
+        return {};
+
+    instance->prepareToPlay (48000.0, 512);
+    juce::MemoryBlock state;
+    instance->getStateInformation (state);
+    instance->releaseResources();
+    return state.toBase64Encoding();
+}
+
+// An effect node of the plug-in, with its stored state (may be empty) and
+// exposed parameters given as (index, value, min, max).
+juce::ValueTree pluginEffect (const juce::PluginDescription& description, const juce::String& state,
+                              std::initializer_list<std::array<double, 4>> exposed = {})
+{
+    juce::ValueTree effect (TreeKeys::effect);
+    effect.setProperty (TreeKeys::fxSlotUuid, juce::String::repeatedString ("c", 32), nullptr);
+    effect.setProperty (TreeKeys::effectType, (int) EffectType::Plugin, nullptr);
+    effect.setProperty (TreeKeys::enabled, true, nullptr);
+    effect.setProperty (TreeKeys::pluginId, description.createIdentifierString(), nullptr);
+    effect.setProperty (TreeKeys::pluginName, description.name, nullptr);
+    effect.setProperty (TreeKeys::pluginState, state, nullptr);
+
+    juce::ValueTree params (TreeKeys::exposedParams);
+
+    for (const auto& p : exposed)
+    {
+        juce::ValueTree param (TreeKeys::exposedParam);
+        param.setProperty (TreeKeys::paramIndex, (int) p[0], nullptr);
+        param.setProperty (TreeKeys::paramValue, p[1], nullptr);
+        param.setProperty (TreeKeys::paramMin, p[2], nullptr);
+        param.setProperty (TreeKeys::paramMax, p[3], nullptr);
+        params.appendChild (param, nullptr);
+    }
+
+    effect.appendChild (params, nullptr);
+    return effect;
 }
 
 // The stored state of a gain plug-in set to the gain (0..2).
@@ -254,6 +310,19 @@ TEST (OskraRender, RefusesWhatItCannotRender)
         { "one file per object without recording",
           { session.getFullPathName(), out, "--multitrack" },
           "--multitrack goes with --record" },
+        { "a switch at the end",
+          { session.getFullPathName(), out, "--seconds", "1", "--switch-to", "1", "--at", "1" },
+          "before the end" },
+        { "a switch past the end",
+          { session.getFullPathName(), out, "--seconds", "1", "--switch-to", "0", "--at", "999" },
+          "before the end" },
+        { "a switch less than half a sample before the end",
+          { session.getFullPathName(), out, "--seconds", "1", "--switch-to", "1", "--at", "0.99999" },
+          "before the end" },
+        { "less than one sample", { session.getFullPathName(), out, "--seconds", "0.0000001" }, "at least one sample" },
+        { "less than one sample at that rate",
+          { session.getFullPathName(), out, "--seconds", "0.0001", "--rate", "8000" },
+          "at least one sample" },
     };
 
     for (const auto& c : cases)
@@ -262,6 +331,32 @@ TEST (OskraRender, RefusesWhatItCannotRender)
         const auto result = runRenderer (c.args, folder / "home", Streams::standardError);
         EXPECT_EQ (result.exitCode, 1);
         EXPECT_TRUE (result.output.contains (c.message)) << result.output;
+        EXPECT_FALSE (juce::File (out).exists());
+    }
+}
+
+// A switch happens at the sample asked for, also within the last block of a
+// render: the second Space, hard right, starts fading in there.
+TEST (OskraRender, SwitchesSpaceAtTheSampleAskedFor)
+{
+    TempFolder folder;
+    const auto session = writeSession (folder);
+    const auto out = folder / "out.wav";
+
+    for (const auto* at : { "0.5", "0.95" })
+    {
+        SCOPED_TRACE (at);
+        const auto result = runRenderer ({ session.getFullPathName(), out.getFullPathName(), "--seconds", "1", "--block", "4096",
+                                           "--switch-to", "1", "--at", at },
+                                         folder / "home");
+        ASSERT_EQ (result.exitCode, 0) << result.output;
+
+        const auto audio = TestSignals::readAudioFile (out);
+        ASSERT_EQ (audio.getNumSamples(), 48000);
+        const int switchSample = juce::roundToInt (juce::String (at).getDoubleValue() * 48000.0);
+        const int rightStarts = SignalMeasure::firstAbove (audio, 1, 1.0e-4f);
+        EXPECT_GE (rightStarts, switchSample);
+        EXPECT_LT (rightStarts, switchSample + 100);
     }
 }
 
@@ -306,6 +401,37 @@ TEST (OskraRender, RefusesNumbersThatAreNotWholeValidNumbersInRange)
         EXPECT_EQ (result.exitCode, 1);
         EXPECT_TRUE (result.output.contains (c.message)) << result.output;
         EXPECT_FALSE ((folder / "out.wav").exists());
+    }
+}
+
+// A disk that fills during the render: the result is an error, and an earlier
+// render of that name stays as it was. The size limit stands for the full
+// disk in the renderer's process. At 5.47 s the cut falls in the last bytes
+// written when the file is closed, which no write call sees fail; at 8 s it
+// falls in the middle of the render.
+TEST (OskraRender, AnOutputCutShortByAFullDiskIsAnError)
+{
+    TempFolder folder;
+    const auto session = writeSession (folder);
+    const auto out = folder / "out.wav";
+    ASSERT_TRUE (out.replaceWithText ("an earlier render"));
+
+    for (const auto* seconds : { "5.47", "8" })
+    {
+        SCOPED_TRACE (seconds);
+        RunResult result;
+        {
+            const ScopedFileSizeLimit limit (2 * 1024 * 1024);
+            ASSERT_TRUE (limit.isActive());
+            result = runRenderer ({ session.getFullPathName(), out.getFullPathName(), "--seconds", seconds }, folder / "home",
+                                  Streams::standardError);
+        }
+
+        EXPECT_EQ (result.exitCode, 1);
+        EXPECT_TRUE (result.output.contains ("could not write " + out.getFullPathName())) << result.output;
+        EXPECT_EQ (out.loadFileAsString(), "an earlier render");
+        EXPECT_EQ (fileNamesIn (folder.getFile()), juce::StringArray ({ "Song", "dc.wav", "out.wav" }))
+            << "a part-written file was left";
     }
 }
 
@@ -493,21 +619,13 @@ TEST (OskraRender, HearsThePlugInsTheUserHasScanned)
     const auto state = gainState (*description, 0.5f);
     ASSERT_TRUE (state.isNotEmpty());
 
-    const auto session =
-        writeSession (folder,
-                      [&] (juce::ValueTree& object)
-                      {
-                          juce::ValueTree chain (TreeKeys::fxChain);
-                          juce::ValueTree effect (TreeKeys::effect);
-                          effect.setProperty (TreeKeys::fxSlotUuid, juce::String::repeatedString ("c", 32), nullptr);
-                          effect.setProperty (TreeKeys::effectType, (int) EffectType::Plugin, nullptr);
-                          effect.setProperty (TreeKeys::enabled, true, nullptr);
-                          effect.setProperty (TreeKeys::pluginId, description->createIdentifierString(), nullptr);
-                          effect.setProperty (TreeKeys::pluginName, description->name, nullptr);
-                          effect.setProperty (TreeKeys::pluginState, state, nullptr);
-                          chain.appendChild (effect, nullptr);
-                          object.appendChild (chain, nullptr);
-                      });
+    const auto session = writeSession (folder,
+                                       [&] (juce::ValueTree& object)
+                                       {
+                                           juce::ValueTree chain (TreeKeys::fxChain);
+                                           chain.appendChild (pluginEffect (*description, state), nullptr);
+                                           object.appendChild (chain, nullptr);
+                                       });
 
     const auto levelFor = [&] (const juce::File& userHome)
     {
@@ -521,4 +639,62 @@ TEST (OskraRender, HearsThePlugInsTheUserHasScanned)
     const double withPlugIn = levelFor (home);
     EXPECT_GT (withoutPlugIn, 0.01);
     EXPECT_NEAR (withPlugIn / withoutPlugIn, 0.5, 0.01);
+}
+
+// A hosted plug-in runs at the render's rate, whatever rate made its stored
+// state: Debian's ZamDelay set to 160 ms echoes a click 160 ms later at every
+// rate, with its saved state and without it (its time then comes from the
+// session's exposed parameter).
+TEST (OskraRender, PlugInsRunAtTheRenderRate)
+{
+    const juce::File zamDelay ("/usr/lib/vst3/ZamDelay.vst3");
+    ASSERT_TRUE (zamDelay.isDirectory()) << "Debian's zam-plugins are installed";
+    TempFolder folder;
+    const auto home = folder / "home";
+    const auto description = scanInto (home, folder, zamDelay);
+    ASSERT_NE (description, nullptr);
+
+    // Its state as the program saves it, made at 48 kHz: the delay at its 160 ms.
+    const auto savedState = stateSavedAt48k (*description);
+    ASSERT_TRUE (savedState.isNotEmpty());
+
+    // A click a quarter of a second into each second, from the middle of the room.
+    const auto click = folder / "click.wav";
+    ASSERT_TRUE (TestSignals::writeWav (click, TestSignals::impulse (1, 48000, 12000), 48000.0));
+
+    // The delay's time (parameter 4, 1 to 8000 ms) as the session stores it.
+    constexpr double delayMs = 160.0;
+
+    for (const bool withState : { true, false })
+    {
+        const auto session =
+            writeSession (folder,
+                          [&] (juce::ValueTree& object)
+                          {
+                              object.setProperty (TreeKeys::audioFile, click.getFullPathName(), nullptr);
+                              object.setProperty (TreeKeys::posX, 0.5, nullptr);
+                              juce::ValueTree chain (TreeKeys::fxChain);
+                              chain.appendChild (pluginEffect (*description, withState ? savedState : juce::String(),
+                                                               { { 4.0, delayMs, 1.0, 8000.0 } }),
+                                                 nullptr);
+                              object.appendChild (chain, nullptr);
+                          });
+
+        for (const double rate : { 44100.0, 48000.0, 96000.0 })
+        {
+            SCOPED_TRACE ((withState ? "with its state at " : "without a state at ") + juce::String (rate));
+            const auto out = folder / "out.wav";
+            const auto result = runRenderer (
+                { session.getFullPathName(), out.getFullPathName(), "--seconds", "0.7", "--rate", juce::String (rate) }, home);
+            ASSERT_EQ (result.exitCode, 0) << result.output;
+            EXPECT_FALSE (result.output.contains ("mismatch")) << result.output;
+
+            const auto audio = TestSignals::readAudioFile (out);
+            const int quarter = (int) (rate / 4);
+            const int direct = SignalMeasure::peakPosition (audio, 0, quarter - (int) (rate / 100), (int) (rate / 50));
+            const int echo = SignalMeasure::peakPosition (audio, 0, direct + (int) (rate / 50), (int) (rate * 0.3));
+            EXPECT_NEAR (direct, quarter, rate / 1000) << "the click itself";
+            EXPECT_NEAR ((echo - direct) / rate * 1000.0, delayMs, 1.0) << "samples: " << echo - direct;
+        }
+    }
 }

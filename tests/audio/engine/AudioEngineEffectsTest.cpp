@@ -16,7 +16,8 @@ juce::String slotOf (const juce::ValueTree& effect) { return effect[TreeKeys::fx
 // An engine that can host the fake plug-in.
 struct HostingHarness : EngineHarness
 {
-    HostingHarness()
+    explicit HostingHarness (double rate = 48000.0, int size = 512)
+        : EngineHarness (rate, size)
     {
         formats.addFormat (new FakePluginFormat());
         known.addType (FakePluginFormat::description());
@@ -151,6 +152,53 @@ TEST (AudioEngineEffects, PluginStatesAreCapturedAndRestored)
     h.engine->setCurrentSpace (h.space());
     EXPECT_EQ (h.engine->findEffectProcessor (uuidOf (looper), false, slotOf (onObject))->getParameters()[0]->getValue(), 0.125f);
     EXPECT_EQ (h.engine->findEffectProcessor ({}, true, slotOf (onSpace))->getParameters()[0]->getValue(), 0.375f);
+}
+
+// Every plug-in runs at the device's rate and block size: one built before
+// the device starts, one added while it runs (which restores its stored state
+// at that rate), in an object's chain and the Space's, and all of them again
+// when the device starts anew at other settings.
+TEST (AudioEngineEffects, PluginsRunAtTheDevicesRateAndBlockSize)
+{
+    HostingHarness h (96000.0, 256);
+    auto looper = h.add (h.makeDcLooper (0.05f, 0.5f));
+    auto early = HostingHarness::addPlugin (looper, 0.0, 0.0, 1.0);
+    auto onSpace = HostingHarness::addPlugin (h.space(), 0.0, 0.0, 1.0);
+    h.start();
+
+    const auto plugin = [&] (const juce::ValueTree& effect)
+    {
+        const bool spaceChain = effect.getParent().getParent() == h.space();
+        auto* found = dynamic_cast<FakePluginInstance*> (
+            h.engine->findEffectProcessor (spaceChain ? juce::String() : uuidOf (looper), spaceChain, slotOf (effect)));
+        EXPECT_NE (found, nullptr);
+        return found;
+    };
+
+    h.engine->captureAudioPluginStates();
+    auto late = early.createCopy();
+    late.setProperty (TreeKeys::fxSlotUuid, juce::Uuid().toDashedString().removeCharacters ("-"), nullptr);
+    ASSERT_TRUE (late[TreeKeys::pluginState].toString().isNotEmpty());
+    looper.getChildWithName (TreeKeys::fxChain).appendChild (late, nullptr);
+
+    for (const auto& effect : { early, onSpace, late })
+    {
+        ASSERT_NE (plugin (effect), nullptr);
+        EXPECT_EQ (plugin (effect)->getRunningRate(), 96000.0);
+        EXPECT_EQ (plugin (effect)->getRunningBlockSize(), 256);
+    }
+
+    EXPECT_EQ (plugin (late)->getRateAtStateRestore(), 96000.0) << "the stored state is restored at the rate it will run at";
+
+    h.engine->audioDeviceStopped();
+    h.device = std::make_unique<OfflineAudioDevice> (44100.0, 128);
+    h.engine->audioDeviceAboutToStart (h.device.get());
+
+    for (const auto& effect : { early, onSpace, late })
+    {
+        EXPECT_EQ (plugin (effect)->getRunningRate(), 44100.0);
+        EXPECT_EQ (plugin (effect)->getRunningBlockSize(), 128);
+    }
 }
 
 // Reordering moves the running effects: a plug-in keeps its instance (and

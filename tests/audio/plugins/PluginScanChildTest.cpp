@@ -100,23 +100,48 @@ TEST (PluginScanChild, KeepsAPathWithSpacesAndAccentsIntact)
     expectOnePlugin ({ "renamed", plugin, 2, 2 }, result);
 }
 
-TEST (PluginScanChild, APathWithoutAPluginGivesAnEmptyResult)
+// A file that holds no plug-in gives a result without one, which says why.
+TEST (PluginScanChild, APathWithoutAPluginGivesAnEmptyResultThatSaysWhy)
 {
     TempFolder temp;
-    (temp / "Empty.vst3").createDirectory();
     (temp / "notes.txt").replaceWithText ("not a plug-in");
+    (temp / "Flat.vst3").replaceWithText ("a file named like a bundle");
+    juce::MemoryBlock randomBytes (8192);
+    juce::Random (7).fillBitsRandomly (randomBytes.getData(), randomBytes.getSize());
+    const juce::MemoryBlock text ("this is not a library\n", 22);
+    juce::MemoryBlock notAPlugin;
+    ASSERT_TRUE (juce::File ("/usr/lib/x86_64-linux-gnu/libz.so.1").loadFileAsData (notAPlugin));
 
-    for (const auto& path : { temp / "Empty.vst3", temp / "notes.txt", temp / "Missing.vst3" })
+    struct Case
     {
-        SCOPED_TRACE (path.getFullPathName());
+        juce::File path;
+        const char* reason;
+    };
+    const Case cases[] = {
+        { TestPlugins::makeBundleHolding (temp.getFile(), "Empty", nullptr),
+          "its library Contents/x86_64-linux/Empty.so is missing" },
+        { TestPlugins::makeBundleHolding (temp.getFile(), "Noise", &randomBytes),
+          "its library cannot be loaded: invalid ELF header" },
+        { TestPlugins::makeBundleHolding (temp.getFile(), "Text", &text), "its library cannot be loaded: file too short" },
+        { TestPlugins::makeBundleHolding (temp.getFile(), "Zlib", &notAPlugin),
+          "its library has no VST3 entry point (GetPluginFactory)" },
+        { temp / "notes.txt", "it is a file, not a VST3 bundle folder" },
+        { temp / "Flat.vst3", "it is a file, not a VST3 bundle folder" },
+        { temp / "Missing.vst3", "it does not exist" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.path.getFullPathName());
         const auto result = temp / "result.xml";
         result.deleteFile();
-        const auto run = runChild (scanCommand ("VST3", path.getFullPathName(), result));
+        const auto run = runChild (scanCommand ("VST3", c.path.getFullPathName(), result));
         EXPECT_EQ (run.exitCode, 0) << run.output;
         const auto root = readResult (result);
         ASSERT_NE (root, nullptr);
         EXPECT_EQ (root->getTagName(), "PLUGINS");
         EXPECT_EQ (root->getNumChildElements(), 0);
+        EXPECT_EQ (root->getStringAttribute ("failure"), c.reason);
     }
 }
 
@@ -175,6 +200,7 @@ TEST (PluginScanChild, APluginThatCrashesLeavesNoResult)
     const auto result = temp / "result.xml";
     const auto run = runChild (scanCommand ("VST3", TestPlugins::bundle ("Crash").getFullPathName(), result));
     EXPECT_NE (run.exitCode, -1) << "the child ends";
+    EXPECT_GT (run.exitCode, 128) << "a child that crashed must not look like one that succeeded\n" << run.output;
     EXPECT_FALSE (PluginScanProtocol::readResultFile (result).has_value());
 }
 } // namespace

@@ -170,6 +170,9 @@ TEST_F (PluginScanConcurrency, PluginsThatCrashOrHangAreBlacklistedAndTheOthersL
     // A plug-in that floods its output is not stalled by it, so it is listed.
     EXPECT_EQ (listedFiles (*manager), pathsOf ({ gain, mono, flood }));
     EXPECT_EQ (blacklist (*manager), pathsOf ({ crash, hang }));
+    EXPECT_EQ (manager->getFailureReason (crash.getFullPathName()), "it crashed while loading");
+    EXPECT_EQ (manager->getFailureReason (hang.getFullPathName()), "it was still loading after 4 s");
+    EXPECT_EQ (manager->getFailureReason (gain.getFullPathName()), "");
 
     EXPECT_EQ (recorder.events, juce::StringArray ({ "finished", "callback" }));
     EXPECT_TRUE (recorder.names.contains ("OskraTestHang")) << recorder.names.joinIntoString (", ");
@@ -177,6 +180,52 @@ TEST_F (PluginScanConcurrency, PluginsThatCrashOrHangAreBlacklistedAndTheOthersL
 
     // The hanging child was killed and reaped: nothing is left behind.
     EXPECT_EQ (childProcessesOfThisTest(), std::vector<std::string>());
+}
+
+// Bundles that hold no plug-in (a library of random bytes, a text named as the
+// library, no library at all) are blacklisted like the ones that crash, each
+// with the reason; the reasons are kept with the list, and a rescan of a
+// mended bundle drops its entry.
+TEST_F (PluginScanConcurrency, BrokenBundlesAreBlacklistedWithTheReason)
+{
+    juce::MemoryBlock randomBytes (8192);
+    juce::Random (11).fillBitsRandomly (randomBytes.getData(), randomBytes.getSize());
+    const juce::MemoryBlock text ("this is not a library\n", 22);
+    const auto noise = TestPlugins::makeBundleHolding (pluginFolder, "Noise", &randomBytes);
+    const auto named = TestPlugins::makeBundleHolding (pluginFolder, "Named", &text);
+    const auto hollow = TestPlugins::makeBundleHolding (pluginFolder, "Hollow", nullptr);
+    const auto good = pluginFolder.getChildFile ("ZamComp.vst3");
+    ASSERT_TRUE (systemPluginFolder.getChildFile ("ZamComp.vst3").createSymbolicLink (good, true));
+
+    ASSERT_TRUE (scan (*manager));
+    EXPECT_EQ (listedFiles (*manager), pathsOf ({ good }));
+    EXPECT_EQ (blacklist (*manager), pathsOf ({ noise, named, hollow }));
+
+    const auto expectReasons = [&] (PluginManager& m)
+    {
+        EXPECT_EQ (m.getFailureReason (noise.getFullPathName()), "its library cannot be loaded: invalid ELF header");
+        EXPECT_EQ (m.getFailureReason (named.getFullPathName()), "its library cannot be loaded: file too short");
+        EXPECT_EQ (m.getFailureReason (hollow.getFullPathName()), "its library Contents/x86_64-linux/Hollow.so is missing");
+    };
+    expectReasons (*manager);
+
+    // The reasons come back with the list after a restart.
+    manager->savePluginList (settings.get());
+    ASSERT_TRUE (settings->save());
+    manager.reset();
+    settings = openSettings();
+    manager = makeManager (30000);
+    manager->loadSettings (settings.get());
+    EXPECT_EQ (blacklist (*manager), pathsOf ({ noise, named, hollow }));
+    expectReasons (*manager);
+
+    // One gets its library; the next scan lists it, and no reason is left for it.
+    ASSERT_TRUE (systemPluginFolder.getChildFile ("ZamEQ2.vst3/Contents/x86_64-linux/ZamEQ2.so")
+                     .createSymbolicLink (hollow.getChildFile ("Contents/x86_64-linux/Hollow.so"), true));
+    ASSERT_TRUE (scan (*manager));
+    EXPECT_EQ (listedFiles (*manager), pathsOf ({ good, hollow }));
+    EXPECT_EQ (blacklist (*manager), pathsOf ({ noise, named }));
+    EXPECT_EQ (manager->getFailureReason (hollow.getFullPathName()), "");
 }
 
 TEST_F (PluginScanConcurrency, ARescanTriesBlacklistedFilesAgain)

@@ -99,6 +99,7 @@ TEST (PluginScanProtocol, AcceptsOnlyAPluginsDocument)
         const char* what;
         const char* content; // nullptr: no file
         int pluginsFound;    // -1: refused
+        const char* failure = "";
     };
     const Case cases[] = {
         { "no file", nullptr, -1 },
@@ -107,6 +108,7 @@ TEST (PluginScanProtocol, AcceptsOnlyAPluginsDocument)
         { "cut off in the middle", "<?xml version=\"1.0\"?>\r\n<PLUGINS>\r\n  <PLUGIN name=\"Ve", -1 },
         { "another root", "<KNOWNPLUGINS/>", -1 },
         { "no plug-in", "<PLUGINS/>", 0 },
+        { "no plug-in, and why", "<PLUGINS failure=\"its library is missing\"/>", 0, "its library is missing" },
         { "root tag in other capitals", "<plugins>@</plugins>", 1 },
         { "one plug-in among other elements", "<PLUGINS><NOTE/>@<OTHER name=\"x\"/></PLUGINS>", 1 },
     };
@@ -128,10 +130,11 @@ TEST (PluginScanProtocol, AcceptsOnlyAPluginsDocument)
             continue;
         }
         ASSERT_TRUE (found.has_value());
-        ASSERT_EQ (found->size(), c.pluginsFound);
+        ASSERT_EQ (found->plugins.size(), c.pluginsFound);
+        EXPECT_EQ (found->failure, c.failure);
         if (c.pluginsFound > 0)
         {
-            EXPECT_TRUE (found->getReference (0).isDuplicateOf (description));
+            EXPECT_TRUE (found->plugins.getReference (0).isDuplicateOf (description));
         }
     }
 }
@@ -158,9 +161,17 @@ TEST (PluginScanProtocol, TheResultFileIsUtf8WithCrLfAndNoByteOrderMark)
 
     const auto readBack = PluginScanProtocol::readResultFile (file);
     ASSERT_TRUE (readBack.has_value());
-    ASSERT_EQ (readBack->size(), 1);
-    EXPECT_EQ (readBack->getReference (0).name, description->name);
-    EXPECT_EQ (readBack->getReference (0).fileOrIdentifier, description->fileOrIdentifier);
+    ASSERT_EQ (readBack->plugins.size(), 1);
+    EXPECT_EQ (readBack->plugins.getReference (0).name, description->name);
+    EXPECT_EQ (readBack->plugins.getReference (0).fileOrIdentifier, description->fileOrIdentifier);
+
+    // Why nothing was found goes through whole, accents, quotes and all.
+    const juce::String why = juce::CharPointer_UTF8 ("its library \"Hall\" cannot be loaded: <r\xc3\xa4tselhaft> & more");
+    ASSERT_TRUE (PluginScanProtocol::writeResultFile (file, {}, why));
+    const auto failed = PluginScanProtocol::readResultFile (file);
+    ASSERT_TRUE (failed.has_value());
+    EXPECT_TRUE (failed->plugins.isEmpty());
+    EXPECT_EQ (failed->failure, why);
 }
 
 TEST (PluginScanProtocol, AResultThatCannotBeWrittenIsReported)

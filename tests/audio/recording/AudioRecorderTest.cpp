@@ -7,6 +7,7 @@
 
 #include "support/AllocationCounter.h"
 #include "support/FileContents.h"
+#include "support/ScopedFileSizeLimit.h"
 #include "support/TempFolder.h"
 #include "support/TestSignals.h"
 
@@ -292,6 +293,54 @@ TEST_F (AudioRecorderMix, DeviceStopEndsTheTakeWithItsRateAndTellsTheNextStop)
     EXPECT_TRUE (recorder->stop().warning.isEmpty());
 }
 
+// A take cut short by a crash or a power cut, before its files were closed:
+// each file reads up to its last second, because the header's sizes follow the
+// file while it grows. Read here while the recorder still holds the files open,
+// which is how a killed program leaves them.
+TEST_F (AudioRecorderMix, AnUnfinishedTakeReadsUpToItsLastSecond)
+{
+    const juce::String lead{ "aaaaaaaa1111" }, quiet{ "bbbbbbbb2222" };
+    // A second and a quarter at 48 kHz, all of it at once (it fits the queues).
+    const auto signal = TestSignals::noise (2, 60000, 0.5f, 11);
+
+    for (const bool stems : { false, true })
+    {
+        SCOPED_TRACE (stems ? "stems" : "mix");
+        juce::String error;
+        ASSERT_TRUE (recorder->start (stems, 48000.0, { { lead, "Lead" }, { quiet, "Quiet" } }, error)) << error;
+        const auto folder = recorder->getTakeFolder();
+
+        recorder->writeMix (signal, signal.getNumSamples());
+        recorder->writeStem (lead, signal, signal.getNumSamples());
+        recorder->writeSilenceForOtherStems (signal.getNumSamples());
+
+        const auto files = stems ? juce::StringArray ("Lead.wav", "Quiet.wav") : juce::StringArray ("Mix.wav");
+        const auto deadline = juce::Time::getMillisecondCounter() + 5000u;
+
+        for (const auto& name : files)
+        {
+            WavContents wav;
+
+            while ((wav = readWav (folder.getChildFile (name))).samples.getNumSamples() < signal.getNumSamples()
+                   && juce::Time::getMillisecondCounter() < deadline)
+                juce::Thread::sleep (20);
+
+            SCOPED_TRACE (name);
+            EXPECT_EQ (wav.sampleRate, 48000.0);
+            ASSERT_EQ (wav.samples.getNumSamples(), signal.getNumSamples()) << "the header does not follow the file";
+
+            if (name != "Quiet.wav")
+            {
+                EXPECT_LE (largestDifference (wav.samples, 1, signal, 1), oneStep);
+            }
+        }
+
+        const auto result = recorder->stop();
+        EXPECT_TRUE (result.warning.isEmpty()) << result.warning;
+        EXPECT_EQ (readWav (folder.getChildFile (files[0])).samples.getNumSamples(), signal.getNumSamples());
+    }
+}
+
 TEST_F (AudioRecorderMix, AudioThreadCallsDoNotAllocate)
 {
     OSKRA_SKIP_WITHOUT_ALLOCATION_COUNTER();
@@ -329,8 +378,12 @@ TEST_F (AudioRecorderStems, FileNamesFollowTheObjectNames)
     {
         const char* what;
         std::vector<AudioRecorder::StemSource> objects;
-        std::vector<const char*> files;
+        std::vector<juce::String> files;
     };
+
+    // A file name holds at most 255 bytes; this character takes 3 of them.
+    const auto n = [] (int count) { return juce::String::repeatedString ("n", count); };
+    const auto cjk = [] (int count) { return juce::String::repeatedString (juce::CharPointer_UTF8 ("\xe9\x9f\xb3"), count); };
 
     const Case cases[] = {
         { "distinct names", { { "aaaaaaaa1111", "Kick" }, { "bbbbbbbb2222", "Snare" } }, { "Kick.wav", "Snare.wav" } },
@@ -351,6 +404,14 @@ TEST_F (AudioRecorderStems, FileNamesFollowTheObjectNames)
         { "a name that looks like a path stays inside the take folder",
           { { "aaaaaaaa1111", "../../escape" } },
           { ".._.._escape.wav" } },
+        { "a name longer than a file name can be is shortened", { { "aaaaaaaa1111", n (300) } }, { n (251) + ".wav" } },
+        { "a long name is cut between its characters", { { "aaaaaaaa1111", cjk (100) } }, { cjk (83) + ".wav" } },
+        { "long names that meet once shortened stay apart",
+          { { "aaaaaaaa1111", n (300) + "A" }, { "bbbbbbbb2222", n (300) + "B" } },
+          { n (242) + "_bbbbbbbb.wav", n (251) + ".wav" } },
+        { "a repeated long name keeps the start of each uuid",
+          { { "aaaaaaaa1111", cjk (100) }, { "bbbbbbbb2222", cjk (100) } },
+          { cjk (80) + "_aaaaaaaa.wav", cjk (80) + "_bbbbbbbb.wav" } },
     };
 
     for (const auto& c : cases)
@@ -362,7 +423,7 @@ TEST_F (AudioRecorderStems, FileNamesFollowTheObjectNames)
         const auto folder = recorder->stop().folder;
 
         juce::StringArray expected;
-        for (auto* file : c.files)
+        for (const auto& file : c.files)
             expected.add (file);
 
         EXPECT_EQ (fileNamesIn (folder), expected);
@@ -516,17 +577,63 @@ TEST_F (AudioRecorderFailures, FolderThatCannotBeMadeIsReportedWithItsPath)
 
 TEST_F (AudioRecorderFailures, StemFileThatCannotBeMadeLeavesNothingBehind)
 {
-    // Longer than any file name the file system accepts.
-    const auto longName = juce::String::repeatedString ("n", 300);
+    // Takes go into a folder so deep that the path of a file with a long name
+    // in it is longer than any path the system takes (4096 bytes); a short
+    // name still fits.
+    auto deep = temp.getFile();
+
+    while (deep.getFullPathName().length() < 3880)
+        deep =
+            deep.getChildFile (juce::String::repeatedString ("d", juce::jlimit (1, 200, 3880 - deep.getFullPathName().length())));
+
+    ASSERT_TRUE (deep.createDirectory().wasOk());
+    settings->setValue (AudioRecorder::recordingDirKey, deep.getFullPathName());
+    const auto longName = "Snare" + juce::String::repeatedString ("s", 200);
+
     juce::String error;
     EXPECT_FALSE (recorder->start (true, 48000.0, { { "aaaaaaaa1111", "Kick" }, { "bbbbbbbb2222", longName } }, error));
     EXPECT_EQ (error, "Could not create file: " + longName + ".wav");
     EXPECT_FALSE (recorder->isRecording());
-    EXPECT_TRUE (fileNamesIn (recordings).isEmpty());
+    EXPECT_TRUE (fileNamesIn (deep).isEmpty());
 
     // The recorder is usable again at once.
     ASSERT_TRUE (recorder->start (true, 48000.0, { { "aaaaaaaa1111", "Kick" } }, error)) << error;
     EXPECT_EQ (fileNamesIn (recorder->stop().folder), juce::StringArray ("Kick.wav"));
+}
+
+// A disk that fills during a take: the files are cut, and the take must not
+// end as if nothing happened. The size limit makes every write past it fail as
+// on a full disk; these takes are short enough that the cut falls in the last
+// bytes written when the files are closed, which no write call sees fail.
+TEST_F (AudioRecorderFailures, AFileCutShortByAFullDiskIsReportedWhenTheTakeEnds)
+{
+    const juce::String lead{ "aaaaaaaa1111" }, pad{ "bbbbbbbb2222" };
+    const auto block = TestSignals::noise (2, 4000, 0.5f);
+
+    for (const bool stems : { false, true })
+    {
+        SCOPED_TRACE (stems ? "stems" : "mix");
+        juce::String error;
+        AudioRecorder::TakeResult result;
+        {
+            const ScopedFileSizeLimit limit (10000);
+            ASSERT_TRUE (limit.isActive());
+            ASSERT_TRUE (recorder->start (stems, 48000.0, { { lead, "Lead" }, { pad, "Pad" } }, error)) << error;
+            recorder->writeMix (block, block.getNumSamples());
+            recorder->writeStem (lead, block, block.getNumSamples());
+            recorder->writeSilenceForOtherStems (block.getNumSamples());
+            result = recorder->stop();
+        }
+
+        const auto files = stems ? juce::StringArray ("Lead.wav", "Pad.wav") : juce::StringArray ("Mix.wav");
+
+        for (const auto& name : files)
+        {
+            EXPECT_LE (result.folder.getChildFile (name).getSize(), 10000);
+            EXPECT_TRUE (result.warning.contains ("Could not write all of " + name + "; the disk may be full."))
+                << name << ": " << result.warning;
+        }
+    }
 }
 
 TEST_F (AudioRecorderFailures, SampleRateNoFileCanHoldIsRefused)

@@ -280,42 +280,69 @@ TEST_F (EffectsTab, SlotButtonsEditTheChainUnderModifyFxAndRebuildAfterTheClick)
 TEST_F (EffectsTab, AxisBoundSlidersFollowThePositionAndAreGivenBackWhenUnbound)
 {
     addFromMenu (1);
+    // A plug-in's parameter stored at the top of its range.
+    juce::ValueTree plugin (TreeKeys::effect);
+    plugin.setProperty (TreeKeys::fxSlotUuid, "p1", nullptr);
+    plugin.setProperty (TreeKeys::effectType, 100, nullptr);
+    plugin.setProperty (TreeKeys::pluginName, "Gone", nullptr);
+    juce::ValueTree param (TreeKeys::exposedParam);
+    param.setProperty (TreeKeys::paramIndex, 2, nullptr);
+    param.setProperty (TreeKeys::paramName, "Level", nullptr);
+    param.setProperty (TreeKeys::paramMin, 0.0, nullptr);
+    param.setProperty (TreeKeys::paramMax, 1.0, nullptr);
+    param.setProperty (TreeKeys::paramDefault, 0.25, nullptr);
+    param.setProperty (TreeKeys::paramValue, 1.0, nullptr);
+    juce::ValueTree params (TreeKeys::exposedParams);
+    params.appendChild (param, nullptr);
+    plugin.appendChild (params, nullptr);
+    chain().appendChild (plugin, nullptr);
     pump();
-    ASSERT_EQ (tab.getNumSlots(), 1);
+    ASSERT_EQ (tab.getNumSlots(), 2);
     const auto slotUuid = tab.getSlot (0)->getEffectUuid();
 
-    const auto bind = [&] (const juce::Identifier& param, int axis)
+    const auto bind = [&] (const juce::String& key, int axis)
     {
         juce::ValueTree binding (TreeKeys::axisBinding);
-        binding.setProperty (TreeKeys::bindParam, slotUuid + ":" + param.toString(), nullptr);
+        binding.setProperty (TreeKeys::bindParam, key, nullptr);
         binding.setProperty (TreeKeys::bindAxis, axis, nullptr);
         object.appendChild (binding, &undo);
     };
     undo.beginNewTransaction();
-    bind (TreeKeys::mix, 0);
-    bind (TreeKeys::delayTime, 1);
+    bind (slotUuid + ":" + TreeKeys::mix.toString(), 0);
+    bind (slotUuid + ":" + TreeKeys::delayTime.toString(), 1);
+    bind ("p1:pluginParam_2", 0);
     object.setProperty (TreeKeys::posX, 0.25, nullptr);
     object.setProperty (TreeKeys::posY, 0.5, nullptr);
     pump();
     tab.pollModulation();
 
     auto* slot = tab.getSlot (0);
+    auto* pluginSlot = tab.getSlot (1);
     EXPECT_EQ (slot->sliderLabels[2]->getText(), "Mix [X]:");
     EXPECT_EQ (slot->sliderLabels[0]->getText(), "Delay Time [Y]:");
     EXPECT_EQ (slot->sliderLabels[1]->getText(), "Feedback:");
+    EXPECT_EQ (pluginSlot->sliderLabels[0]->getText(), "Level [X]:");
     EXPECT_FALSE (slot->sliders[2]->isEnabled());
     EXPECT_TRUE (slot->sliders[1]->isEnabled());
     EXPECT_NEAR (slot->sliders[2]->getValue(), 0.25, 1.0e-6);
     EXPECT_NEAR (slot->sliders[0]->getValue(), 1.0 + 1999.0 * 0.5, 1.0e-3);
+    EXPECT_NEAR (pluginSlot->sliders[0]->getValue(), 0.25, 1.0e-6);
     EXPECT_NEAR ((double) effectAt (0)[TreeKeys::mix], 0.3, 1.0e-6) << "following the axis writes nothing";
 
-    undo.undo(); // both bindings, added in one step
+    undo.undo(); // the three bindings, added in one step
     pump();
-    ASSERT_EQ (tab.getNumSlots(), 1);
+    ASSERT_EQ (tab.getNumSlots(), 2);
     slot = tab.getSlot (0);
+    pluginSlot = tab.getSlot (1);
     EXPECT_EQ (slot->sliderLabels[2]->getText(), "Mix:");
     EXPECT_EQ (slot->sliderLabels[0]->getText(), "Delay Time:");
+    EXPECT_EQ (pluginSlot->sliderLabels[0]->getText(), "Level:");
     EXPECT_TRUE (slot->sliders[2]->isEnabled());
+    EXPECT_TRUE (pluginSlot->sliders[0]->isEnabled());
+    // Let go of their axes, the sliders show what is stored, not where the axis left them.
+    EXPECT_NEAR (slot->sliders[2]->getValue(), 0.3, 1.0e-6);
+    EXPECT_NEAR (slot->sliders[0]->getValue(), (double) effectAt (0)[TreeKeys::delayTime], 1.0e-3);
+    EXPECT_EQ (pluginSlot->sliders[0]->getValue(), 1.0);
 }
 
 TEST_F (EffectsTab, OtherChainChildrenGetNoSlotAndTheLayoutGrowsWithTheSliders)
@@ -413,11 +440,41 @@ TEST_F (EffectsTab, APluginThatCannotLoadGivesALoadErrorAndChangesNothing)
     auto* browser = dialogs.lastDialog<PluginBrowserDialog>();
     ASSERT_NE (browser, nullptr);
     ASSERT_EQ (browser->getBlacklistedFiles(), juce::StringArray ("/plugins/Crashy.vst3"));
+    EXPECT_EQ (browser->getRowDetails (browser->getFilteredPlugins().size()), "blacklisted");
     browser->getListBox().selectRow (browser->getFilteredPlugins().size());
     dialogs.warnings.clear();
     browser->confirmSelection();
     ASSERT_EQ (dialogs.warnings.size(), 1u);
     EXPECT_TRUE (dialogs.warnings[0].second.contains ("Crashy"));
+    EXPECT_FALSE (chain().isValid());
+}
+
+// A file on the blacklist of the stored list, with the reason its scan gave:
+// the browser shows the reason on its row, and choosing it says it again.
+TEST_F (EffectsTab, ABlacklistedFileShowsWhyItFailed)
+{
+    const juce::String file = "/plugins/Broken.vst3";
+    const juce::String reason = "its library cannot be loaded: invalid ELF header";
+    juce::XmlElement list ("KNOWNPLUGINS");
+    auto* entry = list.createNewChildElement ("BLACKLISTED");
+    entry->setAttribute ("id", file);
+    entry->setAttribute ("reason", reason);
+    settings.setValue ("pluginList", &list);
+    pluginManager.loadSettings (&settings);
+    ASSERT_EQ (pluginManager.getFailureReason (file), reason);
+
+    tab.showPluginBrowser();
+    auto* browser = dialogs.lastDialog<PluginBrowserDialog>();
+    ASSERT_NE (browser, nullptr);
+    ASSERT_EQ (browser->getBlacklistedFiles(), juce::StringArray (file));
+    const int row = browser->getFilteredPlugins().size();
+    EXPECT_EQ (browser->getRowDetails (row), "blacklisted: " + reason);
+    EXPECT_EQ (browser->getTooltipForRow (row), "blacklisted: " + reason);
+
+    browser->getListBox().selectRow (row);
+    browser->confirmSelection();
+    ASSERT_EQ (dialogs.warnings.size(), 1u);
+    EXPECT_EQ (dialogs.warnings[0].second, "Broken: It failed the plug-in scan (" + reason + ") and is blacklisted.");
     EXPECT_FALSE (chain().isValid());
 }
 

@@ -1,5 +1,6 @@
 #include "app/KivrenLookAndFeel.h"
 #include "inspector/widgets/CollapsibleSectionHeader.h"
+#include "inspector/widgets/ParameterLabel.h"
 #include "inspector/widgets/RightClickableSlider.h"
 #include "inspector/widgets/StepButton.h"
 #include "inspector/widgets/TransportIconButton.h"
@@ -137,5 +138,51 @@ TEST (ProgramLook, TextOnlyButtonsAndModulationHalos)
     EXPECT_NEAR (inHalo.getFloatAlpha(), 0.45f, 0.03f);
     EXPECT_GT (inHalo.getBlue(), inHalo.getRed());
     EXPECT_EQ (haloed.getPixelAt (cx, cy - 12).getAlpha(), 0);
+}
+// The inspector's label column is 70 px wide, the effect slots' 80 px.
+TEST (InspectorWidgets, ALabelTooNarrowForItsBindingShowsTheTagWholeOnASecondLine)
+{
+    KivrenLookAndFeel look;
+    struct Case
+    {
+        const char* text;
+        int width;
+        const char* firstLine;
+        const char* secondLine;
+    };
+    const Case cases[] = {
+        { "Density:", 70, "Density:", nullptr },
+        { "Pan [X]:", 70, "Pan [X]:", nullptr },
+        { "Grain Size [X]:", 70, "Grain Size", "[X]:" },
+        { "Elevation [Z] CC:127:", 70, "Elevation", "[Z] CC:127:" },
+        { "Output Level Trim [Y]:", 80, "Output Level Trim", "[Y]:" },
+    };
+    for (auto& k : cases)
+    {
+        SCOPED_TRACE (k.text);
+        ParameterLabel label (k.text);
+        label.setLookAndFeel (&look);
+        label.setSize (k.width, 28);
+
+        const auto lines = label.layOutLines();
+        ASSERT_EQ (lines.size(), k.secondLine != nullptr ? 2u : 1u);
+        EXPECT_EQ (lines[0].text, k.firstLine);
+        if (k.secondLine != nullptr)
+        {
+            // The tag is never cut: it fits at the squeeze any label may take.
+            EXPECT_EQ (lines[1].text, k.secondLine);
+            EXPECT_LE (lines[1].font.getStringWidthFloat (lines[1].text) * juce::Font::getDefaultMinimumHorizontalScaleFactor(),
+                       lines[1].area.getWidth());
+        }
+
+        // Two lines take the label's height: the name starts near its top.
+        const auto image = draw (label);
+        bool inkNearTop = false;
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < k.width; ++x)
+                inkNearTop = inkNearTop || image.getPixelAt (x, y).getAlpha() > 0;
+        EXPECT_EQ (inkNearTop, k.secondLine != nullptr);
+        label.setLookAndFeel (nullptr);
+    }
 }
 } // namespace

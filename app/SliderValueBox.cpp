@@ -1,0 +1,43 @@
+#include "app/SliderValueBox.h"
+
+SliderValueBox::SliderValueBox (juce::Slider& owner)
+    : juce::Label ({}, {})
+    , slider (owner)
+{
+}
+
+bool SliderValueBox::holdsNumber (const juce::Slider& slider, const juce::String& text)
+{
+    if (slider.valueFromTextFunction != nullptr)
+        return true;
+
+    // The same trimming the slider does before it reads the number.
+    auto t = text.trimStart();
+    const auto suffix = slider.getTextValueSuffix();
+    if (suffix.isNotEmpty() && t.endsWith (suffix))
+        t = t.dropLastCharacters (suffix.length());
+    while (t.startsWithChar ('+'))
+        t = t.substring (1).trimStart();
+    return t.initialSectionContainingOnly ("0123456789.,-").containsAnyOf ("0123456789");
+}
+
+std::unique_ptr<juce::AccessibilityHandler> SliderValueBox::createAccessibilityHandler()
+{
+    // The slider speaks for its value.
+    return createIgnoredAccessibilityHandler (*this);
+}
+
+void SliderValueBox::textEditorReturnKeyPressed (juce::TextEditor& editor)
+{
+    if (holdsNumber (slider, editor.getText()))
+        juce::Label::textEditorReturnKeyPressed (editor);
+    else
+        textEditorEscapeKeyPressed (editor);
+}
+
+void SliderValueBox::editorAboutToBeHidden (juce::TextEditor* editor)
+{
+    if (editor != nullptr && !holdsNumber (slider, editor->getText()))
+        editor->setText (getText(), false);
+    juce::Label::editorAboutToBeHidden (editor);
+}

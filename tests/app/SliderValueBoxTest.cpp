@@ -1,0 +1,179 @@
+#include "app/KivrenLookAndFeel.h"
+#include "app/SpaceSwitcher.h"
+#include "inspector/LFOEditorCallout.h"
+#include "inspector/ObjectInspector.h"
+#include "model/DefaultNodes.h"
+#include "model/ModelTypes.h"
+#include "model/TreeKeys.h"
+#include "support/EngineHarness.h"
+
+#include <gtest/gtest.h>
+
+// The value boxes of the program's sliders, typed into as the user does, with
+// the program's look-and-feel: text that holds no number changes nothing.
+namespace
+{
+void letValueBoxMessagesArrive() { juce::MessageManager::getInstance()->runDispatchLoopUntil (30); }
+
+juce::Label* valueBoxOf (juce::Slider& slider)
+{
+    for (auto* child : slider.getChildren())
+        if (auto* box = dynamic_cast<juce::Label*> (child))
+            return box;
+    return nullptr;
+}
+
+// Opens the slider's value box, replaces its text and presses Return, or
+// leaves the box closed from outside (as a wheel turn over the slider does).
+void typeInto (juce::Slider& slider, const juce::String& text, bool pressReturn = true)
+{
+    auto* box = valueBoxOf (slider);
+    ASSERT_NE (box, nullptr);
+    box->showEditor();
+    auto* editor = box->getCurrentTextEditor();
+    ASSERT_NE (editor, nullptr);
+    editor->setText (text, false);
+    if (pressReturn)
+        editor->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    else
+        box->hideEditor (false);
+    letValueBoxMessagesArrive();
+}
+
+class SliderValueBoxes : public ::testing::Test
+{
+protected:
+    SliderValueBoxes()
+    {
+        juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+
+        sequencer = createDefaultSpaceObject ("Steps", (int) ObjectType::StepSequencer);
+        sequencer.setProperty (TreeKeys::numSteps, 8, nullptr);
+        sequencer.setProperty (TreeKeys::stepPattern, "10101010", nullptr);
+        sequencer.setProperty (TreeKeys::stepPitches, "0,2,4,5,7,9,11,0", nullptr);
+        sequencer.setProperty (TreeKeys::gain, 0.8, nullptr);
+        EngineHarness::addEffect (sequencer, 0);
+        lfo = EngineHarness::addLfo (sequencer, "gain", 2.0f, 0.5f);
+        harness.add (sequencer);
+        harness.space().setProperty (TreeKeys::backgroundOpacity, 0.4, nullptr);
+
+        inspector = std::make_unique<ObjectInspector> (harness.composition, selection);
+        inspector->setSize (280, 1600);
+        lfoEditor = std::make_unique<LFOEditorCallout> (lfo, &harness.undo);
+        switcher = std::make_unique<SpaceSwitcher> (harness.composition, *harness.engine);
+        switcher->setSize (1280, 36);
+        harness.engine->setCrossfadeTime (2.5f);
+        switcher->getCrossfadeSlider().setValue (2.5, juce::dontSendNotification);
+    }
+
+    ~SliderValueBoxes() override
+    {
+        switcher.reset();
+        lfoEditor.reset();
+        inspector.reset();
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    }
+
+    KivrenLookAndFeel lookAndFeel;
+    EngineHarness harness;
+    SelectionManager selection;
+    juce::ValueTree sequencer, lfo;
+    std::unique_ptr<ObjectInspector> inspector;
+    std::unique_ptr<LFOEditorCallout> lfoEditor;
+    std::unique_ptr<SpaceSwitcher> switcher;
+};
+
+TEST_F (SliderValueBoxes, TextThatIsNotANumberKeepsTheValueInEveryBox)
+{
+    selection.selectOnly (sequencer[TreeKeys::uuid].toString());
+    auto& c = inspector->getContent();
+    c.zSlider.setValue (0.25, juce::dontSendNotification); // so that 0 would show
+    sequencer.setProperty (TreeKeys::posZ, 0.25, nullptr);
+    inspector->buttonClicked (&inspector->getEffectsTab());
+    letValueBoxMessagesArrive();
+    auto& page = inspector->getEffectsPage();
+    ASSERT_EQ (page.getNumSlots(), 1);
+
+    struct Case
+    {
+        const char* box;
+        juce::Slider& slider;
+        const char* text;
+        bool pressReturn = true;
+    };
+    const Case cases[] = {
+        { "Gain", c.gainSlider, "abc" },
+        { "Gain closed from outside", c.gainSlider, "abc", false },
+        { "X", c.xSlider, "" },
+        { "Z", c.zSlider, "nan" },
+        { "Steps", c.stepsSlider, "abc" },
+        { "Tempo", c.tempoSlider, " BPM" },
+        { "Attack", c.attackSlider, "-" },
+        { "LFO rate", lfoEditor->getRateSlider(), "fast" },
+        { "LFO depth", lfoEditor->getDepthSlider(), "   " },
+        { "effect slot", *page.getSlot (0)->sliders[0], "inf" },
+        { "crossfade", switcher->getCrossfadeSlider(), "abc" },
+    };
+
+    for (auto& k : cases)
+    {
+        SCOPED_TRACE (k.box);
+        harness.undo.clearUndoHistory();
+        const auto document = harness.composition.getTree().createCopy();
+        const auto value = k.slider.getValue();
+
+        typeInto (k.slider, k.text, k.pressReturn);
+
+        EXPECT_EQ (k.slider.getValue(), value);
+        EXPECT_EQ (valueBoxOf (k.slider)->getText(), k.slider.getTextFromValue (value));
+        EXPECT_TRUE (harness.composition.getTree().isEquivalentTo (document));
+        EXPECT_FALSE (harness.undo.canUndo());
+    }
+    EXPECT_FLOAT_EQ (harness.engine->getCrossfadeTime(), 2.5f);
+    EXPECT_EQ (sequencer[TreeKeys::stepPattern].toString(), "10101010");
+
+    // The Space form's background opacity.
+    selection.clear();
+    ASSERT_TRUE (inspector->isShowingSpaceForm());
+    const auto opacity = harness.space()[TreeKeys::backgroundOpacity];
+    typeInto (c.opacitySlider, "half");
+    EXPECT_EQ (c.opacitySlider.getValue(), 40.0);
+    EXPECT_EQ (harness.space()[TreeKeys::backgroundOpacity], opacity);
+}
+
+TEST_F (SliderValueBoxes, NumbersStillGoInWithTheirSuffixAndAreClampedToTheRange)
+{
+    selection.selectOnly (sequencer[TreeKeys::uuid].toString());
+    auto& c = inspector->getContent();
+
+    struct Case
+    {
+        juce::Slider& slider;
+        const char* text;
+        juce::Identifier key;
+        double stored;
+    };
+    const Case cases[] = {
+        { c.gainSlider, "5", TreeKeys::gain, 2.0 },
+        { c.gainSlider, "+0.5", TreeKeys::gain, 0.5 },
+        { c.tempoSlider, "150 BPM", TreeKeys::seqTempo, 150.0 },
+        { c.tempoSlider, "90", TreeKeys::seqTempo, 90.0 },
+        { c.xSlider, "-3", TreeKeys::posX, 0.0 },
+        { c.stepsSlider, "4", TreeKeys::numSteps, 4.0 },
+    };
+    for (auto& k : cases)
+    {
+        SCOPED_TRACE (k.text);
+        harness.undo.clearUndoHistory();
+        typeInto (k.slider, k.text);
+        EXPECT_NEAR ((double) sequencer[k.key], k.stored, 1.0e-6);
+        EXPECT_EQ (harness.undo.getUndoDescription(), "Adjust Parameter");
+    }
+    EXPECT_EQ (sequencer[TreeKeys::stepPattern].toString(), "1010");
+
+    typeInto (lfoEditor->getRateSlider(), "4 Hz");
+    EXPECT_NEAR ((double) lfo[TreeKeys::lfoRate], 4.0, 0.01);
+    typeInto (switcher->getCrossfadeSlider(), "20s");
+    EXPECT_FLOAT_EQ (harness.engine->getCrossfadeTime(), AudioEngine::maximumCrossfadeSeconds);
+}
+} // namespace
