@@ -272,7 +272,12 @@ void ObjectInspector::setShownObject (const juce::ValueTree& tree)
     shownObject = tree;
     selectedPathPoint = {};
     if (shownObject.isValid())
+    {
         shownObject.addListener (this);
+        // Its moving values show from the next frame on.
+        if (getTimerInterval() != 1000 / refreshRateHz)
+            startTimerHz (refreshRateHz);
+    }
 }
 
 void ObjectInspector::listenToSpaceTree (bool shouldListen)
