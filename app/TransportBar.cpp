@@ -168,6 +168,10 @@ void TransportBar::refresh()
         setRecordButtonIdle();
 
     recordModeBox.setEnabled (!recording);
+
+    const auto rate = stopped && !recording ? idleRefreshRateHz : refreshRateHz;
+    if (getTimerInterval() != 1000 / rate)
+        startTimerHz (rate);
 }
 
 void TransportBar::setRecordButtonIdle()

@@ -64,6 +64,9 @@ public:
     static constexpr juce::uint32 binauralOffColour = 0xff2a2a2a;
     static constexpr juce::uint32 binauralOffTextColour = 0xff777777;
     static constexpr int refreshRateHz = 30;
+    // While the transport is stopped and nothing records, nothing on the bar
+    // moves: it looks a few times a second for a start from elsewhere.
+    static constexpr int idleRefreshRateHz = 4;
     static constexpr int blinkPeriodMs = 250;
 
 private:

@@ -6,12 +6,17 @@
 
 #include <benchmark/benchmark.h>
 
-// One repaint of the canvas in the isometric view at 1280 x 720 with the
-// software renderer, as the program paints 60 times a second. The goal is a
-// quarter of a 60 Hz frame (4.2 ms) with 200 objects; "per object" shows what
-// each adds over the empty canvas of the same run.
+// What the canvas costs a user at 1280 x 720 with the software renderer:
+// - a whole repaint in the front view (the default) and the isometric view,
+//   with 200 and 1,000 objects (goals: 4 ms at 200, 16 ms at 1,000);
+// - one tick of the 60 Hz timer with nothing moving, painting what it asks
+//   for (goal: nothing, so a fraction of a percent of a core);
+// - one step of an object drag: the position written, the tick, and the
+//   paint it asks for (goal: 30 steps a second at 1,000 objects).
 namespace
 {
+constexpr int canvasWidth = 1280, canvasHeight = 720;
+
 void fillPaintedSpace (Composition& composition, int count)
 {
     auto objects = composition.getCurrentSpace().getChildWithName (TreeKeys::objects);
@@ -34,33 +39,110 @@ void fillPaintedSpace (Composition& composition, int count)
     }
 }
 
-void BM_CanvasPaintIsometric (benchmark::State& state)
+// A canvas over a Space of `count` objects, the first one selected.
+struct PaintedCanvas
 {
-    const auto count = (int) state.range (0);
-    juce::UndoManager undo;
-    Composition composition (&undo);
-    fillPaintedSpace (composition, count);
+    explicit PaintedCanvas (int count, bool isometric)
+    {
+        fillPaintedSpace (composition, count);
+        canvas.setSize (canvasWidth, canvasHeight);
+        if (isometric)
+            canvas.toggleViewMode();
+        if (count > 0)
+            canvas.selectionManager.selectOnly (firstUuid());
+    }
 
-    SpatialCanvas canvas (composition, nullptr, nullptr);
-    canvas.setSize (1280, 720);
-    canvas.toggleViewMode();
-    canvas.selectionManager.selectOnly (
-        composition.getCurrentSpace().getChildWithName (TreeKeys::objects).getChild (0)[TreeKeys::uuid].toString());
+    juce::String firstUuid() const
+    {
+        return composition.getCurrentSpace().getChildWithName (TreeKeys::objects).getChild (0)[TreeKeys::uuid].toString();
+    }
 
-    juce::Image image (juce::Image::RGB, 1280, 720, true, juce::SoftwareImageType());
-
-    for (auto _ : state)
+    void paintAll()
     {
         juce::Graphics g (image);
         canvas.paintEntireComponent (g, false);
-        benchmark::ClobberMemory();
     }
 
+    // What one timer tick costs: the check, and the paint of what it asks for.
+    void tick()
+    {
+        const auto area = canvas.updateFrame();
+        if (area.isEmpty())
+            return;
+
+        juce::Graphics g (image);
+        g.reduceClipRegion (area);
+        canvas.paintEntireComponent (g, false);
+    }
+
+    juce::UndoManager undo;
+    Composition composition{ &undo };
+    SpatialCanvas canvas{ composition, nullptr, nullptr };
+    juce::Image image{ juce::Image::RGB, canvasWidth, canvasHeight, true, juce::SoftwareImageType() };
+};
+
+void addPerObject (benchmark::State& state, int count)
+{
     state.counters["objects"] = count;
     if (count > 0)
         state.counters["per object"] = benchmark::Counter ((double) count * (double) state.iterations(),
                                                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
+
+void BM_CanvasPaint (benchmark::State& state)
+{
+    const auto count = (int) state.range (0);
+    PaintedCanvas painted (count, state.range (1) != 0);
+    // The first paint draws the pictures the canvas keeps; the user sees the ones after it.
+    painted.paintAll();
+
+    for (auto _ : state)
+    {
+        painted.paintAll();
+        benchmark::ClobberMemory();
+    }
+
+    state.SetLabel (state.range (1) != 0 ? "isometric" : "front");
+    addPerObject (state, count);
+}
+
+void BM_CanvasIdleTick (benchmark::State& state)
+{
+    const auto count = (int) state.range (0);
+    PaintedCanvas painted (count, false);
+    painted.paintAll();
+    painted.tick();
+
+    for (auto _ : state)
+    {
+        painted.tick();
+        benchmark::ClobberMemory();
+    }
+
+    addPerObject (state, count);
+}
+
+void BM_CanvasDragStep (benchmark::State& state)
+{
+    const auto count = (int) state.range (0);
+    PaintedCanvas painted (count, false);
+    const auto uuid = painted.firstUuid();
+    painted.paintAll();
+    painted.tick();
+    float x = 0.2f;
+
+    for (auto _ : state)
+    {
+        x = x > 0.8f ? 0.2f : x + 0.01f;
+        painted.canvas.setObjectPosition2D (uuid, x, 0.5f);
+        painted.tick();
+        benchmark::ClobberMemory();
+    }
+
+    addPerObject (state, count);
+}
 } // namespace
 
-BENCHMARK (BM_CanvasPaintIsometric)->Arg (0)->Arg (200)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_CanvasPaint)->ArgsProduct ({ { 0, 200, 1000 }, { 0, 1 } })->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_CanvasIdleTick)->Arg (1000)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_CanvasDragStep)->Arg (1000)->Unit (benchmark::kMillisecond);

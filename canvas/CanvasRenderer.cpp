@@ -18,6 +18,9 @@ constexpr int pathType = (int) ObjectType::Path;
 constexpr float twoPi = juce::MathConstants<float>::twoPi;
 constexpr float halfPi = juce::MathConstants<float>::halfPi;
 constexpr int numSpectrumBands = 64;
+// The level ring grows with the level; a louder level than this draws the
+// ring as at this level, so that it stays within the object's area.
+constexpr float largestRingLevel = 2.0f;
 
 const juce::Colour selectionColour{ 0x4433aaff };
 const juce::Colour pointRingColour{ 0xff00aaee };
@@ -220,6 +223,28 @@ CanvasRenderer::Position CanvasRenderer::positionOf (const juce::ValueTree& obje
              (float) (double) object[TreeKeys::posZ] };
 }
 
+float CanvasRenderer::objectSize (Position position, const CanvasCamera& camera, CanvasViewMode view)
+{
+    return view == CanvasViewMode::Front ? camera.zoom * 60.0f * (3.0f - 2.6f * position.z) : camera.zoom * 60.0f;
+}
+
+juce::Rectangle<int> CanvasRenderer::objectArea (juce::Point<float> centre, float size, float gravity, bool playing)
+{
+    const auto radius = 0.5f * size;
+    // Glow and selection ring; the name box reaches 16 pixels below 0.2 of the size.
+    auto reach = juce::jmax (0.8f * size, 0.5f * size + 4.0f, 0.2f * size + 18.0f);
+
+    if (gravity > 0.01f)
+        reach = juce::jmax (reach, radius * 1.8f * gravity + radius + 0.5f * (gravity + 1.0f));
+
+    if (playing)
+        reach = juce::jmax (reach, largestRingLevel * radius * 0.8f + radius + largestRingLevel + 0.5f);
+
+    const auto half = (int) std::ceil (reach) + 2;
+    const juce::Point<int> at (juce::roundToInt (centre.x), juce::roundToInt (centre.y));
+    return { at.x - half, at.y - half, 2 * half, 2 * half };
+}
+
 juce::Point<float> CanvasRenderer::project (CanvasRenderer::Position position, CanvasViewMode view)
 {
     return view == CanvasViewMode::Front ? projectFront (position.x, position.y)
@@ -232,6 +257,8 @@ void CanvasRenderer::drawObjects (juce::Graphics& g, juce::Rectangle<int>, const
                                   const EngineReadouts* engine, CanvasSpriteCache* sprites)
 {
     const auto list = buildDrawList (objects, view, engine);
+    // Only what reaches into the area being drawn is drawn.
+    const auto clip = g.getClipBounds();
 
     for (const auto& entry : list)
         if (isPath (entry.tree))
@@ -255,10 +282,14 @@ void CanvasRenderer::drawObjects (juce::Graphics& g, juce::Rectangle<int>, const
 
         const auto& tree = entry.tree;
         const auto uuid = tree[TreeKeys::uuid].toString();
-        const auto z = entry.position.z;
         const auto centre = camera.planeToScreen (project (entry.position, view));
-        const auto size = view == CanvasViewMode::Front ? camera.zoom * 60.0f * (3.0f - 2.6f * z) : camera.zoom * 60.0f;
+        const auto size = objectSize (entry.position, camera, view);
         const auto radius = size * 0.5f;
+
+        if (!objectArea (centre, size, (float) (double) tree.getProperty (TreeKeys::gravity, 0.0), engine != nullptr)
+                 .intersects (clip))
+            continue;
+
         const auto colour = colourOf (tree);
 
         drawBodyAndName (g, sprites, centre, size, colour, tree[TreeKeys::name].toString(), selection.isSelected (uuid));
@@ -348,6 +379,8 @@ void CanvasRenderer::drawLevelRing (juce::Graphics& g, juce::Point<float> centre
 
     if (!std::isfinite (level))
         return;
+
+    level = juce::jmin (level, largestRingLevel);
 
     const auto alpha = juce::jlimit (0.0f, 0.4f, level * 0.8f);
     if (alpha <= 0.02f)

@@ -81,6 +81,12 @@ public:
     static PathHit hitTestPaths (juce::Point<float> plane, const CanvasCamera& camera, const juce::ValueTree& objects,
                                  CanvasViewMode view, const SelectionManager& selection);
 
+    // An object's body size in pixels at a place in the cube.
+    static float objectSize (Position position, const CanvasCamera& camera, CanvasViewMode view);
+    // The area, in pixels, that everything drawn for a sound object stays in:
+    // glow, selection ring, name, gravity halo and, while it plays, its level ring.
+    static juce::Rectangle<int> objectArea (juce::Point<float> centre, float size, float gravity, bool playing);
+
     // Where an object is now: its modulated position when the engine has
     // one, else its document position.
     static Position positionOf (const juce::ValueTree& object, const EngineReadouts* engine);

@@ -11,7 +11,9 @@
 // and then blended into the canvas's frame image at a whole pixel. A kept
 // picture holds only the visible runs of its rows, so blending it costs what
 // it covers, far less than filling anti-aliased shapes or laying out text
-// again.
+// again. Where a run repeats one colour (the inside of a disc) it keeps that
+// colour once and blends it over the whole span at a time, which keeps large
+// bodies small in memory and quick to blend.
 //
 // Pictures are kept within a memory budget. A new picture that does not fit
 // is drawn straight onto the frame, as it would be without the cache, and
@@ -37,7 +39,7 @@ public:
         }
     };
 
-    static constexpr size_t defaultBudgetBytes = 24 * 1024 * 1024;
+    static constexpr size_t defaultBudgetBytes = 32 * 1024 * 1024;
     // Pictures wider or taller than this are always drawn straight onto the frame.
     static constexpr int largestSide = 2048;
 
@@ -45,9 +47,11 @@ public:
 
     // Starts a frame drawn into `frame` (an RGB software image that the
     // graphics context given to draw() also draws into), or straight through
-    // the context when it is null. When the last frame found the budget full,
+    // the context when it is null. Kept pictures change only the pixels inside
+    // `area` (the whole frame when empty): the context's clip when only part
+    // of the frame is drawn again. When the last frame found the budget full,
     // lets go of the pictures it did not use.
-    void beginFrame (juce::Image* frame);
+    void beginFrame (juce::Image* frame, juce::Rectangle<int> area = {});
     void endFrame();
 
     // Draws the key's picture with its anchor at the whole pixel nearest to
@@ -92,11 +96,13 @@ private:
         size_t operator() (const Key& key) const noexcept;
     };
 
-    // One visible run of a row: `count` pixels from (x, y), relative to the anchor.
+    // One visible run of a row: `count` pixels from (x, y), relative to the
+    // anchor, either each its own (from pixels[first]) or all pixels[first].
     struct Run
     {
         int x = 0, y = 0, count = 0;
-        size_t first = 0;
+        juce::uint32 first = 0;
+        bool repeated = false;
     };
 
     struct Sprite
@@ -111,6 +117,8 @@ private:
     bool canKeep (juce::Rectangle<int> extent) const noexcept;
     const Sprite& keep (const Key& key, const juce::Image& image, juce::Point<int> origin);
     void blend (const Sprite& sprite, juce::Point<int> anchor);
+    // Keeps the pixels from `start` to `end` of one row of a picture.
+    static void addRuns (Sprite& sprite, const juce::PixelARGB* line, int start, int end, juce::Point<int> origin);
 
     std::unordered_map<Key, Sprite, KeyHash> entries;
     size_t budget = 0, bytes = 0;
@@ -118,6 +126,7 @@ private:
     // A picture was drawn without being kept because the budget was full.
     bool refused = false;
     std::optional<juce::Image::BitmapData> target;
+    juce::Rectangle<int> targetArea;
 
     JUCE_DECLARE_NON_COPYABLE (CanvasSpriteCache)
 };

@@ -1,6 +1,6 @@
 #include "canvas/SpatialCanvas.h"
 
-#include "audio/engine/AudioEngine.h"
+#include "audio/engine/EngineReadouts.h"
 #include "canvas/CanvasBackground.h"
 #include "canvas/CanvasOverlay.h"
 #include "canvas/CanvasProjection.h"
@@ -40,10 +40,11 @@ juce::ValueTree findObject (const juce::ValueTree& objects, const juce::String& 
 }
 } // namespace
 
-SpatialCanvas::SpatialCanvas (Composition& compositionToUse, AudioEngine* engineToUse, SessionManager* sessions)
+SpatialCanvas::SpatialCanvas (Composition& compositionToUse, const EngineReadouts* engineToUse, SessionManager* sessions)
     : composition (compositionToUse)
     , engine (engineToUse)
     , sessionManager (sessions)
+    , changes (compositionToUse, selectionManager, engineToUse)
 {
     setOpaque (true);
     setWantsKeyboardFocus (true);
@@ -68,10 +69,28 @@ SpatialCanvas::SpatialCanvas (Composition& compositionToUse, AudioEngine* engine
                              [onChosen = std::move (onChosen)] (int result) { onChosen (result); });
     };
 
-    startTimerHz (60);
+    changes.onEverythingChanged = [this] { setTickRate (true); };
+    setTickRate (true);
 }
 
-SpatialCanvas::~SpatialCanvas() { stopTimer(); }
+void SpatialCanvas::setTickRate (bool busy)
+{
+    // Painting takes at most about half of the message thread, so that even a
+    // very large Space leaves menus and keys answering at once.
+    const auto interval = busy ? juce::jmax (1000 / frameRateHz, juce::roundToInt (2.0 * paintMilliseconds))
+                               : 1000 / idleFrameRateHz;
+    if (busy)
+        idleTicks = 0;
+
+    if (getTimerInterval() != interval)
+        startTimer (interval);
+}
+
+SpatialCanvas::~SpatialCanvas()
+{
+    changes.onEverythingChanged = nullptr;
+    stopTimer();
+}
 
 //==============================================================================
 void SpatialCanvas::zoomIn()
@@ -184,11 +203,12 @@ void SpatialCanvas::paint (juce::Graphics& g)
 {
     // At one screen pixel per canvas pixel the canvas is drawn into its own
     // frame image, where the kept pictures of repeated shapes are blended
-    // directly; on a scaled display it is drawn straight through the context.
+    // directly and only the area being repainted is drawn again; on a scaled
+    // display it is drawn straight through the context.
     if (g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f || getWidth() <= 0 || getHeight() <= 0)
     {
         sprites.beginFrame (nullptr);
-        paintCanvas (g);
+        paintCanvas (g, true);
         sprites.endFrame();
         return;
     }
@@ -196,18 +216,49 @@ void SpatialCanvas::paint (juce::Graphics& g)
     if (frame.getWidth() != getWidth() || frame.getHeight() != getHeight())
         frame = juce::Image (juce::Image::RGB, getWidth(), getHeight(), false, juce::SoftwareImageType());
 
+    const auto area = g.getClipBounds().getIntersection (getLocalBounds());
+    if (area.isEmpty())
+        return;
+
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+
+    staticLayer.copyInto (frame, area, staticLook(), [this] (juce::Graphics& layer) { paintStaticLayer (layer); });
+
     {
         juce::Graphics frameGraphics (frame);
-        sprites.beginFrame (&frame);
-        paintCanvas (frameGraphics);
+        frameGraphics.reduceClipRegion (area);
+        sprites.beginFrame (&frame, area);
+        paintCanvas (frameGraphics, false);
         sprites.endFrame();
     }
 
     g.setOpacity (1.0f);
     g.drawImageAt (frame, 0, 0);
+    paintMilliseconds = 0.5 * paintMilliseconds + 0.5 * (juce::Time::getMillisecondCounterHiRes() - started);
 }
 
-void SpatialCanvas::paintCanvas (juce::Graphics& g)
+CanvasStaticLayer::Look SpatialCanvas::staticLook() const
+{
+    const auto space = composition.getCurrentSpace();
+    CanvasStaticLayer::Look look;
+    look.width = getWidth();
+    look.height = getHeight();
+    look.camera = camera;
+    look.view = viewMode;
+    look.grid = gridVisible;
+    look.hasSpace = space.isValid();
+
+    if (space.isValid() && backgroundImage.isValid())
+    {
+        look.picture = backgroundImage.getPixelData();
+        look.fitMode = (int) space[TreeKeys::backgroundFitMode];
+        look.opacity = (float) (double) space.getProperty (TreeKeys::backgroundOpacity, 1.0);
+    }
+
+    return look;
+}
+
+void SpatialCanvas::paintStaticLayer (juce::Graphics& g)
 {
     g.fillAll (backgroundColour);
 
@@ -218,8 +269,15 @@ void SpatialCanvas::paintCanvas (juce::Graphics& g)
                                 (float) (double) space.getProperty (TreeKeys::backgroundOpacity, 1.0));
 
     if (gridVisible)
-        CanvasRenderer::drawGrid (g, camera, viewMode, &sprites, getLocalBounds());
+        CanvasRenderer::drawGrid (g, camera, viewMode);
+}
 
+void SpatialCanvas::paintCanvas (juce::Graphics& g, bool withStaticLayer)
+{
+    if (withStaticLayer)
+        paintStaticLayer (g);
+
+    const auto space = composition.getCurrentSpace();
     const auto objects = space.getChildWithName (TreeKeys::objects);
 
     if (objects.isValid())
@@ -246,7 +304,9 @@ void SpatialCanvas::resized()
     zoomInButton.setBounds (w - 38, h - 102, 28, 28);
 }
 
-void SpatialCanvas::timerCallback()
+void SpatialCanvas::timerCallback() { updateFrame(); }
+
+juce::Rectangle<int> SpatialCanvas::updateFrame()
 {
     const auto space = composition.getCurrentSpace();
 
@@ -275,7 +335,20 @@ void SpatialCanvas::timerCallback()
         }
     }
 
-    repaint();
+    const auto bounds = getLocalBounds();
+    const auto area = changes.takeChangedArea (bounds, camera, viewMode);
+
+    if (area == bounds)
+        repaint();
+    else if (!area.isEmpty())
+        repaint (area);
+
+    if (!area.isEmpty())
+        setTickRate (true);
+    else if (++idleTicks >= ticksBeforeIdle)
+        setTickRate (false);
+
+    return area;
 }
 
 //==============================================================================

@@ -2,8 +2,10 @@
 
 #include "app/CanvasCommands.h"
 #include "canvas/CanvasCamera.h"
+#include "canvas/CanvasChangeTracker.h"
 #include "canvas/CanvasImageLoader.h"
 #include "canvas/CanvasSpriteCache.h"
+#include "canvas/CanvasStaticLayer.h"
 #include "model/SelectionManager.h"
 #include "model/SelectionPruner.h"
 
@@ -11,8 +13,8 @@
 
 #include <functional>
 
-class AudioEngine;
 class Composition;
+class EngineReadouts;
 class SessionManager;
 
 // The central editing surface: the objects and paths of the current Space in
@@ -23,8 +25,12 @@ class SessionManager;
 //
 // Object and path-point drags write positions without the undo manager, so a
 // drag makes no undo step; adding and deleting are named undo transactions.
-// Engine read-outs (modulated positions, levels, playheads) are polled on
-// every repaint, 60 times a second, without the engine's lock.
+// Engine read-outs (modulated positions, levels, playheads) are polled 60
+// times a second without the engine's lock. A tick in which nothing visible
+// changed paints nothing; otherwise it repaints the areas of the objects
+// that changed, or everything when the document, the selection or the view
+// changed. The background colour, picture and grid are drawn once into a
+// layer of their own and copied under each frame.
 class SpatialCanvas
     : public juce::Component
     , private juce::Timer
@@ -44,9 +50,9 @@ public:
         addPath = 4
     };
 
-    // The engine and the session manager may be absent (then there are no
-    // read-outs, and a dropped session folder is ignored).
-    SpatialCanvas (Composition& composition, AudioEngine* engine, SessionManager* sessionManager);
+    // The engine's read-outs and the session manager may be absent (then
+    // positions come from the document, and a dropped session folder is ignored).
+    SpatialCanvas (Composition& composition, const EngineReadouts* engine, SessionManager* sessionManager);
     ~SpatialCanvas() override;
 
     // The program's one selection; the toolbar and the inspector are given it.
@@ -58,6 +64,10 @@ public:
     void zoomOut() override;
     void fitToWindow() override;
     void toggleViewMode();
+    // What one tick of the canvas's timer does: takes up a new background
+    // picture, and asks for a repaint of what changed since the last tick.
+    // Returns that area (empty when nothing visible changed).
+    juce::Rectangle<int> updateFrame();
     void saveViewCamera();
     void restoreViewCamera();
     void setGridVisible (bool shouldBeVisible) override;
@@ -128,7 +138,10 @@ private:
     };
 
     void timerCallback() override;
-    void paintCanvas (juce::Graphics& g);
+    void setTickRate (bool busy);
+    void paintCanvas (juce::Graphics& g, bool withStaticLayer);
+    void paintStaticLayer (juce::Graphics& g);
+    CanvasStaticLayer::Look staticLook() const;
 
     juce::ValueTree getObjects() const;
     juce::Point<float> toPlane (juce::Point<float> screen) const;
@@ -144,7 +157,7 @@ private:
     void endDrags();
 
     Composition& composition;
-    AudioEngine* engine;
+    const EngineReadouts* engine;
     SessionManager* sessionManager;
     // Objects that leave the current Space leave the selection too.
     SelectionPruner selectionPruner{ composition, selectionManager };
@@ -177,12 +190,23 @@ private:
     juce::String backgroundPath;
     CanvasImageLoader imageLoader;
     CanvasSpriteCache sprites;
+    CanvasStaticLayer staticLayer;
+    CanvasChangeTracker changes;
+    // Ticks in a row that found nothing to paint; after a while the canvas
+    // looks less often, until something changes again.
+    int idleTicks = 0;
+    // How long painting has lately taken, smoothed.
+    double paintMilliseconds = 0.0;
     juce::Image frame;
 
     ViewToggleButton viewToggle;
     CanvasIconButton zoomInButton{ 0, "zoomIn" }, zoomOutButton{ 1, "zoomOut" }, fitButton{ 2, "fit" };
 
     MenuLauncher menuLauncher;
+
+    static constexpr int frameRateHz = 60;
+    static constexpr int idleFrameRateHz = 10;
+    static constexpr int ticksBeforeIdle = 30;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpatialCanvas)
 };

@@ -112,7 +112,7 @@ ObjectInspector::ObjectInspector (Composition& compositionToUse, SelectionManage
                             [this] (juce::ValueTree lfo, juce::Rectangle<int> area) { modulation->openLfoEditor (lfo, area); } });
     refreshMidiOutputDevices();
 
-    startTimerHz (30);
+    startTimerHz (refreshRateHz);
     refreshObjectSelector();
     showSpaceForm();
 }
@@ -272,7 +272,12 @@ void ObjectInspector::setShownObject (const juce::ValueTree& tree)
     shownObject = tree;
     selectedPathPoint = {};
     if (shownObject.isValid())
+    {
         shownObject.addListener (this);
+        // Its moving values show from the next frame on.
+        if (getTimerInterval() != 1000 / refreshRateHz)
+            startTimerHz (refreshRateHz);
+    }
 }
 
 void ObjectInspector::listenToSpaceTree (bool shouldListen)
@@ -509,7 +514,14 @@ void ObjectInspector::handleAsyncUpdate()
 
 void ObjectInspector::timerCallback()
 {
-    if (shownObject.isValid() && !spaceFormShown && !multiSelection)
+    // Only one object's moving values are shown; with none shown the timer
+    // looks a few times a second for one.
+    const auto showing = shownObject.isValid() && !spaceFormShown && !multiSelection;
+    const auto rate = showing ? refreshRateHz : idleRefreshRateHz;
+    if (getTimerInterval() != 1000 / rate)
+        startTimerHz (rate);
+
+    if (showing)
         modulation->getDisplay().poll (shownObject);
 }
 

@@ -63,6 +63,9 @@ public:
     ObjectInspector (Composition& composition, SelectionManager& selection, InspectorServices services = {});
 
     // What the user is told when a chosen file cannot be used; the message is the file's name and the suffix.
+    // The live modulation display's rate, and the rate while no object is shown.
+    static constexpr int refreshRateHz = 30;
+    static constexpr int idleRefreshRateHz = 4;
     static constexpr const char* notAudioTitle = "Not an Audio File";
     static constexpr const char* notAudioMessageSuffix = " could not be read as audio. The object keeps the sound it had.";
     static constexpr const char* notImageTitle = "Not an Image";

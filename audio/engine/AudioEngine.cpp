@@ -24,7 +24,6 @@ AudioEngine::AudioEngine (Composition& compositionToUse)
 
     transport.addListener (this);
     composition.addListener (this);
-    startTimer (30);
 }
 
 AudioEngine::~AudioEngine()
@@ -78,6 +77,8 @@ void AudioEngine::setCurrentSpace (const juce::ValueTree& space)
             crossfadeProgress = 0.0;
             crossfadeProgressShown = 0.0;
             crossfadeActive = true;
+            // Looks for the end of the fade, to free the old Space.
+            startTimer (releasePollMs);
         }
         else
         {
@@ -223,6 +224,9 @@ void AudioEngine::timerCallback()
 {
     if (releaseRequested.exchange (false))
         releaseOutgoingObjects();
+
+    if (core.outgoingSets.empty())
+        stopTimer();
 }
 
 // The transport started: the source plays from its start, oscillators restart

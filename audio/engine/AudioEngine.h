@@ -207,6 +207,7 @@ private:
     std::atomic<double> crossfadeProgressShown{ 1.0 };
     std::atomic<bool> crossfadeActive{ false };
     std::atomic<bool> releaseRequested{ false };
+    static constexpr int releasePollMs = 30;
     std::atomic<int> missedBlocks{ 0 };
 
     juce::ListenerList<EffectProcessorListener> processorListeners;

@@ -64,6 +64,7 @@ public:
         bool playing = false;               // its sound engine runs (a Path never plays)
         bool followingPath = false;
         float pathPhase = 0.0f; // 0..1, meaningful while following
+        juce::uint32 soundChanges = 0; // grows whenever the sound shown for the object changes
     };
 
     static constexpr int numSpectrumBands = 64;

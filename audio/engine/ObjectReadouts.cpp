@@ -46,6 +46,7 @@ void ObjectReadouts::getObjectFrames (std::vector<EngineReadouts::ObjectFrame>& 
         frame.playing = set.sound.isPlaying();
         frame.followingPath = set.shownFollowing.load (std::memory_order_relaxed);
         frame.pathPhase = (float) set.shownPathPhase.load (std::memory_order_relaxed);
+        frame.soundChanges = set.sound.processor != nullptr ? set.sound.processor->getWaveformChanges() : 0;
         frames.push_back (std::move (frame));
     }
 }

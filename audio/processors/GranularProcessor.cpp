@@ -145,7 +145,7 @@ void GranularProcessor::setSharedAudio (SharedAudio decoded, double newFileSampl
     fileSampleRate = std::isfinite (newFileSampleRate) && newFileSampleRate > 0.0 ? newFileSampleRate : 0.0;
     playhead.store (0.0f);
     clearGrains();
-    waveform = WaveformOverview::build (*source, sourceLength);
+    setWaveform (WaveformOverview::build (*source, sourceLength));
 }
 
 void GranularProcessor::setGrainSize (float milliseconds)

@@ -37,6 +37,12 @@ bool SpaceObjectProcessor::loadFile (const juce::File& file)
     }
 
     setAudio ({}, 0.0);
-    waveform.clear();
+    setWaveform ({});
     return false;
+}
+
+void SpaceObjectProcessor::setWaveform (std::vector<float> newWaveform)
+{
+    waveform = std::move (newWaveform);
+    ++waveformChanges;
 }

@@ -56,9 +56,18 @@ public:
 
     // The 256-point peak overview of the sound, for drawing. Message thread only.
     const std::vector<float>& getWaveform() const noexcept { return waveform; }
+    // Counts the changes of the overview, so that a display can tell a new
+    // sound from the one it drew. Message thread only.
+    juce::uint32 getWaveformChanges() const noexcept { return waveformChanges; }
 
 protected:
+    void setWaveform (std::vector<float> newWaveform);
+
+private:
     std::vector<float> waveform;
+    juce::uint32 waveformChanges = 0;
+
+protected:
 
 private:
     const ObjectSnapshot* snapshot;

@@ -42,7 +42,7 @@ void StepSequencerProcessor::setSharedAudio (SharedAudio decoded, double newFile
     for (auto& voice : voices)
         voice.active = false;
     playheadFraction.store (0.0f);
-    waveform = WaveformOverview::build (*sampleBuffer, sampleLength);
+    setWaveform (WaveformOverview::build (*sampleBuffer, sampleLength));
 }
 
 void StepSequencerProcessor::setNumSteps (int steps)

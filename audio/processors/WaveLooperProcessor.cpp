@@ -153,4 +153,4 @@ void WaveLooperProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     publishPlayhead();
 }
 
-void WaveLooperProcessor::rebuildWaveform() { waveform = WaveformOverview::build (*fileBuffer, fileLength); }
+void WaveLooperProcessor::rebuildWaveform() { setWaveform (WaveformOverview::build (*fileBuffer, fileLength)); }

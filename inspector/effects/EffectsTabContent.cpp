@@ -710,7 +710,16 @@ void EffectsTabContent::refreshAxisBindingState()
 }
 
 //==============================================================================
-void EffectsTabContent::timerCallback() { pollModulation(); }
+void EffectsTabContent::timerCallback()
+{
+    const auto needed = isShowing() && !slots.isEmpty();
+    const auto rate = needed ? pollHz : idlePollHz;
+    if (getTimerInterval() != 1000 / rate)
+        startTimerHz (rate);
+
+    if (needed)
+        pollModulation();
+}
 
 void EffectsTabContent::pollModulation()
 {

@@ -31,6 +31,8 @@ class EffectsTabContent final
 {
 public:
     static constexpr int pollHz = 30;
+    // While the tab is hidden or has no slots nothing moves on it.
+    static constexpr int idlePollHz = 4;
 
     explicit EffectsTabContent (EffectsTabServices services);
     ~EffectsTabContent() override;
