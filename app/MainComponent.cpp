@@ -205,7 +205,7 @@ void MainComponent::stopRecording()
 void MainComponent::showPreferencesDialog()
 {
     if (deviceManager != nullptr)
-        SettingsPanel::showDialog (*deviceManager, userSettings, pluginManager);
+        SettingsPanel::showDialog (SettingsPanel::Form::preferences, *deviceManager, userSettings, pluginManager);
 }
 
 MainCommands::Actions MainComponent::makeCommandActions()
