@@ -246,7 +246,7 @@ void MainComponent::stopRecording()
 void MainComponent::showPreferencesDialog()
 {
     if (deviceManager != nullptr)
-        SettingsPanel::showDialog (*deviceManager, userSettings, pluginManager);
+        SettingsPanel::showDialog (SettingsPanel::Form::preferences, *deviceManager, userSettings, pluginManager);
 }
 
 MainCommands::Actions MainComponent::makeCommandActions()

@@ -1,9 +1,10 @@
 #include "app/MainToolbar.h"
 
-#include "app/RecordingSettingsPanel.h"
+#include "app/SettingsPanel.h"
 #include "model/DefaultNodes.h"
 #include "model/ModelTypes.h"
 #include "model/SelectionManager.h"
+#include "model/Space.h"
 #include "model/TreeKeys.h"
 
 #include <cmath>
@@ -172,48 +173,23 @@ juce::ValueTree MainToolbar::addObject (const juce::String& name, int type)
     // Redo brings the object back exactly where it was.
     juce::Random random;
     const float r1 = random.nextFloat(), r2 = random.nextFloat(), r3 = random.nextFloat();
-    const float x = 0.4f + 0.2f * r1;
-    const float y = 0.4f + 0.2f * r2;
-    const float z = 0.3f + 0.2f * r3;
-    node.setProperty (TreeKeys::posX, (double) x, nullptr);
-    node.setProperty (TreeKeys::posY, (double) y, nullptr);
-    node.setProperty (TreeKeys::posZ, (double) z, nullptr);
+    node.setProperty (TreeKeys::posX, (double) (0.4f + 0.2f * r1), nullptr);
+    node.setProperty (TreeKeys::posY, (double) (0.4f + 0.2f * r2), nullptr);
+    node.setProperty (TreeKeys::posZ, (double) (0.3f + 0.2f * r3), nullptr);
 
-    if (type == (int) ObjectType::Path)
-    {
-        juce::ValueTree point (TreeKeys::pathPoint);
-        point.setProperty (TreeKeys::pathPointIndex, 0, nullptr);
-        point.setProperty (TreeKeys::posX, (double) x, nullptr);
-        point.setProperty (TreeKeys::posY, (double) y, nullptr);
-        point.setProperty (TreeKeys::posZ, 0.5, nullptr);
-        node.appendChild (point, nullptr);
-    }
+    const auto added =
+        Space (composition->getCurrentSpace()).addNewObject (node, Space::addObjectTransaction, composition->getUndoManager());
 
-    auto space = composition->getCurrentSpace();
-    if (!space.isValid())
-        return {};
+    if (added.isValid() && selectionManager != nullptr)
+        selectionManager->selectOnly (added[TreeKeys::uuid].toString());
 
-    auto* undo = composition->getUndoManager();
-    if (undo != nullptr)
-        undo->beginNewTransaction (addObjectTransaction);
-    space.getOrCreateChildWithName (TreeKeys::objects, undo).appendChild (node, undo);
-
-    if (selectionManager != nullptr)
-        selectionManager->selectOnly (node.getProperty (TreeKeys::uuid).toString());
-
-    return node;
+    return added;
 }
 
 void MainToolbar::showSettingsDialog()
 {
-    juce::DialogWindow::LaunchOptions options;
-    options.dialogTitle = settingsTitle;
-    options.dialogBackgroundColour = juce::Colour (RecordingSettingsPanel::dialogBackgroundColour);
-    options.content.setOwned (new RecordingSettingsPanel (deviceManager, userSettings));
-    options.escapeKeyTriggersCloseButton = true;
-    options.useNativeTitleBar = true;
-    options.resizable = false;
-    options.launchAsync();
+    if (deviceManager != nullptr)
+        SettingsPanel::showDialog (SettingsPanel::Form::settings, *deviceManager, userSettings, nullptr);
 }
 
 void MainToolbar::buttonClicked (juce::Button* button)

@@ -34,7 +34,8 @@ public:
     // and selects it; returns the new node (invalid when there is no Space).
     juce::ValueTree addObject (const juce::String& name, int type);
 
-    // Opens the Settings dialog (audio device and recording folder).
+    // Opens the Settings dialog (audio device and recording folder); nothing
+    // without a device manager.
     void showSettingsDialog();
 
     juce::DrawableButton& getWaveLooperButton() noexcept { return waveLooperButton; }
@@ -48,8 +49,6 @@ public:
     static constexpr juce::uint32 edgeColour = 0xff4a4a4a;
     static constexpr juce::uint32 buttonColour = 0xff4a4a4a;
     static constexpr juce::uint32 iconColour = 0xffeeeeee;
-    static constexpr const char* addObjectTransaction = "Add Object";
-    static constexpr const char* settingsTitle = "Settings";
 
 private:
     void buttonClicked (juce::Button* button) override;

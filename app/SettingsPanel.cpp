@@ -2,7 +2,6 @@
 
 #include "audio/recording/AudioRecorder.h"
 #include "audio/plugins/PluginManager.h"
-#include "model/SettingsKeys.h"
 
 namespace
 {
@@ -24,9 +23,10 @@ void styleTitle (juce::Label& label, const juce::String& text)
 }
 } // namespace
 
-SettingsPanel::SettingsPanel (juce::AudioDeviceManager& deviceManager, juce::PropertiesFile* settingsFile, PluginManager* plugins,
-                              FolderChooser chooser)
-    : settings (settingsFile)
+SettingsPanel::SettingsPanel (Form panelForm, juce::AudioDeviceManager& deviceManager, juce::PropertiesFile* settingsFile,
+                              PluginManager* plugins, FolderChooser chooser)
+    : form (panelForm)
+    , settings (settingsFile)
     , pluginManager (plugins)
     , chooseFolder (std::move (chooser))
     , deviceSelector (deviceManager, 0, 0, 2, 2, false, false, true, false)
@@ -47,23 +47,24 @@ SettingsPanel::SettingsPanel (juce::AudioDeviceManager& deviceManager, juce::Pro
     addPathButton.onClick = [this] { addSearchPath(); };
     removePathButton.onClick = [this] { removeSelectedSearchPath(); };
 
-    const bool showSearchPaths = pluginManager != nullptr;
     for (auto* child : std::initializer_list<juce::Component*>{ &deviceSelector, &recordingTitleLabel, &recordingPathLabel,
                                                                 &browseButton, &resetButton })
         addAndMakeVisible (child);
-    for (auto* child :
-         std::initializer_list<juce::Component*>{ &searchPathsTitleLabel, &searchPathList, &addPathButton, &removePathButton })
-    {
-        addChildComponent (child);
-        child->setVisible (showSearchPaths);
-    }
+
+    if (form == Form::preferences)
+        for (auto* child : std::initializer_list<juce::Component*>{ &searchPathsTitleLabel, &searchPathList, &addPathButton,
+                                                                    &removePathButton })
+            addAndMakeVisible (child);
 
     updateRecordingPathLabel();
 
-    const auto folders = PluginManager::getSearchPaths (settings);
-    for (int i = 0; i < folders.getNumPaths(); ++i)
-        searchPaths.add (folders[i].getFullPathName());
-    searchPathList.updateContent();
+    if (form == Form::preferences)
+    {
+        const auto folders = PluginManager::getSearchPaths (settings);
+        for (int i = 0; i < folders.getNumPaths(); ++i)
+            searchPaths.add (folders[i].getFullPathName());
+        searchPathList.updateContent();
+    }
 
     setSize (initialWidth, initialHeight);
 }
@@ -116,8 +117,9 @@ void SettingsPanel::resized()
     addPathButton.setBounds (buttonRow.removeFromRight (80));
 
     // The panel, and with it the dialog, fits the selector's content as laid out now.
-    if (getHeight() != a + heightBelowSelector)
-        setSize (w, a + heightBelowSelector);
+    const auto height = a + (form == Form::preferences ? preferencesHeightBelowSelector : settingsHeightBelowSelector);
+    if (getHeight() != height)
+        setSize (w, height);
 }
 
 void SettingsPanel::paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool selected)
@@ -163,7 +165,7 @@ void SettingsPanel::browseForRecordingFolder()
 
                             if (safeThis->settings != nullptr)
                             {
-                                safeThis->settings->setValue (SettingsKeys::recordingDir, folder.getFullPathName());
+                                safeThis->settings->setValue (AudioRecorder::recordingDirKey, folder.getFullPathName());
                                 safeThis->settings->saveIfNeeded();
                             }
                             safeThis->updateRecordingPathLabel();
@@ -174,7 +176,7 @@ void SettingsPanel::resetRecordingFolder()
 {
     if (settings != nullptr)
     {
-        settings->removeValue (SettingsKeys::recordingDir);
+        settings->removeValue (AudioRecorder::recordingDirKey);
         settings->saveIfNeeded();
     }
     updateRecordingPathLabel();
@@ -222,13 +224,13 @@ void SettingsPanel::savePluginSearchPaths()
     pluginManager->setSearchPaths (folders, settings);
 }
 
-void SettingsPanel::showDialog (juce::AudioDeviceManager& deviceManager, juce::PropertiesFile* settingsFile,
+void SettingsPanel::showDialog (Form form, juce::AudioDeviceManager& deviceManager, juce::PropertiesFile* settingsFile,
                                 PluginManager* plugins)
 {
     juce::DialogWindow::LaunchOptions options;
-    options.dialogTitle = dialogTitle;
+    options.dialogTitle = form == Form::preferences ? preferencesTitle : settingsTitle;
     options.dialogBackgroundColour = dialogBackground;
-    options.content.setOwned (new SettingsPanel (deviceManager, settingsFile, plugins));
+    options.content.setOwned (new SettingsPanel (form, deviceManager, settingsFile, plugins));
     options.escapeKeyTriggersCloseButton = true;
     options.useNativeTitleBar = true;
     options.resizable = false;

@@ -6,11 +6,11 @@
 
 class PluginManager;
 
-// The Preferences content: the audio device selector (no inputs, one stereo
-// output), the folder recordings go to, and the plug-in search folders. Every
-// change takes effect at once; nothing is applied on closing. Without a
-// plug-in manager the search folders are left out (the toolbar's Settings
-// dialog shows this form).
+// The content of the Preferences dialog: the audio device selector (no
+// inputs, one stereo output), the folder recordings go to, and the plug-in
+// search folders. The toolbar's Settings dialog is the same panel without the
+// search folders. Every change takes effect at once; nothing is applied on
+// closing.
 class SettingsPanel final
     : public juce::Component
     , private juce::ListBoxModel
@@ -19,10 +19,17 @@ public:
     // Asks the user for one existing folder; an empty File when cancelled.
     using FolderChooser = std::function<void (const juce::String& title, std::function<void (const juce::File&)>)>;
 
+    enum class Form
+    {
+        preferences, // with the plug-in search folders
+        settings     // the toolbar's: the device and the recording folder only
+    };
+
     // settings may be null (the recording row then only shows the default);
-    // chooseFolder defaults to the native folder chooser.
-    SettingsPanel (juce::AudioDeviceManager& deviceManager, juce::PropertiesFile* settings, PluginManager* pluginManager,
-                   FolderChooser chooseFolder = {});
+    // pluginManager is where the search folders are stored (none for the
+    // settings form); chooseFolder defaults to the native folder chooser.
+    SettingsPanel (Form form, juce::AudioDeviceManager& deviceManager, juce::PropertiesFile* settings,
+                   PluginManager* pluginManager, FolderChooser chooseFolder = {});
     ~SettingsPanel() override;
 
     void resized() override;
@@ -30,8 +37,9 @@ public:
     // (a device kind or output chosen); the rows below then follow it.
     void childBoundsChanged (juce::Component* child) override;
 
-    // Opens the panel in the modal "Preferences" dialog, which deletes itself when closed.
-    static void showDialog (juce::AudioDeviceManager& deviceManager, juce::PropertiesFile* settings,
+    // Opens the panel in its modal dialog ("Preferences" or "Settings"), which
+    // deletes itself when closed.
+    static void showDialog (Form form, juce::AudioDeviceManager& deviceManager, juce::PropertiesFile* settings,
                             PluginManager* pluginManager);
 
     // The folder recordings go to: "recordingDir", else "Oskra Recordings" in the documents folder.
@@ -55,9 +63,12 @@ public:
     static constexpr int initialWidth = 500;
     static constexpr int initialHeight = 400;
     static constexpr int selectorHeight = 300;
-    // The rows below the selector take this much.
-    static constexpr int heightBelowSelector = 232;
-    static constexpr const char* dialogTitle = "Preferences";
+    // The rows below the selector take this much: the recording row and the
+    // search folders, or the recording row alone.
+    static constexpr int preferencesHeightBelowSelector = 232;
+    static constexpr int settingsHeightBelowSelector = 76;
+    static constexpr const char* preferencesTitle = "Preferences";
+    static constexpr const char* settingsTitle = "Settings";
     static constexpr const char* recordingTitle = "Recording Location";
     static constexpr const char* searchPathsTitle = "Plugin Search Paths";
     static constexpr const char* browseText = "Browse...";
@@ -79,6 +90,7 @@ private:
                              std::function<void (const juce::File&)> onChosen);
     void searchPathsChanged();
 
+    const Form form;
     juce::PropertiesFile* settings;
     PluginManager* pluginManager;
     FolderChooser chooseFolder;

@@ -11,6 +11,7 @@
 #include "model/ModelTypes.h"
 #include "model/PathPoints.h"
 #include "model/SessionManager.h"
+#include "model/Space.h"
 #include "model/TreeKeys.h"
 
 namespace
@@ -656,15 +657,14 @@ void SpatialCanvas::addObjectFromMenu (int menuId, juce::Point<float> clickPosit
         return;
 
     const auto world = unprojectClamped (clickPosition);
-    const auto front = viewMode == CanvasViewMode::Front;
     auto object = createDefaultSpaceObject (name, (int) type);
     object.setProperty (TreeKeys::posX, (double) world.x, nullptr);
     object.setProperty (secondKey(), (double) world.y, nullptr);
 
-    if (type == ObjectType::Path)
-        object.appendChild (PathPoints::create (0, world.x, front ? world.y : 0.5, front ? 0.5 : world.y), nullptr);
-
-    addObject (object, "Add Object");
+    const auto added =
+        Space (composition.getCurrentSpace()).addNewObject (object, Space::addObjectTransaction, composition.getUndoManager());
+    if (added.isValid())
+        selectionManager.selectOnly (added[TreeKeys::uuid].toString());
 }
 
 void SpatialCanvas::addObject (juce::ValueTree object, const juce::String& transactionName)

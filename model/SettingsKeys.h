@@ -2,7 +2,8 @@
 
 // The keys of the user settings file ("Oskra.settings"). Each key belongs to the
 // code that reads and writes it; they are collected here so that each text is
-// written once.
+// written once. The recording folder's key is the recorder's own
+// (AudioRecorder::recordingDirKey): nothing below the audio code reads it.
 namespace SettingsKeys
 {
 // The folder the last session was opened from or saved to.
@@ -11,8 +12,6 @@ inline constexpr const char* lastSessionDirectory = "lastSessionDirectory";
 inline constexpr const char* pluginList = "pluginList";
 // The user's extra plug-in folders, as the text of juce::FileSearchPath.
 inline constexpr const char* pluginSearchPaths = "pluginSearchPaths";
-// The folder recordings are written to.
-inline constexpr const char* recordingDir = "recordingDir";
 // When the last update check started, in milliseconds since 1970.
 inline constexpr const char* lastUpdateCheck = "lastUpdateCheck";
 // The host the update manifest is fetched from; no check runs without one.

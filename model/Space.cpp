@@ -1,5 +1,7 @@
 #include "model/Space.h"
 
+#include "model/ModelTypes.h"
+#include "model/PathPoints.h"
 #include "model/TreeKeys.h"
 
 Space::Space (const juce::ValueTree& spaceNode)
@@ -56,6 +58,22 @@ void Space::addObject (const juce::ValueTree& object, int index, juce::UndoManag
 
     if (objects.isValid() && object.isValid())
         objects.addChild (object, index, undoManager);
+}
+
+juce::ValueTree Space::addNewObject (juce::ValueTree object, const juce::String& transactionName, juce::UndoManager* undoManager)
+{
+    if (!getObjectsTree().isValid() || !object.isValid())
+        return {};
+
+    if ((int) object[TreeKeys::type] == (int) ObjectType::Path && PathPoints::count (object) == 0)
+        object.appendChild (PathPoints::create (0, object[TreeKeys::posX], object[TreeKeys::posY], object[TreeKeys::posZ]),
+                            nullptr);
+
+    if (undoManager != nullptr)
+        undoManager->beginNewTransaction (transactionName);
+
+    addObject (object, -1, undoManager);
+    return object;
 }
 
 void Space::removeObject (int index, juce::UndoManager* undoManager) { getObjectsTree().removeChild (index, undoManager); }

@@ -45,6 +45,14 @@ public:
 
     // Index -1, or any index past the end, appends.
     void addObject (const juce::ValueTree& object, int index, juce::UndoManager* undoManager);
+    // Appends a newly built object as one undo step of its own, named
+    // transactionName. A Path without points gets its first point at the
+    // object's place in the same step, so one Undo takes both away and a Path
+    // is never left without a point to draw. Returns the added object; an
+    // invalid tree, and no step, when the Space has no object list.
+    juce::ValueTree addNewObject (juce::ValueTree object, const juce::String& transactionName, juce::UndoManager* undoManager);
+    // The undo step of an object added from the toolbar or the canvas menu.
+    static constexpr const char* addObjectTransaction = "Add Object";
     void removeObject (int index, juce::UndoManager* undoManager);
     void removeObject (const juce::ValueTree& object, juce::UndoManager* undoManager);
 

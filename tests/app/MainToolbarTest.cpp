@@ -1,13 +1,12 @@
 #include "MainComponentFixture.h"
 
-#include "app/RecordingSettingsPanel.h"
-#include "audio/recording/AudioRecorder.h"
 #include "model/ModelTypes.h"
 #include "model/TreeKeys.h"
 #include "support/SimulatedInput.h"
 
 // The toolbar inside the main component: the add buttons, the selection and
-// undo history they leave, the inspector toggle and the Settings panel.
+// undo history they leave, and the inspector toggle. Its Settings dialog is
+// the settings panel's short form (SettingsPanelTest).
 namespace
 {
 using MainToolbarTest = MainComponentFixture;
@@ -70,7 +69,9 @@ TEST_F (MainToolbarTest, EachAddButtonAddsItsKindNearTheMiddleAsOneUndoStep)
     }
 }
 
-TEST_F (MainToolbarTest, ANewPathStartsWithOnePointUnderIt)
+// The first point lies where the Path itself is, so a rubber band around the
+// drawn point also takes the Path, in either view.
+TEST_F (MainToolbarTest, ANewPathStartsWithOnePointWhereItIs)
 {
     auto main = makeMainComponent();
     click (main->getToolbar().getPathButton());
@@ -86,7 +87,7 @@ TEST_F (MainToolbarTest, ANewPathStartsWithOnePointUnderIt)
     EXPECT_EQ ((int) points[0][TreeKeys::pathPointIndex], 0);
     EXPECT_EQ ((double) points[0][TreeKeys::posX], (double) path[TreeKeys::posX]);
     EXPECT_EQ ((double) points[0][TreeKeys::posY], (double) path[TreeKeys::posY]);
-    EXPECT_EQ ((double) points[0][TreeKeys::posZ], 0.5);
+    EXPECT_EQ ((double) points[0][TreeKeys::posZ], (double) path[TreeKeys::posZ]);
 }
 
 TEST_F (MainToolbarTest, TheInspectorButtonHidesAndShowsTheInspector)
@@ -101,46 +102,5 @@ TEST_F (MainToolbarTest, TheInspectorButtonHidesAndShowsTheInspector)
     click (main->getToolbar().getInspectorButton());
     EXPECT_TRUE (main->getInspector().isVisible());
     EXPECT_EQ (main->getCanvas().getWidth(), 1000);
-}
-
-TEST_F (MainToolbarTest, TheSettingsPanelChoosesAndResetsTheRecordingFolder)
-{
-    const auto defaultFolder = AudioRecorder::recordingsFolderFor (nullptr).getFullPathName();
-    RecordingSettingsPanel panel (nullptr, settings.get());
-    EXPECT_EQ (panel.getShownRecordingFolder(), defaultFolder);
-
-    std::function<void (const juce::File&)> pendingChoice;
-    panel.chooseFolder = [&] (const juce::String& title, std::function<void (const juce::File&)> onChosen)
-    {
-        EXPECT_EQ (title, "Select Recording Folder");
-        pendingChoice = std::move (onChosen);
-    };
-
-    // Cancelling changes nothing.
-    click (panel.getBrowseButton());
-    ASSERT_TRUE (pendingChoice);
-    pendingChoice (juce::File());
-    EXPECT_FALSE (settings->containsKey (AudioRecorder::recordingDirKey));
-
-    const auto chosen = temp / "takes";
-    click (panel.getBrowseButton());
-    pendingChoice (chosen);
-    EXPECT_EQ (settings->getValue (AudioRecorder::recordingDirKey), chosen.getFullPathName());
-    EXPECT_EQ (panel.getShownRecordingFolder(), chosen.getFullPathName());
-
-    click (panel.getResetButton());
-    EXPECT_FALSE (settings->containsKey (AudioRecorder::recordingDirKey));
-    EXPECT_EQ (panel.getShownRecordingFolder(), defaultFolder);
-}
-
-TEST_F (MainToolbarTest, TheSettingsPanelEndsBelowTheDeviceSelectorsControls)
-{
-    juce::AudioDeviceManager devices;
-    RecordingSettingsPanel panel (&devices, settings.get());
-    panel.setSize (500, 400);
-    const int bottom = panel.getSelectorContentBottom();
-    EXPECT_EQ (panel.getHeight(), bottom + 76);
-    EXPECT_EQ (panel.getResetButton().getBounds(), juce::Rectangle<int> (432, bottom + 38, 60, 26));
-    EXPECT_EQ (panel.getBrowseButton().getBounds(), juce::Rectangle<int> (348, bottom + 38, 80, 26));
 }
 } // namespace

@@ -1,4 +1,5 @@
 #include "app/KivrenApplication.h"
+#include "audio/recording/AudioRecorder.h"
 #include "model/SettingsKeys.h"
 #include "model/UserSettings.h"
 
@@ -12,7 +13,8 @@
 // Preferences dialog used as a musician does: the Edit menu opens under its
 // title with its rows, key texts and greyed items, and choosing its rows acts on
 // the document; Preferences shows the open JACK device and writes the folders
-// chosen in its real choosers to the settings file.
+// chosen in its real choosers to the settings file, and the toolbar's Settings
+// dialog does the same for the recording folder.
 namespace
 {
 namespace L = JourneyLayout;
@@ -234,11 +236,12 @@ TEST_F (MenuBarAndPreferencesDesktop, TheEditMenuActsInOrderAndPreferencesWrites
     ASSERT_TRUE (takes.createDirectory());
     desk.clickIn (dialog, browse);
     ASSERT_TRUE (desk.chooseFolderInFileChooser ("Select Recording Folder", takes));
-    EXPECT_TRUE (JourneyDesktop::waitFor ([&] { return storedSetting (SettingsKeys::recordingDir) == takes.getFullPathName(); }))
+    EXPECT_TRUE (
+        JourneyDesktop::waitFor ([&] { return storedSetting (AudioRecorder::recordingDirKey) == takes.getFullPathName(); }))
         << settingsFile().loadFileAsString();
 
     desk.clickIn (dialog, reset);
-    EXPECT_TRUE (JourneyDesktop::waitFor ([&] { return storedSetting (SettingsKeys::recordingDir) == "(none)"; }))
+    EXPECT_TRUE (JourneyDesktop::waitFor ([&] { return storedSetting (AudioRecorder::recordingDirKey) == "(none)"; }))
         << settingsFile().loadFileAsString();
 
     const auto plugins = desk.temp / "My Plugins";
@@ -258,6 +261,31 @@ TEST_F (MenuBarAndPreferencesDesktop, TheEditMenuActsInOrderAndPreferencesWrites
     EXPECT_TRUE (JourneyDesktop::waitFor ([] { return !JourneyDesktop::windowExists ("Preferences"); }));
     ASSERT_TRUE (desk.waitForTitle (DesktopSession::untitledEditedTitle));
     EXPECT_GT (canvasBodies(), undone + 1000);
+
+    // The toolbar's gear opens the same panel without the search folders: as
+    // wide, with the same device rows, and ending 76 px below them instead of 232.
+    desk.click (L::settingsButton);
+    ASSERT_TRUE (JourneyDesktop::waitFor ([] { return JourneyDesktop::windowExists ("Settings"); }))
+        << desk.getProgram().getOutput();
+    JourneyDesktop::pause (500);
+    const auto settingsDialog = JourneyDesktop::findWindow ("Settings");
+    const auto settingsSize = windowGeometry (settingsDialog);
+    desk.captureScreen ("07-settings");
+    EXPECT_EQ (settingsSize.getWidth(), w) << settingsSize.toString();
+    EXPECT_EQ (settingsSize.getHeight(), h - (232 - 76)) << settingsSize.toString();
+
+    const int sw = settingsSize.getWidth(), sh = settingsSize.getHeight();
+    desk.clickIn (settingsDialog, { sw - 113, sh - 26 });
+    ASSERT_TRUE (desk.chooseFolderInFileChooser ("Select Recording Folder", takes));
+    EXPECT_TRUE (
+        JourneyDesktop::waitFor ([&] { return storedSetting (AudioRecorder::recordingDirKey) == takes.getFullPathName(); }))
+        << settingsFile().loadFileAsString();
+    desk.clickIn (settingsDialog, { sw - 39, sh - 26 });
+    EXPECT_TRUE (JourneyDesktop::waitFor ([&] { return storedSetting (AudioRecorder::recordingDirKey) == "(none)"; }))
+        << settingsFile().loadFileAsString();
+
+    desk.key ("Escape");
+    EXPECT_TRUE (JourneyDesktop::waitFor ([] { return !JourneyDesktop::windowExists ("Settings"); }));
 
     desk.key ("ctrl+q");
     ASSERT_TRUE (desk.answerQuestion ("Save Session?", 1, 3));

@@ -3,14 +3,17 @@
 
 #include "audio/engine/OfflineAudioDevice.h"
 #include "audio/plugins/PluginManager.h"
+#include "audio/recording/AudioRecorder.h"
 #include "model/SettingsKeys.h"
 
 #include <gtest/gtest.h>
 
 #include <deque>
 
-// The Preferences panel against a real settings file: the recording folder
-// row, the plug-in search folders and the height rule under the device selector.
+// The settings panel against a real settings file, in both of its forms (the
+// Preferences dialog's and the toolbar's Settings dialog's): the recording
+// folder row, the plug-in search folders and the height rule under the device
+// selector.
 namespace
 {
 // A kind of audio device with the named outputs (none: a system without sound)
@@ -99,9 +102,10 @@ struct SettingsPanelTest : ::testing::Test
         settings = std::make_unique<juce::PropertiesFile> (settingsFile, options);
     }
 
-    std::unique_ptr<SettingsPanel> makePanel (bool withPlugins = true)
+    std::unique_ptr<SettingsPanel> makePanel (SettingsPanel::Form form = SettingsPanel::Form::preferences)
     {
-        return std::make_unique<SettingsPanel> (deviceManager, settings.get(), withPlugins ? &plugins : nullptr,
+        return std::make_unique<SettingsPanel> (form, deviceManager, settings.get(),
+                                                form == SettingsPanel::Form::preferences ? &plugins : nullptr,
                                                 [this] (const juce::String& title, auto onChosen)
                                                 {
                                                     chooserTitles.add (title);
@@ -135,33 +139,42 @@ struct SettingsPanelTest : ::testing::Test
     std::deque<std::function<void (const juce::File&)>> pending;
 };
 
+// The toolbar's Settings dialog edits the recording folder exactly as Preferences does.
 TEST_F (SettingsPanelTest, ResetAfterBrowseShowsTheDefaultFolderAgainAndForgetsTheChoice)
 {
     const auto defaultFolder =
         juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("Oskra Recordings").getFullPathName();
-    auto panel = makePanel();
-    EXPECT_EQ (panel->getRecordingPathLabel().getText(), defaultFolder);
-
     const auto chosen = temp / "takes";
     chosen.createDirectory();
-    panel->getBrowseButton().triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    ASSERT_EQ (chooserTitles, juce::StringArray ({ "Select Recording Folder" }));
 
-    // Cancelling changes nothing; choosing stores and shows the folder at once.
-    answer ({});
-    EXPECT_EQ (storedValue (SettingsKeys::recordingDir), "<absent>");
-    panel->getBrowseButton().triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    answer (chosen);
-    EXPECT_EQ (panel->getRecordingPathLabel().getText(), chosen.getFullPathName());
-    EXPECT_EQ (panel->getRecordingPathLabel().getTooltip(), chosen.getFullPathName());
-    EXPECT_EQ (storedValue (SettingsKeys::recordingDir), chosen.getFullPathName());
+    for (const auto form : { SettingsPanel::Form::preferences, SettingsPanel::Form::settings })
+    {
+        SCOPED_TRACE (form == SettingsPanel::Form::preferences ? "Preferences" : "Settings");
+        chooserTitles.clear();
+        auto panel = makePanel (form);
+        EXPECT_EQ (panel->getRecordingPathLabel().getText(), defaultFolder);
+        EXPECT_EQ (panel->getRecordingPathLabel().getTooltip(), defaultFolder);
 
-    panel->getResetButton().triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    EXPECT_EQ (panel->getRecordingPathLabel().getText(), defaultFolder);
-    EXPECT_EQ (storedValue (SettingsKeys::recordingDir), "<absent>");
+        panel->getBrowseButton().triggerClick();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        ASSERT_EQ (chooserTitles, juce::StringArray ({ "Select Recording Folder" }));
+
+        // Cancelling changes nothing; choosing stores and shows the folder at once.
+        answer ({});
+        EXPECT_EQ (storedValue (AudioRecorder::recordingDirKey), "<absent>");
+        EXPECT_EQ (panel->getRecordingPathLabel().getText(), defaultFolder);
+        panel->getBrowseButton().triggerClick();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        answer (chosen);
+        EXPECT_EQ (panel->getRecordingPathLabel().getText(), chosen.getFullPathName());
+        EXPECT_EQ (panel->getRecordingPathLabel().getTooltip(), chosen.getFullPathName());
+        EXPECT_EQ (storedValue (AudioRecorder::recordingDirKey), chosen.getFullPathName());
+
+        panel->getResetButton().triggerClick();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        EXPECT_EQ (panel->getRecordingPathLabel().getText(), defaultFolder);
+        EXPECT_EQ (storedValue (AudioRecorder::recordingDirKey), "<absent>");
+    }
 }
 
 TEST_F (SettingsPanelTest, SearchFoldersAreAddedRemovedAndStoredDownToAnEmptyPath)
@@ -265,11 +278,45 @@ TEST_F (SettingsPanelTest, TheRowsBelowFollowTheSelectorWhenItGrowsOrShrinks)
     EXPECT_LT (expectRowsBelowTheSelector ("back to no sound"), grownBottom);
 }
 
-TEST_F (SettingsPanelTest, WithoutAPluginManagerTheSearchFoldersAreLeftOut)
+// The toolbar's form ends 76 px below the selector's lowest control, with
+// the recording row at the same place as in Preferences and no search folders.
+TEST_F (SettingsPanelTest, TheSettingsFormLeavesOutTheSearchFoldersAndEndsBelowTheRecordingRow)
 {
-    auto panel = makePanel (false);
+    deviceManager.addAudioDeviceType (std::make_unique<NamedOutputsType> ("No Sound", juce::StringArray()));
+    deviceManager.addAudioDeviceType (std::make_unique<NamedOutputsType> ("Test Outputs", juce::StringArray ("Speakers")));
+    deviceManager.setCurrentAudioDeviceType ("No Sound", true);
+
+    const auto stored = temp / "vst";
+    plugins.setSearchPaths (juce::FileSearchPath (stored.getFullPathName()), settings.get());
+    auto panel = makePanel (SettingsPanel::Form::settings);
     EXPECT_TRUE (panel->getBrowseButton().isVisible());
-    EXPECT_FALSE (panel->getSearchPathList().isVisible());
-    EXPECT_FALSE (panel->getAddPathButton().isVisible());
+    EXPECT_TRUE (panel->getResetButton().isVisible());
+    for (auto* leftOut : std::initializer_list<juce::Component*>{ &panel->getSearchPathList(), &panel->getAddPathButton(),
+                                                                  &panel->getRemovePathButton() })
+        EXPECT_FALSE (leftOut->isVisible());
+    EXPECT_TRUE (panel->getSearchPaths().isEmpty());
+
+    const auto expectRecordingRowAtTheBottom = [&] (const char* step)
+    {
+        const auto bottom = panel->getSelectorContentBottom();
+        EXPECT_GT (bottom, 0) << step;
+        EXPECT_EQ (panel->getHeight(), bottom + 76) << step;
+        EXPECT_EQ (panel->getResetButton().getBounds(), juce::Rectangle<int> (432, bottom + 38, 60, 26)) << step;
+        EXPECT_EQ (panel->getBrowseButton().getBounds(), juce::Rectangle<int> (348, bottom + 38, 80, 26)) << step;
+        EXPECT_EQ (panel->getRecordingPathLabel().getBounds(), juce::Rectangle<int> (8, bottom + 38, 334, 26)) << step;
+        return bottom;
+    };
+
+    const auto startBottom = expectRecordingRowAtTheBottom ("as built");
+    for (const auto requested : { 900, 120 })
+    {
+        panel->setSize (500, requested);
+        expectRecordingRowAtTheBottom ("resized");
+    }
+
+    // The rows follow the selector when it grows, as in Preferences.
+    ASSERT_TRUE (choose (panel->getDeviceSelector(), "Test Outputs"));
+    ASSERT_TRUE (choose (panel->getDeviceSelector(), "Speakers"));
+    EXPECT_GT (expectRecordingRowAtTheBottom ("an output chosen"), startBottom + 50);
 }
 } // namespace

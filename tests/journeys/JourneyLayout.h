@@ -15,6 +15,7 @@ constexpr int height = 720;
 inline const juce::Point<int> waveLooperButton{ 24, 44 };
 inline const juce::Point<int> stepSequencerButton{ 70, 44 };
 inline const juce::Point<int> pathButton{ 162, 44 };
+inline const juce::Point<int> settingsButton{ 1210, 44 };
 
 // The canvas's plotted square runs from about (25, 87) to (975, 620).
 inline const juce::Rectangle<int> canvasArea{ 25, 87, 950, 533 };

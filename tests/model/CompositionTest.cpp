@@ -1,5 +1,7 @@
 #include "model/Composition.h"
 #include "model/DefaultNodes.h"
+#include "model/ModelTypes.h"
+#include "model/PathPoints.h"
 #include "model/Space.h"
 #include "model/TreeKeys.h"
 
@@ -252,4 +254,97 @@ TEST (Space, ReportsItsOwnPropertiesAndDirectObjectsOnly)
     EXPECT_EQ (space.getColour(), juce::Colour (0xff112233));
 
     space.removeListener (&listener);
+}
+
+// What the toolbar and the canvas menu add: each kind at its place as one undo
+// step of its own, a Path with its first point at that place, so Undo never
+// leaves a Path without a point or takes an earlier edit along.
+TEST (Space, ANewObjectIsOneNamedUndoStepAndAPathComesWithItsFirstPoint)
+{
+    juce::UndoManager undoManager;
+    Composition composition (&undoManager);
+    Space space (composition.getSpace (0));
+
+    struct Case
+    {
+        const char* name;
+        ObjectType type;
+        double x, y, z;
+    };
+    const Case cases[] = {
+        { "Wave Looper", ObjectType::WaveLooper, 0.41, 0.52, 0.33 },
+        { "Step Seq", ObjectType::StepSequencer, 0.0, 1.0, 0.5 },
+        { "Grain Cloud", ObjectType::Granular, 0.9, 0.1, 0.25 },
+        { "Path", ObjectType::Path, 0.3, 0.5, 0.6 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto before = space.getObjectCount();
+        // An edit of the user's own still open: adding must not join it.
+        undoManager.beginNewTransaction ("Rename");
+        space.setName (juce::String ("Stage ") + c.name, &undoManager);
+
+        auto object = createDefaultSpaceObject (c.name, (int) c.type);
+        object.setProperty (TreeKeys::posX, c.x, nullptr);
+        object.setProperty (TreeKeys::posY, c.y, nullptr);
+        object.setProperty (TreeKeys::posZ, c.z, nullptr);
+        const auto uuid = object[TreeKeys::uuid].toString();
+
+        const auto added = space.addNewObject (object, Space::addObjectTransaction, &undoManager);
+        ASSERT_EQ (space.getObjectCount(), before + 1);
+        EXPECT_EQ (added, space.getObject (before));
+        EXPECT_EQ (undoManager.getUndoDescription(), "Add Object");
+
+        const auto expectPoints = [&] (const juce::ValueTree& node)
+        {
+            const auto points = PathPoints::inOrder (node);
+            if (c.type != ObjectType::Path)
+            {
+                EXPECT_TRUE (points.isEmpty());
+                return;
+            }
+            ASSERT_EQ (node.getNumChildren(), 1);
+            ASSERT_EQ (points.size(), 1);
+            EXPECT_TRUE (points[0][TreeKeys::pathPointIndex].isInt());
+            EXPECT_EQ ((int) points[0][TreeKeys::pathPointIndex], 0);
+            EXPECT_EQ ((double) points[0][TreeKeys::posX], c.x);
+            EXPECT_EQ ((double) points[0][TreeKeys::posY], c.y);
+            EXPECT_EQ ((double) points[0][TreeKeys::posZ], c.z);
+        };
+        expectPoints (added);
+
+        // One Undo takes the object (and its point) away and nothing else;
+        // Redo brings back the same object with its point.
+        ASSERT_TRUE (undoManager.undo());
+        EXPECT_EQ (space.getObjectCount(), before);
+        EXPECT_EQ (space.getName(), juce::String ("Stage ") + c.name);
+        ASSERT_TRUE (undoManager.redo());
+        const auto restored = space.findObjectByUuid (uuid);
+        ASSERT_TRUE (restored.isValid());
+        EXPECT_EQ ((double) restored[TreeKeys::posZ], c.z);
+        expectPoints (restored);
+    }
+
+    // A Path that already has its points is added as it is.
+    auto route = createDefaultSpaceObject ("Route", (int) ObjectType::Path);
+    PathPoints::append (route, 0.1, 0.2, 0.3, nullptr);
+    PathPoints::append (route, 0.7, 0.8, 0.9, nullptr);
+    EXPECT_EQ (PathPoints::count (space.addNewObject (route, "Paste", &undoManager)), 2);
+    EXPECT_EQ (undoManager.getUndoDescription(), "Paste");
+}
+
+TEST (Space, ANewObjectIsRefusedWithoutAnObjectList)
+{
+    juce::UndoManager undoManager;
+    juce::ValueTree bare (TreeKeys::space);
+    Space space (bare);
+
+    EXPECT_FALSE (
+        space.addNewObject (createDefaultSpaceObject ("Path", (int) ObjectType::Path), Space::addObjectTransaction, &undoManager)
+            .isValid());
+    EXPECT_EQ (bare.getNumChildren(), 0);
+    EXPECT_FALSE (undoManager.canUndo());
+    EXPECT_EQ (undoManager.getUndoDescription(), "");
 }
