@@ -1,4 +1,5 @@
 #include "audio/recording/AudioRecorder.h"
+#include "model/TreeKeys.h"
 #include "support/ApplicationProcess.h"
 #include "support/DesktopSession.h"
 #include "support/JackServer.h"
@@ -12,8 +13,9 @@
 #include <gtest/gtest.h>
 
 // The real program with sound: a JACK server with the dummy driver, a session
-// with a wave looper opened from the command line, and the transport bar
-// clicked with real X input: Play, REC, then Stop while recording.
+// with a wave looper (and a damaged background picture) opened from the
+// command line, and the transport bar clicked with real X input: Play, REC,
+// then Stop while recording.
 namespace
 {
 constexpr double jackToneFrequency = 441.0;
@@ -31,8 +33,25 @@ TEST_F (MainWindowOnJack, PlayRecAndStopLeaveATakeOfTheLooper)
     const auto tone = temp / "tone.wav";
     ASSERT_TRUE (TestSignals::writeWav (tone, TestSignals::sine (1, 48000, jackToneFrequency, 48000.0, 0.5f), 48000.0));
     addWaveLooper (tone);
+
+    // Its background picture was cut short by a failed copy: the program
+    // refuses it and goes on playing and recording.
+    const auto picture = temp / "stage.png";
+    {
+        juce::Image noise (juce::Image::RGB, 400, 300, false);
+        juce::Random random (5);
+        for (int y = 0; y < noise.getHeight(); ++y)
+            for (int x = 0; x < noise.getWidth(); ++x)
+                noise.setPixelAt (x, y, juce::Colour ((juce::uint32) random.nextInt() | 0xff000000u));
+        juce::MemoryOutputStream png;
+        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (noise, png));
+        ASSERT_TRUE (picture.replaceWithData (png.getData(), png.getDataSize() * 2 / 3));
+    }
+    composition.getCurrentSpace().setProperty (TreeKeys::backgroundImage, picture.getFullPathName(), &undoManager);
+
     const auto session = temp / "Loop.kivren";
     saveTo (session);
+    ASSERT_TRUE (session.getChildFile ("audio/stage.png").existsAsFile());
 
     // The program's own settings: takes go to a folder of the test. Its file
     // browser is a stand-in that notes which folder it was asked to show.
