@@ -89,6 +89,12 @@ public:
     // The sound files that could not be decoded since the last call, each as
     // its full path, ": " and the reason; emptied by the call. Message thread.
     juce::StringArray takeSoundLoadWarnings() override;
+    // The memory all the decoded sound alive at once may take; a file that
+    // would not fit in what is left is not played. Sized from the machine's
+    // memory unless set. Message thread.
+    void setDecodedAudioBudget (juce::int64 bytes) noexcept { builder.setDecodedAudioBudget (bytes); }
+    juce::int64 getDecodedAudioBudget() const noexcept { return builder.getDecodedFiles().getBudget(); }
+    juce::int64 getDecodedAudioBytes() const { return builder.getDecodedFiles().getLiveBytes(); }
     void releaseOutgoingObjects();
 
     // Where hosted plug-ins come from (the plug-in manager's format manager

@@ -11,10 +11,24 @@
 // one-channel mix of the file, kept apart from the file as decoded. A file
 // changed on disk since it was decoded is decoded again.
 //
+// All the decoded sound alive at once stays within one memory budget: a file
+// whose samples would not fit in what is left of it is refused with a reason,
+// however small it is on disk (a compressed minute of silence may decode to
+// a gigabyte, and a session may play many copies of it under other names).
+//
 // Message thread only.
 class DecodedAudioCache
 {
 public:
+    // The budget a new cache starts with: an eighth of the machine's memory,
+    // or of the memory this process may use when that is lower.
+    static juce::int64 defaultBudget();
+
+    void setBudget (juce::int64 bytes) noexcept { budget = bytes; }
+    juce::int64 getBudget() const noexcept { return budget; }
+    // The memory held by the decoded sound that is alive.
+    juce::int64 getLiveBytes() const;
+
     struct Result
     {
         SpaceObjectProcessor::SharedAudio audio; // null when the file could not be decoded
@@ -33,6 +47,7 @@ private:
     {
         std::weak_ptr<const juce::AudioBuffer<float>> audio;
         double fileSampleRate = 0.0;
+        juce::int64 bytes = 0;
     };
 
     static juce::String keyFor (const juce::File& file, bool mono);
@@ -41,4 +56,5 @@ private:
     std::map<juce::String, Entry> entries;
     AudioFileDecoder decoder;
     size_t sizeAfterLastSweep = 0;
+    juce::int64 budget = defaultBudget();
 };

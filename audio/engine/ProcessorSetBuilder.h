@@ -48,6 +48,8 @@ public:
 
     // The decoded files the engines share.
     const DecodedAudioCache& getDecodedFiles() const noexcept { return decodedFiles; }
+    // The memory all decoded sound together may take (see DecodedAudioCache).
+    void setDecodedAudioBudget (juce::int64 bytes) noexcept { decodedFiles.setBudget (bytes); }
 
     //==============================================================================
     // Retiring, outside the lock.

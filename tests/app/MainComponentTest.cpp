@@ -232,3 +232,57 @@ TEST_F (MainComponentTest, OpeningASessionWithUnreadableSoundsOpensItAndNamesThe
     EXPECT_TRUE (dialogs->shown.isEmpty()) << dialogs->shown.joinIntoString ("\n");
 }
 } // namespace
+
+// Five copies of a compressed silence, a few kilobytes each on disk but many
+// megabytes decoded: the sounds that would take the session past its memory
+// budget are named in the one warning, and the rest play.
+namespace
+{
+TEST_F (MainComponentTest, SoundsPastTheMemoryBudgetAreNamedAndTheRestPlay)
+{
+    auto main = makeMainComponent();
+    auto& engine = main->getAudioEngine();
+    const auto bomb = temp / "quiet.flac";
+    ASSERT_TRUE (TestSignals::writeSilentFlac (bomb, 2, 20.0, 48000.0));
+    ASSERT_LT (bomb.getSize(), 100 * 1024);
+    const juce::int64 decodedBytes = 2 * 20 * 48000 * 4;
+
+    auto objects = main->getComposition().getCurrentSpace().getChildWithName (TreeKeys::objects);
+    for (int i = 0; i < 5; ++i)
+    {
+        const auto copy = temp / ("quiet" + juce::String (i) + ".flac");
+        ASSERT_TRUE (bomb.copyFileTo (copy));
+        auto looper = createDefaultSpaceObject ("Copy " + juce::String (i), (int) ObjectType::WaveLooper);
+        looper.setProperty (TreeKeys::audioFile, copy.getFullPathName(), nullptr);
+        objects.appendChild (looper, nullptr);
+    }
+
+    const auto folder = temp / "Quiet.kivren";
+    bool saved = false;
+    main->getSessionManager().saveSessionTo (folder, [&] (bool ok) { saved = ok; });
+    ASSERT_TRUE (saved);
+
+    engine.setDecodedAudioBudget (decodedBytes * 5 / 2);
+    dialogs->shown.clear();
+    ASSERT_TRUE (main->getSessionManager().loadSessionFrom (folder));
+
+    ASSERT_EQ (dialogs->shown.size(), 1) << dialogs->shown.joinIntoString ("\n");
+    const auto& shown = dialogs->shown[0];
+    EXPECT_TRUE (shown.startsWith ("warning " + juce::String (SessionManager::unreadableSoundsTitle) + "|")) << shown;
+    EXPECT_EQ (main->getSessionManager().getUnreadableSounds().size(), 3) << shown;
+    EXPECT_TRUE (shown.contains ("of memory")) << shown;
+    EXPECT_LE (engine.getDecodedAudioBytes(), engine.getDecodedAudioBudget());
+    EXPECT_EQ (engine.getDecodedAudioBytes(), 2 * decodedBytes);
+
+    int sounding = 0;
+    for (const auto& object : main->getComposition().getCurrentSpace().getChildWithName (TreeKeys::objects))
+    {
+        const auto* sound = engine.getSoundEngine (object[TreeKeys::uuid].toString());
+        ASSERT_NE (sound, nullptr);
+        const bool named = shown.contains (juce::File (object[TreeKeys::audioFile].toString()).getFileName());
+        EXPECT_NE (sound->getAudio().getNumSamples() > 0, named) << object[TreeKeys::name].toString();
+        sounding += sound->getAudio().getNumSamples() > 0 ? 1 : 0;
+    }
+    EXPECT_EQ (sounding, 2);
+}
+} // namespace
