@@ -9,6 +9,8 @@
 namespace
 {
 constexpr double minimumCrossfadeSeconds = 0.001;
+constexpr int timerIntervalMs = 30;
+constexpr int filesLookedAtEveryTicks = 1000 / timerIntervalMs;
 constexpr float halfPi = 1.5707964f;
 
 bool isRunningState (int state) { return state != (int) TransportState::Stopped; }
@@ -24,7 +26,7 @@ AudioEngine::AudioEngine (Composition& compositionToUse)
 
     transport.addListener (this);
     composition.addListener (this);
-    startTimer (30);
+    startTimer (timerIntervalMs);
 }
 
 AudioEngine::~AudioEngine()
@@ -219,10 +221,19 @@ void AudioEngine::releaseOutgoingObjects()
     builder.retireSets (released);
 }
 
+void AudioEngine::reloadChangedSounds() { builder.reloadChangedSounds (core.sets, transport.isRunning(), false); }
+
 void AudioEngine::timerCallback()
 {
     if (releaseRequested.exchange (false))
         releaseOutgoingObjects();
+
+    // A file replaced on disk is heard as it now is within two seconds.
+    if (++ticksSinceFilesLooked >= filesLookedAtEveryTicks)
+    {
+        ticksSinceFilesLooked = 0;
+        builder.reloadChangedSounds (core.sets, transport.isRunning(), true);
+    }
 }
 
 // The transport started: the source plays from its start, oscillators restart

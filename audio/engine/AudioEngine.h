@@ -93,6 +93,10 @@ public:
     // would not fit in what is left is not played. Sized from the machine's
     // memory unless set. Message thread.
     void setDecodedAudioBudget (juce::int64 bytes) noexcept { builder.setDecodedAudioBudget (bytes); }
+    // Sounds whose files changed on disk since they were read are read
+    // again. The engine also looks once a second by itself, and reads a
+    // changed file once it has stayed the same for a second. Message thread.
+    void reloadChangedSounds() override;
     juce::int64 getDecodedAudioBudget() const noexcept { return builder.getDecodedFiles().getBudget(); }
     juce::int64 getDecodedAudioBytes() const { return builder.getDecodedFiles().getLiveBytes(); }
     void releaseOutgoingObjects();
@@ -214,6 +218,7 @@ private:
     std::atomic<bool> crossfadeActive{ false };
     std::atomic<bool> releaseRequested{ false };
     std::atomic<int> missedBlocks{ 0 };
+    int ticksSinceFilesLooked = 0;
 
     juce::ListenerList<EffectProcessorListener> processorListeners;
 

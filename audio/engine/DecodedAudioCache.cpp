@@ -2,15 +2,23 @@
 
 #include "audio/processors/GranularProcessor.h"
 
-juce::String DecodedAudioCache::keyFor (const juce::File& file, bool mono)
+juce::String DecodedAudioCache::keyFor (const juce::File& file, const FileKind::Stamp& stamp, bool mono)
 {
-    return file.getFullPathName() + "|" + juce::String (file.getLastModificationTime().toMilliseconds()) + "|"
-           + juce::String (file.getSize()) + (mono ? "|mono" : "|asIs");
+    return file.getFullPathName() + "|" + stamp.toString() + (mono ? "|mono" : "|asIs");
 }
 
 DecodedAudioCache::Result DecodedAudioCache::get (const juce::File& file, bool mono)
 {
-    const auto key = keyFor (file, mono);
+    // Taken before reading: a file changed while it is read gets decoded again.
+    const auto stamp = FileKind::stampOf (file);
+    auto result = decodeOrShare (file, stamp, mono);
+    result.stamp = stamp;
+    return result;
+}
+
+DecodedAudioCache::Result DecodedAudioCache::decodeOrShare (const juce::File& file, const FileKind::Stamp& stamp, bool mono)
+{
+    const auto key = keyFor (file, stamp, mono);
 
     if (auto found = entries.find (key); found != entries.end())
         if (auto alive = found->second.audio.lock())
@@ -21,7 +29,7 @@ DecodedAudioCache::Result DecodedAudioCache::get (const juce::File& file, bool m
 
     if (mono)
     {
-        result = get (file, false);
+        result = decodeOrShare (file, stamp, false);
 
         if (result.audio != nullptr && result.audio->getNumChannels() > 1)
         {

@@ -2,6 +2,7 @@
 
 #include "audio/processors/AudioFileDecoder.h"
 #include "audio/processors/SpaceObjectProcessor.h"
+#include "model/FileKind.h"
 
 #include <map>
 
@@ -34,6 +35,7 @@ public:
         SpaceObjectProcessor::SharedAudio audio; // null when the file could not be decoded
         double fileSampleRate = 0.0;
         juce::String error;
+        FileKind::Stamp stamp; // of the file as it was read
     };
 
     // The file as decoded, or mixed to one channel (mono).
@@ -50,7 +52,8 @@ private:
         juce::int64 bytes = 0;
     };
 
-    static juce::String keyFor (const juce::File& file, bool mono);
+    static juce::String keyFor (const juce::File& file, const FileKind::Stamp& stamp, bool mono);
+    Result decodeOrShare (const juce::File& file, const FileKind::Stamp& stamp, bool mono);
     void forgetReleased();
 
     std::map<juce::String, Entry> entries;

@@ -4,6 +4,7 @@
 #include "model/ModelTypes.h"
 #include "model/SessionManager.h"
 #include "model/TreeKeys.h"
+#include "model/ValueTreeJson.h"
 #include "support/TestSignals.h"
 
 // The main component without a window on the desktop: its layout, the window
@@ -284,5 +285,79 @@ TEST_F (MainComponentTest, SoundsPastTheMemoryBudgetAreNamedAndTheRestPlay)
         sounding += sound->getAudio().getNumSamples() > 0 ? 1 : 0;
     }
     EXPECT_EQ (sounding, 2);
+}
+} // namespace
+
+// What is saved is what is heard. A looper plays an outside take; the take
+// is replaced on disk between two saves (within one second, at the same
+// size): the program hears the new take by itself within seconds, the
+// next save keeps a copy of it, and the reopened session sounds the same. A
+// take rewritten into something unreadable leaves the looper silent, as the
+// reopened session would be.
+namespace
+{
+TEST_F (MainComponentTest, ATakeReplacedOnDiskIsHeardAsTheSaveKeepsIt)
+{
+    auto main = makeMainComponent();
+    auto& engine = main->getAudioEngine();
+    const auto take = temp / "outside/take.wav";
+    ASSERT_TRUE (take.getParentDirectory().createDirectory());
+    ASSERT_TRUE (TestSignals::writeWav (take, TestSignals::dc (1, 4800, 0.25f), 48000.0, 16));
+
+    auto looper = createDefaultSpaceObject ("Take", (int) ObjectType::WaveLooper);
+    looper.setProperty (TreeKeys::audioFile, take.getFullPathName(), nullptr);
+    main->getComposition().getCurrentSpace().getChildWithName (TreeKeys::objects).appendChild (looper, nullptr);
+    const auto uuid = looper[TreeKeys::uuid].toString();
+
+    const auto heard = [&]
+    {
+        const auto* sound = engine.getSoundEngine (uuid);
+        return sound != nullptr && sound->getAudio().getNumSamples() > 100 ? sound->getAudio().getSample (0, 100) : 0.0f;
+    };
+    const auto savedAndReopened = [&]
+    {
+        const auto folder = temp / "Take.kivren";
+        bool saved = false;
+        main->getSessionManager().saveSessionTo (folder, [&] (bool ok) { saved = ok; });
+        EXPECT_TRUE (saved);
+        const auto document = ValueTreeJson::fromJsonString (
+            ValueTreeJson::readLimitedFile (folder.getChildFile (SessionManager::sessionFileName)));
+        const auto stored = document.getChildWithName (TreeKeys::kivren)
+                                .getChild (0)
+                                .getChildWithName (TreeKeys::objects)
+                                .getChild (0)[TreeKeys::audioFile]
+                                .toString();
+        const auto copy = TestSignals::readAudioFile (folder.getChildFile (stored));
+        return copy.getNumSamples() > 100 ? copy.getSample (0, 100) : 0.0f;
+    };
+
+    EXPECT_NEAR (heard(), 0.25f, 1.0e-3);
+    EXPECT_NEAR (savedAndReopened(), 0.25f, 1.0e-3);
+
+    // Replaced at once: same length, same size, same second.
+    const auto before = take.getLastModificationTime();
+    ASSERT_TRUE (TestSignals::writeWav (take, TestSignals::dc (1, 4800, -0.5f), 48000.0, 16));
+    take.setLastModificationTime (before);
+
+    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+    while (std::abs (heard() + 0.5f) > 1.0e-3 && juce::Time::getMillisecondCounter() < deadline)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_NEAR (heard(), -0.5f, 1.0e-3) << "the new take is heard without a save";
+    EXPECT_NEAR (savedAndReopened(), -0.5f, 1.0e-3);
+
+    // Replaced again, and saved at once: the save itself reads it again.
+    ASSERT_TRUE (TestSignals::writeWav (take, TestSignals::dc (1, 4800, 0.125f), 48000.0, 16));
+    take.setLastModificationTime (before);
+    EXPECT_NEAR (savedAndReopened(), 0.125f, 1.0e-3);
+    EXPECT_NEAR (heard(), 0.125f, 1.0e-3);
+
+    // No longer audio: silent now, as when the session is opened again.
+    ASSERT_TRUE (take.replaceWithText ("the take was lost"));
+    bool saved = false;
+    main->getSessionManager().saveSessionTo (temp / "Take.kivren", [&] (bool ok) { saved = ok; });
+    EXPECT_TRUE (saved);
+    EXPECT_EQ (heard(), 0.0f);
+    ASSERT_TRUE (main->getSessionManager().loadSessionFrom (temp / "Take.kivren"));
+    EXPECT_EQ (heard(), 0.0f);
 }
 } // namespace

@@ -66,6 +66,14 @@ TEST (DecodedAudioCache, AFileChangedOnDiskOrUnreadableIsNotTakenFromTheCache)
     EXPECT_FLOAT_EQ (after.audio->getSample (0, 10), -0.25f);
     EXPECT_FLOAT_EQ (before.audio->getSample (0, 10), 0.5f);
 
+    // Rewritten again at the same size, its time stamp put back: still new.
+    const auto stamped = file.getLastModificationTime();
+    ASSERT_TRUE (TestSignals::writeWav (file, stereo (0.75f, 0.75f, 1200), 48000.0));
+    file.setLastModificationTime (stamped);
+    const auto again = cache.get (file, false);
+    ASSERT_NE (again.audio, nullptr);
+    EXPECT_FLOAT_EQ (again.audio->getSample (0, 10), 0.75f);
+
     const auto missing = cache.get (folder / "gone.wav", false);
     EXPECT_EQ (missing.audio, nullptr);
     EXPECT_TRUE (missing.error.isNotEmpty());
