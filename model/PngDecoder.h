@@ -2,11 +2,12 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-// Decodes a PNG picture held in memory. A damaged or hostile PNG (cut short,
-// a flipped byte, a bad filter value) gives a null image and a reason: every
-// error libpng raises is caught inside libpng's own checked reading, so none
-// can stop the program. Pictures wider or taller than maxSide, or with more
-// than maxPixels pixels, are refused before their pixels are decoded.
+// Decodes a PNG picture held in memory, over libpng. A damaged or hostile
+// PNG (cut short, a flipped byte, a bad filter value) gives a null image and
+// a reason: each reading step sets the point libpng's errors jump back to,
+// and nothing that needs destroying lives in the frames they jump over, so
+// no error can stop the program. Pictures wider or taller than maxSide, or
+// with more than maxPixels pixels, are refused before their pixels are read.
 class PngDecoder
 {
 public:

@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <png.h>
 #include <zlib.h>
+
+#include <vector>
 
 namespace
 {
@@ -51,8 +54,10 @@ void appendChunk (juce::MemoryOutputStream& out, const char* type, const juce::M
 }
 
 // A well-formed 8 x 4 RGB PNG, every chunk and checksum right, whose rows
-// start with the given filter byte (0 to 4 are the valid ones).
-juce::MemoryBlock pngWithRowFilter (juce::uint8 filter)
+// start with the given filter byte (0 to 4 are the valid ones). The byte of
+// channel c of pixel x in row y is 30x + 10c + y; with 16 bits, each sample
+// holds that byte twice.
+juce::MemoryBlock pngWithRowFilter (juce::uint8 filter, int bitsPerSample = 8)
 {
     constexpr int width = 8, height = 4;
     juce::MemoryOutputStream out;
@@ -62,7 +67,7 @@ juce::MemoryBlock pngWithRowFilter (juce::uint8 filter)
     juce::MemoryOutputStream header;
     appendBigEndian32 (header, width);
     appendBigEndian32 (header, height);
-    const juce::uint8 rest[] = { 8, 2, 0, 0, 0 }; // 8 bits, RGB, deflate, no interlace
+    const juce::uint8 rest[] = { (juce::uint8) bitsPerSample, 2, 0, 0, 0 }; // RGB, deflate, no interlace
     header.write (rest, sizeof (rest));
     appendChunk (out, "IHDR", header.getMemoryBlock());
 
@@ -73,7 +78,8 @@ juce::MemoryBlock pngWithRowFilter (juce::uint8 filter)
         for (int x = 0; x < width * 3; ++x)
         {
             const auto value = (juce::uint8) (x * 10 + y);
-            rows.append (&value, 1);
+            for (int copy = 0; copy < bitsPerSample / 8; ++copy)
+                rows.append (&value, 1);
         }
     }
 
@@ -85,6 +91,41 @@ juce::MemoryBlock pngWithRowFilter (juce::uint8 filter)
     packed.setSize (packedSize);
     appendChunk (out, "IDAT", packed);
     appendChunk (out, "IEND", {});
+    return out.getMemoryBlock();
+}
+
+// An interlaced RGB picture written by libpng itself, as image editors write
+// them: 16 bits a sample, the high byte of channel c of pixel (x, y) being
+// 7x + 5y + 60c, the low byte 0x5a.
+juce::MemoryBlock interlacedPng (int width, int height)
+{
+    juce::MemoryOutputStream out;
+    png_structp png = png_create_write_struct (PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct (png);
+    png_set_write_fn (
+        png, &out,
+        [] (png_structp p, png_bytep data, png_size_t length)
+        { static_cast<juce::MemoryOutputStream*> (png_get_io_ptr (p))->write (data, length); },
+        [] (png_structp) {});
+    png_set_IHDR (png, info, (png_uint_32) width, (png_uint_32) height, 16, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_ADAM7,
+                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+
+    std::vector<png_byte> pixels ((size_t) (width * height * 6));
+    std::vector<png_bytep> rows ((size_t) height);
+    for (int y = 0; y < height; ++y)
+    {
+        rows[(size_t) y] = pixels.data() + y * width * 6;
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < 3; ++c)
+            {
+                rows[(size_t) y][(x * 3 + c) * 2] = (png_byte) (7 * x + 5 * y + 60 * c);
+                rows[(size_t) y][(x * 3 + c) * 2 + 1] = 0x5a;
+            }
+    }
+
+    png_set_rows (png, info, rows.data());
+    png_write_png (png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    png_destroy_write_struct (&png, &info);
     return out.getMemoryBlock();
 }
 
@@ -194,10 +235,28 @@ TEST (PictureFile, GoodPicturesComeOutPixelForPixel)
         EXPECT_LE (worst, 2);
     }
 
-    // A picture made by another writer (unfiltered rows, no alpha) comes
-    // out as the bytes it holds.
+    // Pictures made by another writer (unfiltered rows, no alpha) come out
+    // as the bytes they hold, those of 16 bits a sample by their high bytes,
+    // as colours stored for the screen, not brightened as light levels.
+    for (const int bits : { 8, 16 })
+    {
+        SCOPED_TRACE (bits);
+        juce::String whyNot;
+        const auto ramp = PictureFile::decode (pngWithRowFilter (0, bits), whyNot);
+        ASSERT_TRUE (ramp.isValid()) << whyNot;
+        EXPECT_EQ (ramp.getPixelAt (2, 1), juce::Colour ((juce::uint8) 61, (juce::uint8) 71, (juce::uint8) 81));
+    }
+
+    // Interlaced rows are put back in their places.
     juce::String whyNot;
-    const auto ramp = PictureFile::decode (pngWithRowFilter (0), whyNot);
-    ASSERT_TRUE (ramp.isValid()) << whyNot;
-    EXPECT_EQ (ramp.getPixelAt (2, 1), juce::Colour ((juce::uint8) 61, (juce::uint8) 71, (juce::uint8) 81));
+    const auto interlaced = PictureFile::decode (interlacedPng (23, 19), whyNot);
+    ASSERT_TRUE (interlaced.isValid()) << whyNot;
+    int misplaced = 0;
+    for (int y = 0; y < 19; ++y)
+        for (int x = 0; x < 23; ++x)
+            if (interlaced.getPixelAt (x, y)
+                != juce::Colour ((juce::uint8) (7 * x + 5 * y), (juce::uint8) (7 * x + 5 * y + 60),
+                                 (juce::uint8) (7 * x + 5 * y + 120)))
+                ++misplaced;
+    EXPECT_EQ (misplaced, 0);
 }
