@@ -1,5 +1,6 @@
 #include "canvas/SpatialCanvas.h"
 
+#include "app/KivrenLookAndFeel.h"
 #include "audio/engine/EngineReadouts.h"
 #include "canvas/CanvasBackground.h"
 #include "canvas/CanvasOverlay.h"
@@ -19,6 +20,7 @@ namespace
 const juce::Colour backgroundColour{ 0xff1a1a1a };
 const juce::String audioExtensions{ "wav;aif;aiff;mp3;flac;ogg" };
 constexpr float rubberBandThreshold = 3.0f;
+constexpr float problemFontHeight = 13.0f;
 
 bool isAudioFile (const juce::File& file) { return file.hasFileExtension (audioExtensions) && FileKind::isRegularFile (file); }
 
@@ -291,6 +293,16 @@ void SpatialCanvas::paintCanvas (juce::Graphics& g, bool withStaticLayer)
 
     if (selectionManager.isRubberBandActive())
         CanvasOverlay::drawRubberBand (g, selectionManager.getRubberBandRect());
+
+    // A picture that could not be read is named, so the plain background
+    // is not taken for a picture that was lost.
+    if (space.isValid() && backgroundProblem.isNotEmpty())
+    {
+        g.setColour (juce::Colour (KivrenLookAndFeel::secondaryText));
+        g.setFont (problemFontHeight);
+        g.drawFittedText (backgroundProblem, getLocalBounds().reduced (12, 10).withTrimmedRight (40),
+                          juce::Justification::bottomLeft, 2);
+    }
 }
 
 void SpatialCanvas::resized()
@@ -319,18 +331,22 @@ juce::Rectangle<int> SpatialCanvas::updateFrame()
         {
             backgroundPath = path;
             backgroundImage = {};
+            backgroundProblem.clear();
 
             if (path.isNotEmpty())
             {
                 juce::Component::SafePointer<SpatialCanvas> safeThis (this);
                 imageLoader.request (path,
-                                     [safeThis] (const juce::String& loadedPath, juce::Image image)
+                                     [safeThis] (const juce::String& loadedPath, juce::Image image, const juce::String& whyNot)
                                      {
-                                         if (safeThis != nullptr && safeThis->backgroundPath == loadedPath)
-                                         {
-                                             safeThis->backgroundImage = image;
-                                             safeThis->repaint();
-                                         }
+                                         if (safeThis == nullptr || safeThis->backgroundPath != loadedPath)
+                                             return;
+
+                                         safeThis->backgroundImage = image;
+                                         safeThis->backgroundProblem = image.isValid() ? juce::String()
+                                                                                       : juce::File (loadedPath).getFileName()
+                                                                                             + backgroundProblemText + whyNot;
+                                         safeThis->repaint();
                                      });
             }
         }

@@ -88,6 +88,11 @@ public:
 
     // The background picture now shown (null when none), for tests.
     const juce::Image& getBackgroundImage() const noexcept { return backgroundImage; }
+    // The note shown in place of a background picture that could not be read
+    // (empty when there is none): its file name and why.
+    const juce::String& getBackgroundProblem() const noexcept { return backgroundProblem; }
+
+    static constexpr const char* backgroundProblemText = " could not be shown as the background: ";
 
     //==============================================================================
     void paint (juce::Graphics& g) override;
@@ -188,6 +193,7 @@ private:
 
     juce::Image backgroundImage;
     juce::String backgroundPath;
+    juce::String backgroundProblem;
     CanvasImageLoader imageLoader;
     CanvasSpriteCache sprites;
     CanvasStaticLayer staticLayer;

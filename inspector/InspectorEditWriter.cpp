@@ -4,6 +4,7 @@
 #include "inspector/ObjectInspector.h"
 #include "inspector/StepPitches.h"
 #include "model/MediaProbe.h"
+#include "model/PictureFile.h"
 #include "model/SpaceObject.h"
 #include "model/TreeKeys.h"
 
@@ -182,7 +183,9 @@ void InspectorEditWriter::buttonClicked (juce::Button* button)
                 {
                     if (safe == nullptr || !file.existsAsFile() || !safe->spaceTree.isValid())
                         return;
-                    if (!MediaProbe::isReadableImage (file))
+                    // Decoded in full: a picture that is damaged inside is refused here too.
+                    juce::String whyNot;
+                    if (!PictureFile::load (file, whyNot).isValid())
                     {
                         safe->services.files->showFileProblem (ObjectInspector::notImageTitle,
                                                                file.getFileName() + ObjectInspector::notImageMessageSuffix);

@@ -40,3 +40,43 @@ bool FileKind::isSameFile (const juce::File& a, const juce::File& b)
            && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 #endif
 }
+
+FileKind::Stamp FileKind::stampOf (const juce::File& file)
+{
+    Stamp stamp;
+
+    if (file == juce::File())
+        return stamp;
+
+#if JUCE_WINDOWS
+    if (file.exists())
+    {
+        stamp.exists = true;
+        stamp.size = file.getSize();
+        stamp.modifiedNs = file.getLastModificationTime().toMilliseconds() * 1000000;
+    }
+#else
+    struct stat info;
+
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) == 0)
+    {
+        stamp.exists = true;
+        stamp.device = (juce::int64) info.st_dev;
+        stamp.inode = (juce::int64) info.st_ino;
+        stamp.size = (juce::int64) info.st_size;
+        stamp.modifiedNs = (juce::int64) info.st_mtim.tv_sec * 1000000000 + info.st_mtim.tv_nsec;
+        stamp.changedNs = (juce::int64) info.st_ctim.tv_sec * 1000000000 + info.st_ctim.tv_nsec;
+    }
+#endif
+
+    return stamp;
+}
+
+juce::String FileKind::Stamp::toString() const
+{
+    if (!exists)
+        return "none";
+
+    return juce::String (device) + ":" + juce::String (inode) + ":" + juce::String (size) + ":" + juce::String (modifiedNs) + ":"
+           + juce::String (changedNs);
+}

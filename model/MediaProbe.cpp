@@ -1,5 +1,6 @@
 #include "model/MediaProbe.h"
 
+#include "model/EssentialChunksStream.h"
 #include "model/FileKind.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -21,9 +22,27 @@ std::unique_ptr<juce::AudioFormatReader> MediaProbe::openAudio (juce::AudioForma
 
     const auto target = FileKind::followLinks (file);
 
+    // A WAV or AIFF file is read as its format and its sound alone.
+    juce::String untrusted;
+    const auto essentials = EssentialChunksStream::scan (file, untrusted);
+
+    if (essentials == nullptr && untrusted.isNotEmpty())
+    {
+        whyNot = untrusted;
+        return nullptr;
+    }
+
+    const auto openStream = [&]() -> std::unique_ptr<juce::InputStream>
+    {
+        if (essentials != nullptr)
+            return std::make_unique<EssentialChunksStream> (file, essentials);
+
+        return file.createInputStream();
+    };
+
     const auto tryFormat = [&] (juce::AudioFormat& format) -> std::unique_ptr<juce::AudioFormatReader>
     {
-        if (auto stream = file.createInputStream())
+        if (auto stream = openStream())
             if (auto* reader = format.createReaderFor (stream.release(), true))
                 return std::unique_ptr<juce::AudioFormatReader> (reader);
 

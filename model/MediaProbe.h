@@ -15,7 +15,8 @@ public:
     // Opens a reader for the file with the given formats: first the formats
     // that claim its extension, then every format that recognises its header
     // (MP3, whose frames have no reliable signature, only by extension).
-    // Null with a reason when no format reads it.
+    // A WAV or AIFF file is read without its metadata chunks (see
+    // EssentialChunksStream). Null with a reason when no format reads it.
     static std::unique_ptr<juce::AudioFormatReader> openAudio (juce::AudioFormatManager& formats, const juce::File& file,
                                                                juce::String& whyNot);
 

@@ -25,4 +25,8 @@ public:
     // The sounds it could not read since the last call ("<file>: <why>"),
     // and forgets them.
     virtual juce::StringArray takeSoundLoadWarnings() { return {}; }
+
+    // Before a save: reads again every sound whose file changed on disk
+    // since it was read, so that the copies the save makes are what is heard.
+    virtual void reloadChangedSounds() {}
 };

@@ -353,6 +353,7 @@ juce::Result SessionManager::writeSessionFolder (const juce::File& folder)
     if (folder == juce::File())
         return juce::Result::fail ("No folder to save into");
 
+    audioEngine.reloadChangedSounds();
     audioEngine.captureAudioPluginStates();
 
     const auto audioFolder = folder.getChildFile (audioFolderName);

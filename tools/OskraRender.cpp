@@ -3,7 +3,7 @@
 //
 //   oskra-render SESSION_FOLDER OUT.wav [--seconds S] [--rate R] [--block N]
 //                [--binaural] [--space I] [--switch-to J --at T]
-//                [--record DIR [--multitrack]]
+//                [--record DIR [--multitrack]] [--sound-memory MB]
 //
 // Plug-in effects are heard as in the program: the plug-ins it knows are read
 // from the user's settings file (which is never written); a session's plug-in
@@ -15,6 +15,10 @@
 // --record records while rendering, as the program's recorder does, into a
 // new take folder in DIR: "Mix.wav", or with --multitrack one file per object
 // of every Space. The take folder is printed on standard output.
+//
+// --sound-memory sets how much memory the session's decoded sounds may take
+// together (by default an eighth of the machine's); a sound that would not
+// fit is left out with a warning.
 //
 // Exit code 0 on success; 1 with a message on standard error otherwise.
 
@@ -49,6 +53,7 @@ struct Options
     double switchAt = -1.0;
     juce::File recordFolder;
     bool multitrack = false;
+    int soundMemoryMegabytes = 0; // 0: the engine's own budget
 };
 
 // The recorder waits for room in its files' queues at most this long before a
@@ -62,7 +67,7 @@ int fail (const juce::String& message)
 }
 
 const char* const usage = "usage: oskra-render SESSION_FOLDER OUT.wav [--seconds S] [--rate R] [--block N] [--binaural] "
-                          "[--space I] [--switch-to J --at T] [--record DIR [--multitrack]]";
+                          "[--space I] [--switch-to J --at T] [--record DIR [--multitrack]] [--sound-memory MB]";
 
 constexpr double minimumRate = 8000.0, maximumRate = 384000.0;
 constexpr int maximumBlock = 65536;
@@ -150,12 +155,15 @@ bool parse (const juce::StringArray& args, Options& options, juce::String& error
                 return false;
             }
         }
-        else if (arg == "--block" || arg == "--space" || arg == "--switch-to")
+        else if (arg == "--block" || arg == "--space" || arg == "--switch-to" || arg == "--sound-memory")
         {
             if (!needsValue (value))
                 return false;
 
-            auto& target = arg == "--block" ? options.block : arg == "--space" ? options.space : options.switchTo;
+            auto& target = arg == "--block"          ? options.block
+                           : arg == "--space"        ? options.space
+                           : arg == "--sound-memory" ? options.soundMemoryMegabytes
+                                                     : options.switchTo;
 
             if (!parseWholeNumber (value, target))
             {
@@ -217,6 +225,12 @@ bool parse (const juce::StringArray& args, Options& options, juce::String& error
     if (options.switchTo >= 0 && samplesIn (options.switchAt, options.rate) >= samplesIn (options.seconds, options.rate))
     {
         error = "the switch (--at) must come before the end of the render";
+        return false;
+    }
+
+    if (args.contains ("--sound-memory") && options.soundMemoryMegabytes < 1)
+    {
+        error = "--sound-memory needs at least 1 MB";
         return false;
     }
 
@@ -302,8 +316,12 @@ int render (const Options& options)
     juce::UndoManager undo;
     Composition composition (&undo);
     AudioEngine engine (composition);
-    // Before the session loads, so that its plug-in effects are built.
+    // Before the session loads, so that its plug-in effects are built and
+    // its sounds decoded within the budget.
     engine.setPluginSources (&plugins.getFormatManager(), &plugins.getKnownPluginList());
+
+    if (options.soundMemoryMegabytes > 0)
+        engine.setDecodedAudioBudget ((juce::int64) options.soundMemoryMegabytes * 1024 * 1024);
     SessionManager sessions (composition, engine);
 
     // The device starts before the session loads, so that its plug-ins are

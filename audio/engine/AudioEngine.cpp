@@ -24,6 +24,7 @@ AudioEngine::AudioEngine (Composition& compositionToUse)
 
     transport.addListener (this);
     composition.addListener (this);
+    startTimer (filesLookIntervalMs);
 }
 
 AudioEngine::~AudioEngine()
@@ -220,13 +221,25 @@ void AudioEngine::releaseOutgoingObjects()
     builder.retireSets (released);
 }
 
+void AudioEngine::reloadChangedSounds() { builder.reloadChangedSounds (core.sets, transport.isRunning(), false); }
+
 void AudioEngine::timerCallback()
 {
     if (releaseRequested.exchange (false))
         releaseOutgoingObjects();
 
-    if (core.outgoingSets.empty())
-        stopTimer();
+    // A file replaced on disk is heard as it now is within two seconds.
+    const auto now = juce::Time::getMillisecondCounter();
+    if (now - filesLookedAt >= (juce::uint32) filesLookIntervalMs)
+    {
+        filesLookedAt = now;
+        builder.reloadChangedSounds (core.sets, transport.isRunning(), true);
+    }
+
+    // Quick looks only while an old Space waits to be freed.
+    const auto interval = core.outgoingSets.empty() ? filesLookIntervalMs : releasePollMs;
+    if (getTimerInterval() != interval)
+        startTimer (interval);
 }
 
 // The transport started: the source plays from its start, oscillators restart

@@ -89,6 +89,16 @@ public:
     // The sound files that could not be decoded since the last call, each as
     // its full path, ": " and the reason; emptied by the call. Message thread.
     juce::StringArray takeSoundLoadWarnings() override;
+    // The memory all the decoded sound alive at once may take; a file that
+    // would not fit in what is left is not played. Sized from the machine's
+    // memory unless set. Message thread.
+    void setDecodedAudioBudget (juce::int64 bytes) noexcept { builder.setDecodedAudioBudget (bytes); }
+    // Sounds whose files changed on disk since they were read are read
+    // again. The engine also looks once a second by itself, and reads a
+    // changed file once it has stayed the same for a second. Message thread.
+    void reloadChangedSounds() override;
+    juce::int64 getDecodedAudioBudget() const noexcept { return builder.getDecodedFiles().getBudget(); }
+    juce::int64 getDecodedAudioBytes() const { return builder.getDecodedFiles().getLiveBytes(); }
     void releaseOutgoingObjects();
 
     // Where hosted plug-ins come from (the plug-in manager's format manager
@@ -208,7 +218,9 @@ private:
     std::atomic<bool> crossfadeActive{ false };
     std::atomic<bool> releaseRequested{ false };
     static constexpr int releasePollMs = 30;
+    static constexpr int filesLookIntervalMs = 1000;
     std::atomic<int> missedBlocks{ 0 };
+    juce::uint32 filesLookedAt = 0;
 
     juce::ListenerList<EffectProcessorListener> processorListeners;
 

@@ -2,6 +2,7 @@
 
 #include "audio/processors/AudioFileDecoder.h"
 #include "audio/processors/SpaceObjectProcessor.h"
+#include "model/FileKind.h"
 
 #include <map>
 
@@ -11,15 +12,30 @@
 // one-channel mix of the file, kept apart from the file as decoded. A file
 // changed on disk since it was decoded is decoded again.
 //
+// All the decoded sound alive at once stays within one memory budget: a file
+// whose samples would not fit in what is left of it is refused with a reason,
+// however small it is on disk (a compressed minute of silence may decode to
+// a gigabyte, and a session may play many copies of it under other names).
+//
 // Message thread only.
 class DecodedAudioCache
 {
 public:
+    // The budget a new cache starts with: an eighth of the machine's memory,
+    // or of the memory this process may use when that is lower.
+    static juce::int64 defaultBudget();
+
+    void setBudget (juce::int64 bytes) noexcept { budget = bytes; }
+    juce::int64 getBudget() const noexcept { return budget; }
+    // The memory held by the decoded sound that is alive.
+    juce::int64 getLiveBytes() const;
+
     struct Result
     {
         SpaceObjectProcessor::SharedAudio audio; // null when the file could not be decoded
         double fileSampleRate = 0.0;
         juce::String error;
+        FileKind::Stamp stamp; // of the file as it was read
     };
 
     // The file as decoded, or mixed to one channel (mono).
@@ -33,12 +49,15 @@ private:
     {
         std::weak_ptr<const juce::AudioBuffer<float>> audio;
         double fileSampleRate = 0.0;
+        juce::int64 bytes = 0;
     };
 
-    static juce::String keyFor (const juce::File& file, bool mono);
+    static juce::String keyFor (const juce::File& file, const FileKind::Stamp& stamp, bool mono);
+    Result decodeOrShare (const juce::File& file, const FileKind::Stamp& stamp, bool mono);
     void forgetReleased();
 
     std::map<juce::String, Entry> entries;
     AudioFileDecoder decoder;
     size_t sizeAfterLastSweep = 0;
+    juce::int64 budget = defaultBudget();
 };

@@ -9,6 +9,7 @@
 #include "audio/processors/SpectrumAnalyser.h"
 #include "audio/processors/StepSequencerProcessor.h"
 #include "audio/processors/WaveLooperProcessor.h"
+#include "model/FileKind.h"
 #include "model/ModelTypes.h"
 #include "model/SpaceObject.h"
 
@@ -44,6 +45,14 @@ struct SoundSource
     // its range (SoundParameters); a parameter of another kind is ignored.
     // Real-time safe: the sources' setters are atomic.
     void setParameter (SnapshotParameter parameter, double value) noexcept;
+
+    // The file it was last given, or failed to be given, and that file's
+    // stamp when it was read: a file whose stamp differs now has changed on
+    // disk since. Message thread only.
+    juce::String filePath;
+    FileKind::Stamp fileStamp;
+    // The file's stamp when it was last found changed.
+    FileKind::Stamp stampLastSeen;
 };
 
 // Everything the engine runs for one object of the current Space: the

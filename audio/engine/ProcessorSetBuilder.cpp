@@ -209,6 +209,8 @@ bool ProcessorSetBuilder::loadStoredSound (ObjectProcessors& set)
     {
         auto file = decodedFiles.get (juce::File (path), set.sound.playsMono());
         decoded = file.audio != nullptr;
+        set.sound.filePath = path;
+        set.sound.fileStamp = file.stamp;
 
         if (decoded)
             set.sound.giveAudio (std::move (file.audio), file.fileSampleRate);
@@ -354,12 +356,28 @@ bool ProcessorSetBuilder::reloadSound (ObjectProcessors& set, const juce::File& 
     if (decoded.audio == nullptr)
     {
         soundLoadWarnings.add (file.getFullPathName() + ": " + decoded.error);
+        set.sound.filePath = file.getFullPathName();
+        set.sound.fileStamp = decoded.stamp;
         return false;
     }
 
     // A new sound engine takes the file, its overview and the stored values
     // outside the lock; under it the engines only trade places, and the old
     // one (with the old file) is freed afterwards.
+    auto fresh = makeSource (set);
+    fresh.giveAudio (std::move (decoded.audio), decoded.fileSampleRate);
+    fresh.filePath = file.getFullPathName();
+    fresh.fileStamp = decoded.stamp;
+
+    if (startPlaying)
+        fresh.start();
+
+    swapInSource (set, std::move (fresh));
+    return true;
+}
+
+SoundSource ProcessorSetBuilder::makeSource (ObjectProcessors& set)
+{
     auto fresh = SoundSource::create (set.type, &set.snapshot);
 
     if (core.prepared)
@@ -368,12 +386,12 @@ bool ProcessorSetBuilder::reloadSound (ObjectProcessors& set, const juce::File& 
         fresh.processor->prepareToPlay (core.sampleRate, core.blockSize);
     }
 
-    fresh.giveAudio (std::move (decoded.audio), decoded.fileSampleRate);
     pushStoredValues (fresh, set.object->getTree());
+    return fresh;
+}
 
-    if (startPlaying)
-        fresh.start();
-
+void ProcessorSetBuilder::swapInSource (ObjectProcessors& set, SoundSource fresh)
+{
     {
         const juce::ScopedLock sl (core.lock);
         std::swap (set.sound, fresh);
@@ -381,6 +399,43 @@ bool ProcessorSetBuilder::reloadSound (ObjectProcessors& set, const juce::File& 
 
     if (fresh.processor != nullptr)
         fresh.processor->releaseResources();
+}
 
-    return true;
+void ProcessorSetBuilder::reloadChangedSounds (EngineCore::SetMap& sets, bool startPlaying, bool onceSettled)
+{
+    std::vector<std::pair<ObjectProcessors*, juce::File>> changed;
+
+    for (auto& entry : sets)
+    {
+        auto& set = *entry.second;
+        const auto path = set.object->getAudioFile();
+
+        if (!set.hasSource() || path.isEmpty() || !juce::File::isAbsolutePath (path))
+            continue;
+
+        const juce::File file (path);
+        const auto stamp = FileKind::stampOf (file);
+
+        if (!stamp.exists || (stamp == set.sound.fileStamp && path == set.sound.filePath))
+            continue;
+
+        const bool settled = stamp == set.sound.stampLastSeen;
+        set.sound.stampLastSeen = stamp;
+
+        if (settled || !onceSettled)
+            changed.emplace_back (&set, file);
+    }
+
+    // The old sounds go first, so that the memory they hold is free for
+    // the files as they are now.
+    for (auto& [set, file] : changed)
+    {
+        auto silent = makeSource (*set);
+        silent.filePath = set->sound.filePath;
+        silent.fileStamp = set->sound.fileStamp;
+        swapInSource (*set, std::move (silent));
+    }
+
+    for (auto& [set, file] : changed)
+        reloadSound (*set, file, startPlaying);
 }

@@ -38,6 +38,14 @@ public:
     // lock and trades places with the old one under it. False (with a
     // warning kept) when the file could not be decoded.
     bool reloadSound (ObjectProcessors& set, const juce::File& file, bool startPlaying);
+    // Live sets whose files changed on disk since they were read (rewritten,
+    // replaced, or there at last) are given the files as they are now, so
+    // that what plays is what a save copies. A file that no longer decodes
+    // leaves its object silent, as reopening the session would; a file that
+    // is gone leaves its sound as it was. onceSettled: only files found
+    // unchanged since the previous call are read, so a file still being
+    // written is not read over and over.
+    void reloadChangedSounds (EngineCore::SetMap& sets, bool startPlaying, bool onceSettled);
 
     // Sets one stored sound parameter on a source. live: the source is in the
     // engine's map, so the edits of its step lists take the lock.
@@ -48,6 +56,8 @@ public:
 
     // The decoded files the engines share.
     const DecodedAudioCache& getDecodedFiles() const noexcept { return decodedFiles; }
+    // The memory all decoded sound together may take (see DecodedAudioCache).
+    void setDecodedAudioBudget (juce::int64 bytes) noexcept { decodedFiles.setBudget (bytes); }
 
     //==============================================================================
     // Retiring, outside the lock.
@@ -60,6 +70,11 @@ private:
     void buildFxChain (FXChainProcessor& chain, const juce::ValueTree& fxChainNode);
     bool addEffectFromTree (FXChainProcessor& chain, const juce::ValueTree& effectNode);
     void pushStoredValues (SoundSource& sound, const juce::ValueTree& objectNode);
+    // A new sound engine for a live set, prepared when the engine is, with
+    // the object's stored values and no sound yet.
+    SoundSource makeSource (ObjectProcessors& set);
+    // Puts it in the set's place under the lock; the old one is released after.
+    void swapInSource (ObjectProcessors& set, SoundSource fresh);
 
     EngineCore& core;
     juce::AudioPluginFormatManager* pluginFormats = nullptr;

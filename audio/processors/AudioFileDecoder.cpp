@@ -68,7 +68,14 @@ bool AudioFileDecoder::fail (const juce::String& why)
     return false;
 }
 
-bool AudioFileDecoder::decode (const juce::File& file, juce::AudioBuffer<float>& buffer, double& fileRate)
+juce::String AudioFileDecoder::describeBytes (juce::int64 bytes)
+{
+    constexpr juce::int64 megabyte = 1024 * 1024;
+    return juce::String ((bytes + megabyte - 1) / megabyte) + " MB";
+}
+
+bool AudioFileDecoder::decode (const juce::File& file, juce::AudioBuffer<float>& buffer, double& fileRate,
+                               juce::int64 memoryAllowance)
 {
     lastError.clear();
     juce::String whyNot;
@@ -97,6 +104,10 @@ bool AudioFileDecoder::decode (const juce::File& file, juce::AudioBuffer<float>&
 
     if (length > (juce::int64) INT_MAX || length * channels > maximumSamples)
         return fail ("it is too long to hold in memory");
+
+    if (bytesFor (channels, length) > memoryAllowance)
+        return fail ("it would take " + describeBytes (bytesFor (channels, length)) + " of memory, more than the "
+                     + describeBytes (juce::jmax ((juce::int64) 0, memoryAllowance)) + " left for the session's sounds");
 
     reader->lengthInSamples = length;
     juce::AudioBuffer<float> decoded;

@@ -2,6 +2,8 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <limits>
+
 // Reads a whole audio file (WAV and BWF, AIFF, FLAC, Ogg Vorbis, MP3) into
 // memory for a sound engine. Runs on the message thread, never under the
 // engine's lock.
@@ -17,8 +19,20 @@ class AudioFileDecoder
 public:
     AudioFileDecoder();
 
-    // True when the file was read; buffer and fileRate then hold it.
-    bool decode (const juce::File& file, juce::AudioBuffer<float>& buffer, double& fileRate);
+    // True when the file was read; buffer and fileRate then hold it. A file
+    // whose decoded samples would take more than memoryAllowance bytes is
+    // refused before any of it is read.
+    bool decode (const juce::File& file, juce::AudioBuffer<float>& buffer, double& fileRate,
+                 juce::int64 memoryAllowance = std::numeric_limits<juce::int64>::max());
+
+    // The memory a decoded file of this shape takes.
+    static juce::int64 bytesFor (juce::int64 channels, juce::int64 frames)
+    {
+        return channels * frames * (juce::int64) sizeof (float);
+    }
+
+    // "12 MB": a memory size as the reasons give it, in whole megabytes.
+    static juce::String describeBytes (juce::int64 bytes);
 
     // Why the last decode failed; empty after a successful one.
     const juce::String& getLastError() const { return lastError; }

@@ -4,6 +4,7 @@
 #include "model/ModelTypes.h"
 #include "model/SessionManager.h"
 #include "model/TreeKeys.h"
+#include "model/ValueTreeJson.h"
 #include "support/MessageLoop.h"
 #include "support/TestSignals.h"
 
@@ -289,5 +290,133 @@ TEST_F (MainComponentTest, OpeningASessionWithUnreadableSoundsOpensItAndNamesThe
     dialogs->shown.clear();
     ASSERT_TRUE (main->getSessionManager().loadSessionFrom (folder));
     EXPECT_TRUE (dialogs->shown.isEmpty()) << dialogs->shown.joinIntoString ("\n");
+}
+} // namespace
+
+// Five copies of a compressed silence, a few kilobytes each on disk but many
+// megabytes decoded: the sounds that would take the session past its memory
+// budget are named in the one warning, and the rest play.
+namespace
+{
+TEST_F (MainComponentTest, SoundsPastTheMemoryBudgetAreNamedAndTheRestPlay)
+{
+    auto main = makeMainComponent();
+    auto& engine = main->getAudioEngine();
+    const auto bomb = temp / "quiet.flac";
+    ASSERT_TRUE (TestSignals::writeSilentFlac (bomb, 2, 20.0, 48000.0));
+    ASSERT_LT (bomb.getSize(), 100 * 1024);
+    const juce::int64 decodedBytes = 2 * 20 * 48000 * 4;
+
+    auto objects = main->getComposition().getCurrentSpace().getChildWithName (TreeKeys::objects);
+    for (int i = 0; i < 5; ++i)
+    {
+        const auto copy = temp / ("quiet" + juce::String (i) + ".flac");
+        ASSERT_TRUE (bomb.copyFileTo (copy));
+        auto looper = createDefaultSpaceObject ("Copy " + juce::String (i), (int) ObjectType::WaveLooper);
+        looper.setProperty (TreeKeys::audioFile, copy.getFullPathName(), nullptr);
+        objects.appendChild (looper, nullptr);
+    }
+
+    const auto folder = temp / "Quiet.kivren";
+    bool saved = false;
+    main->getSessionManager().saveSessionTo (folder, [&] (bool ok) { saved = ok; });
+    ASSERT_TRUE (saved);
+
+    engine.setDecodedAudioBudget (decodedBytes * 5 / 2);
+    dialogs->shown.clear();
+    ASSERT_TRUE (main->getSessionManager().loadSessionFrom (folder));
+
+    ASSERT_EQ (dialogs->shown.size(), 1) << dialogs->shown.joinIntoString ("\n");
+    const auto& shown = dialogs->shown[0];
+    EXPECT_TRUE (shown.startsWith ("warning " + juce::String (SessionManager::unreadableSoundsTitle) + "|")) << shown;
+    EXPECT_EQ (main->getSessionManager().getUnreadableSounds().size(), 3) << shown;
+    EXPECT_TRUE (shown.contains ("of memory")) << shown;
+    EXPECT_LE (engine.getDecodedAudioBytes(), engine.getDecodedAudioBudget());
+    EXPECT_EQ (engine.getDecodedAudioBytes(), 2 * decodedBytes);
+
+    int sounding = 0;
+    for (const auto& object : main->getComposition().getCurrentSpace().getChildWithName (TreeKeys::objects))
+    {
+        const auto* sound = engine.getSoundEngine (object[TreeKeys::uuid].toString());
+        ASSERT_NE (sound, nullptr);
+        const bool named = shown.contains (juce::File (object[TreeKeys::audioFile].toString()).getFileName());
+        EXPECT_NE (sound->getAudio().getNumSamples() > 0, named) << object[TreeKeys::name].toString();
+        sounding += sound->getAudio().getNumSamples() > 0 ? 1 : 0;
+    }
+    EXPECT_EQ (sounding, 2);
+}
+} // namespace
+
+// What is saved is what is heard. A looper plays an outside take; the take
+// is replaced on disk between two saves (within one second, at the same
+// size): the program hears the new take by itself within seconds, the
+// next save keeps a copy of it, and the reopened session sounds the same. A
+// take rewritten into something unreadable leaves the looper silent, as the
+// reopened session would be.
+namespace
+{
+TEST_F (MainComponentTest, ATakeReplacedOnDiskIsHeardAsTheSaveKeepsIt)
+{
+    auto main = makeMainComponent();
+    auto& engine = main->getAudioEngine();
+    const auto take = temp / "outside/take.wav";
+    ASSERT_TRUE (take.getParentDirectory().createDirectory());
+    ASSERT_TRUE (TestSignals::writeWav (take, TestSignals::dc (1, 4800, 0.25f), 48000.0, 16));
+
+    auto looper = createDefaultSpaceObject ("Take", (int) ObjectType::WaveLooper);
+    looper.setProperty (TreeKeys::audioFile, take.getFullPathName(), nullptr);
+    main->getComposition().getCurrentSpace().getChildWithName (TreeKeys::objects).appendChild (looper, nullptr);
+    const auto uuid = looper[TreeKeys::uuid].toString();
+
+    const auto heard = [&]
+    {
+        const auto* sound = engine.getSoundEngine (uuid);
+        return sound != nullptr && sound->getAudio().getNumSamples() > 100 ? sound->getAudio().getSample (0, 100) : 0.0f;
+    };
+    const auto savedAndReopened = [&]
+    {
+        const auto folder = temp / "Take.kivren";
+        bool saved = false;
+        main->getSessionManager().saveSessionTo (folder, [&] (bool ok) { saved = ok; });
+        EXPECT_TRUE (saved);
+        const auto document = ValueTreeJson::fromJsonString (
+            ValueTreeJson::readLimitedFile (folder.getChildFile (SessionManager::sessionFileName)));
+        const auto stored = document.getChildWithName (TreeKeys::kivren)
+                                .getChild (0)
+                                .getChildWithName (TreeKeys::objects)
+                                .getChild (0)[TreeKeys::audioFile]
+                                .toString();
+        const auto copy = TestSignals::readAudioFile (folder.getChildFile (stored));
+        return copy.getNumSamples() > 100 ? copy.getSample (0, 100) : 0.0f;
+    };
+
+    EXPECT_NEAR (heard(), 0.25f, 1.0e-3);
+    EXPECT_NEAR (savedAndReopened(), 0.25f, 1.0e-3);
+
+    // Replaced at once: same length, same size, same second.
+    const auto before = take.getLastModificationTime();
+    ASSERT_TRUE (TestSignals::writeWav (take, TestSignals::dc (1, 4800, -0.5f), 48000.0, 16));
+    take.setLastModificationTime (before);
+
+    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+    while (std::abs (heard() + 0.5f) > 1.0e-3 && juce::Time::getMillisecondCounter() < deadline)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_NEAR (heard(), -0.5f, 1.0e-3) << "the new take is heard without a save";
+    EXPECT_NEAR (savedAndReopened(), -0.5f, 1.0e-3);
+
+    // Replaced again, and saved at once: the save itself reads it again.
+    ASSERT_TRUE (TestSignals::writeWav (take, TestSignals::dc (1, 4800, 0.125f), 48000.0, 16));
+    take.setLastModificationTime (before);
+    EXPECT_NEAR (savedAndReopened(), 0.125f, 1.0e-3);
+    EXPECT_NEAR (heard(), 0.125f, 1.0e-3);
+
+    // No longer audio: silent now, as when the session is opened again.
+    ASSERT_TRUE (take.replaceWithText ("the take was lost"));
+    bool saved = false;
+    main->getSessionManager().saveSessionTo (temp / "Take.kivren", [&] (bool ok) { saved = ok; });
+    EXPECT_TRUE (saved);
+    EXPECT_EQ (heard(), 0.0f);
+    ASSERT_TRUE (main->getSessionManager().loadSessionFrom (temp / "Take.kivren"));
+    EXPECT_EQ (heard(), 0.0f);
 }
 } // namespace

@@ -15,11 +15,11 @@
 #include <gtest/gtest.h>
 
 // The real program with sound: a JACK server with the dummy driver, a session
-// with two wave loopers opened from the command line, and the transport bar
-// clicked with real X input: Play, REC, then Stop while recording. One looper
-// plays a tone on the left; the other a click on the right through Debian's
-// ZamDelay, which must echo it after the 160 ms it is set to at the server's
-// 48 kHz.
+// with two wave loopers (and a damaged background picture) opened from the
+// command line, and the transport bar clicked with real X input: Play, REC,
+// then Stop while recording. One looper plays a tone on the left; the other a
+// click on the right through Debian's ZamDelay, which must echo it after the
+// 160 ms it is set to at the server's 48 kHz.
 namespace
 {
 constexpr double jackToneFrequency = 441.0;
@@ -74,8 +74,24 @@ TEST_F (MainWindowOnJack, PlayRecAndStopLeaveATakeOfTheLooper)
         looper.appendChild (chain, nullptr);
     }
 
+    // Its background picture was cut short by a failed copy: the program
+    // refuses it and goes on playing and recording.
+    const auto picture = temp / "stage.png";
+    {
+        juce::Image noise (juce::Image::RGB, 400, 300, false);
+        juce::Random random (5);
+        for (int y = 0; y < noise.getHeight(); ++y)
+            for (int x = 0; x < noise.getWidth(); ++x)
+                noise.setPixelAt (x, y, juce::Colour ((juce::uint32) random.nextInt() | 0xff000000u));
+        juce::MemoryOutputStream png;
+        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (noise, png));
+        ASSERT_TRUE (picture.replaceWithData (png.getData(), png.getDataSize() * 2 / 3));
+    }
+    composition.getCurrentSpace().setProperty (TreeKeys::backgroundImage, picture.getFullPathName(), &undoManager);
+
     const auto session = temp / "Loop.kivren";
     saveTo (session);
+    ASSERT_TRUE (session.getChildFile ("audio/stage.png").existsAsFile());
 
     // The program's own settings: takes go to a folder of the test, and the
     // delay is a plug-in it knows. Its file browser is a stand-in that notes

@@ -3,6 +3,7 @@
 #include "canvas/CanvasProjection.h"
 #include "canvas/CanvasRenderer.h"
 #include "model/ModelTypes.h"
+#include "model/PictureFile.h"
 #include "support/TempFolder.h"
 
 #include <sys/stat.h>
@@ -311,7 +312,7 @@ TEST_F (CanvasBackgroundTest, OutsizedOrUnreadablePicturesLeaveTheBackgroundPlai
     juce::MemoryBlock headerOnly;
     huge.loadFileAsData (headerOnly);
     int width = 0, height = 0;
-    ASSERT_TRUE (CanvasImageLoader::readDimensions (headerOnly, width, height));
+    ASSERT_TRUE (PictureFile::readDimensions (headerOnly, width, height));
     EXPECT_EQ (width, 30000);
     EXPECT_EQ (height, 30000);
 
@@ -331,7 +332,11 @@ TEST_F (CanvasBackgroundTest, OutsizedOrUnreadablePicturesLeaveTheBackgroundPlai
     ASSERT_EQ (mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
 
     for (const auto& file : { huge, garbage, bmp, folder, fifo, temp / "missing.png" })
-        EXPECT_FALSE (CanvasImageLoader::loadLimited (file).isValid()) << file.getFileName();
+    {
+        juce::String whyNot;
+        EXPECT_FALSE (PictureFile::load (file, whyNot).isValid()) << file.getFileName();
+        EXPECT_TRUE (whyNot.isNotEmpty()) << file.getFileName();
+    }
 
     // Through the canvas: the picture never appears and painting goes on.
     canvas.setGridVisible (false);
@@ -343,12 +348,57 @@ TEST_F (CanvasBackgroundTest, OutsizedOrUnreadablePicturesLeaveTheBackgroundPlai
     // A real JPEG's size is read from its frame header; a GIF's from its screen.
     juce::MemoryBlock jpeg;
     writeImage ("tall.jpg", 17, 33, juce::Colours::white).loadFileAsData (jpeg);
-    ASSERT_TRUE (CanvasImageLoader::readDimensions (jpeg, width, height));
+    ASSERT_TRUE (PictureFile::readDimensions (jpeg, width, height));
     EXPECT_EQ (width, 17);
     EXPECT_EQ (height, 33);
 
     const char gif[] = "GIF89a\x11\x00\x21\x00";
-    ASSERT_TRUE (CanvasImageLoader::readDimensions (juce::MemoryBlock (gif, 10), width, height));
+    ASSERT_TRUE (PictureFile::readDimensions (juce::MemoryBlock (gif, 10), width, height));
     EXPECT_EQ (width, 17);
     EXPECT_EQ (height, 33);
+}
+
+// A PNG cut short by a failed copy is refused in the loader; the canvas goes
+// on, names the picture it could not show, and a good picture clears that.
+TEST_F (CanvasBackgroundTest, ADamagedPngIsNamedInsteadOfShownAndTheCanvasGoesOn)
+{
+    canvas.setGridVisible (false);
+    const auto good = temp / "good.png";
+    {
+        // Noise, so the pixels fill many compressed blocks.
+        juce::Image noise (juce::Image::RGB, 400, 300, false);
+        juce::Random random (3);
+        for (int y = 0; y < 300; ++y)
+            for (int x = 0; x < 400; ++x)
+                noise.setPixelAt (x, y, juce::Colour ((juce::uint32) random.nextInt() | 0xff000000u));
+        juce::FileOutputStream out (good);
+        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (noise, out));
+    }
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (good.loadFileAsData (bytes));
+    const auto damaged = temp / "trunc.png";
+    ASSERT_TRUE (damaged.replaceWithData (bytes.getData(), bytes.getSize() * 2 / 3));
+
+    auto space = composition.getCurrentSpace();
+    space.setProperty (TreeKeys::backgroundOpacity, 1.0, nullptr);
+    space.setProperty (TreeKeys::backgroundImage, damaged.getFullPathName(), nullptr);
+
+    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+    while (canvas.getBackgroundProblem().isEmpty() && juce::Time::getMillisecondCounter() < deadline)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+
+    EXPECT_TRUE (canvas.getBackgroundProblem().startsWith ("trunc.png" + juce::String (SpatialCanvas::backgroundProblemText)))
+        << canvas.getBackgroundProblem();
+    EXPECT_FALSE (canvas.getBackgroundImage().isValid());
+
+    // The note is drawn at the bottom left, in the secondary text colour.
+    const auto shot = canvas.createComponentSnapshot (canvas.getLocalBounds());
+    int lightest = 0;
+    for (int y = shot.getHeight() - 30; y < shot.getHeight() - 8; ++y)
+        for (int x = 12; x < 200; ++x)
+            lightest = juce::jmax (lightest, (int) shot.getPixelAt (x, y).getRed());
+    EXPECT_GT (lightest, 100) << "no note drawn";
+
+    ASSERT_TRUE (showBackground (good, 0, 400));
+    EXPECT_TRUE (canvas.getBackgroundProblem().isEmpty());
 }

@@ -483,6 +483,20 @@ TEST_F (ObjectInspectorEdits, TheSpaceFormEditsTheCurrentSpacesBackground)
         juce::FileOutputStream out (png.getFile());
         ASSERT_TRUE (format.writeImageToStream (picture, out));
     }
+
+    // A PNG whose header is whole but whose pixels are cut off is refused too.
+    juce::TemporaryFile cut (".png");
+    {
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (png.getFile().loadFileAsData (bytes));
+        ASSERT_TRUE (cut.getFile().replaceWithData (bytes.getData(), bytes.getSize() - 20));
+    }
+    click (content().chooseImageButton);
+    files.choose (cut.getFile());
+    EXPECT_EQ (space.getProperty (TreeKeys::backgroundImage).toString(), "");
+    ASSERT_EQ (files.problems.size(), 2);
+    EXPECT_TRUE (files.problems[1].startsWith (ObjectInspector::notImageTitle)) << files.problems[1];
+
     click (content().chooseImageButton);
     files.choose (png.getFile());
     EXPECT_EQ (space.getProperty (TreeKeys::backgroundImage).toString(), png.getFile().getFullPathName());

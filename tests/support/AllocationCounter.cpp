@@ -15,20 +15,31 @@ namespace
 // Local-exec TLS in the executable: reading these never allocates.
 thread_local int countingDepth = 0;
 thread_local int64_t allocationsOnThisThread = 0;
+thread_local int64_t bytesOnThisThread = 0;
 
-inline void noteAllocation() noexcept
+inline void noteAllocation (size_t bytes) noexcept
 {
     if (countingDepth > 0)
+    {
         ++allocationsOnThisThread;
+        bytesOnThisThread += (int64_t) bytes;
+    }
 }
 } // namespace
 
-AllocationCounter::AllocationCounter() : startCount (allocationsOnThisThread) { ++countingDepth; }
+AllocationCounter::AllocationCounter()
+    : startCount (allocationsOnThisThread)
+    , startBytes (bytesOnThisThread)
+{
+    ++countingDepth;
+}
 AllocationCounter::~AllocationCounter() { --countingDepth; }
 
 bool AllocationCounter::isAvailable() { return OSKRA_COUNT_ALLOCATIONS != 0; }
 
 int64_t AllocationCounter::getCount() const { return allocationsOnThisThread - startCount; }
+
+int64_t AllocationCounter::getBytes() const { return bytesOnThisThread - startBytes; }
 
 #if OSKRA_COUNT_ALLOCATIONS
 
@@ -44,37 +55,37 @@ extern "C"
 
     void* malloc (size_t size)
     {
-        noteAllocation();
+        noteAllocation (size);
         return __libc_malloc (size);
     }
 
     void* calloc (size_t count, size_t size)
     {
-        noteAllocation();
+        noteAllocation (count * size);
         return __libc_calloc (count, size);
     }
 
     void* realloc (void* pointer, size_t size)
     {
-        noteAllocation();
+        noteAllocation (size);
         return __libc_realloc (pointer, size);
     }
 
     void* memalign (size_t alignment, size_t size)
     {
-        noteAllocation();
+        noteAllocation (size);
         return __libc_memalign (alignment, size);
     }
 
     void* aligned_alloc (size_t alignment, size_t size)
     {
-        noteAllocation();
+        noteAllocation (size);
         return __libc_memalign (alignment, size);
     }
 
     int posix_memalign (void** result, size_t alignment, size_t size)
     {
-        noteAllocation();
+        noteAllocation (size);
         void* pointer = __libc_memalign (alignment, size);
         if (pointer == nullptr)
             return 12; // ENOMEM
@@ -84,13 +95,13 @@ extern "C"
 
     void* valloc (size_t size)
     {
-        noteAllocation();
+        noteAllocation (size);
         return __libc_valloc (size);
     }
 
     void* pvalloc (size_t size)
     {
-        noteAllocation();
+        noteAllocation (size);
         return __libc_pvalloc (size);
     }
 

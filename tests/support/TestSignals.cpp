@@ -67,6 +67,30 @@ bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, d
     return writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
 }
 
+bool writeSilentFlac (const juce::File& file, int numChannels, double seconds, double sampleRate)
+{
+    file.deleteFile();
+    auto stream = std::make_unique<juce::FileOutputStream> (file);
+    if (!stream->openedOk())
+        return false;
+
+    juce::FlacAudioFormat flac;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        flac.createWriterFor (stream.get(), sampleRate, (unsigned int) numChannels, 16, {}, 0));
+    if (writer == nullptr)
+        return false;
+
+    stream.release(); // the writer owns the stream now
+    juce::AudioBuffer<float> silence (numChannels, 65536);
+    silence.clear();
+
+    for (auto left = (juce::int64) (seconds * sampleRate); left > 0; left -= silence.getNumSamples())
+        if (!writer->writeFromAudioSampleBuffer (silence, 0, (int) juce::jmin (left, (juce::int64) silence.getNumSamples())))
+            return false;
+
+    return true;
+}
+
 juce::AudioBuffer<float> readAudioFile (const juce::File& file, double* sampleRate)
 {
     juce::AudioFormatManager formats;

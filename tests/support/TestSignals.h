@@ -16,6 +16,10 @@ juce::AudioBuffer<float> noise (int numChannels, int numSamples, float amplitude
 // Writes the buffer as a WAV file (bit depth 16, 24 or 32 float) and returns whether it worked.
 bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate, int bitsPerSample = 32);
 
+// Writes a 16-bit FLAC file of silence: a few kilobytes on disk that decode
+// to as much memory as the length asks for.
+bool writeSilentFlac (const juce::File& file, int numChannels, double seconds, double sampleRate);
+
 // Reads a whole audio file; an empty buffer when it cannot be read.
 juce::AudioBuffer<float> readAudioFile (const juce::File& file, double* sampleRate = nullptr);
 

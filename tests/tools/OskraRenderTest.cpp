@@ -526,6 +526,44 @@ TEST (OskraRender, WarnsAboutSoundsItCannotPlay)
     }
 }
 
+// Sounds past the memory the decoded sounds may take are named in a warning
+// each, and the render goes on with the rest: here two loopers of files of a
+// few kilobytes each, which decode to 15 MB apiece, with 20 MB to share.
+TEST (OskraRender, WarnsAboutSoundsPastItsSoundMemory)
+{
+    TempFolder folder;
+    const auto quiet = folder / "quiet.flac";
+    ASSERT_TRUE (TestSignals::writeSilentFlac (quiet, 2, 40.0, 48000.0));
+    const auto session = writeSession (folder, [&] (juce::ValueTree& object)
+                                       { object.setProperty (TreeKeys::audioFile, quiet.getFullPathName(), nullptr); });
+    // A second object beside it plays a copy under another name.
+    const auto copy = folder / "quiet copy.flac";
+    ASSERT_TRUE (quiet.copyFileTo (copy));
+    auto document =
+        ValueTreeJson::fromJsonString (ValueTreeJson::readLimitedFile (session.getChildFile (SessionManager::sessionFileName)));
+    auto spaces = document.getChildWithName (TreeKeys::kivren);
+    spaces.getChild (0)
+        .getChildWithName (TreeKeys::objects)
+        .appendChild (createDefaultSpaceObject ("Copy", (int) ObjectType::WaveLooper)
+                          .setProperty (TreeKeys::audioFile, copy.getFullPathName(), nullptr),
+                      nullptr);
+    ASSERT_TRUE (ValueTreeJson::saveToFile (document, session.getChildFile (SessionManager::sessionFileName)));
+
+    const auto out = folder / "out.wav";
+    const auto result =
+        runRenderer ({ session.getFullPathName(), out.getFullPathName(), "--seconds", "0.1", "--sound-memory", "20" },
+                     folder / "home", Streams::standardError);
+    EXPECT_EQ (result.exitCode, 0) << result.output;
+    EXPECT_TRUE (result.output.contains ("warning: cannot play " + copy.getFullPathName() + ": it would take")) << result.output;
+    EXPECT_FALSE (result.output.contains (quiet.getFullPathName() + ":")) << result.output;
+    EXPECT_TRUE (out.existsAsFile());
+
+    const auto refused = runRenderer ({ session.getFullPathName(), out.getFullPathName(), "--sound-memory", "0" },
+                                      folder / "home", Streams::standardError);
+    EXPECT_EQ (refused.exitCode, 1);
+    EXPECT_TRUE (refused.output.contains ("--sound-memory needs at least 1 MB")) << refused.output;
+}
+
 // With --record the renderer records as the program would: a new take folder
 // named after the start time in the recording folder, holding "Mix.wav" or one
 // file per object of every Space, 24-bit stereo at the render rate. It prints

@@ -2,6 +2,7 @@
 // its name or its header claims, and never waits on or trusts it.
 
 #include "audio/processors/AudioFileDecoder.h"
+#include "support/AllocationCounter.h"
 #include "support/FileContents.h"
 #include "support/SignalMeasure.h"
 #include "support/TempFolder.h"
@@ -198,4 +199,217 @@ TEST (AudioFileDecoder, AFileTooLongForTheMemoryBudgetIsRefusedWithAReason)
     EXPECT_FALSE (result.ok);
     EXPECT_TRUE (result.error.contains ("too long to hold in memory")) << result.error;
     EXPECT_EQ (result.audio.getNumSamples(), 0);
+}
+
+namespace
+{
+// Container files built chunk by chunk: the sound is 600 frames of stereo
+// 16-bit samples whose values follow their place, so any misplaced byte shows.
+constexpr int builtFrames = 600;
+
+juce::int16 builtSample (int frame, int channel) { return (juce::int16) ((frame * 37 + channel * 1000) % 20000 - 10000); }
+
+struct Chunk
+{
+    juce::String id;
+    juce::MemoryBlock body;
+    juce::int64 claimedSize = -1; // -1: the body's own size
+};
+
+Chunk chunkOf (const char* id, const juce::MemoryBlock& body, juce::int64 claimedSize = -1) { return { id, body, claimedSize }; }
+
+// A RIFF WAVE file, or an RF64 one whose sizes are in its "ds64" chunk: the
+// other chunks go before or after the sound.
+juce::MemoryBlock buildWav (const std::vector<Chunk>& before, const std::vector<Chunk>& after, bool rf64 = false,
+                            juce::int64 rf64SoundClaim = -1)
+{
+    juce::MemoryOutputStream fmt;
+    fmt.writeShort (1);
+    fmt.writeShort (2);
+    fmt.writeInt (48000);
+    fmt.writeInt (48000 * 4);
+    fmt.writeShort (4);
+    fmt.writeShort (16);
+
+    juce::MemoryOutputStream data;
+    for (int frame = 0; frame < builtFrames; ++frame)
+        for (int channel = 0; channel < 2; ++channel)
+            data.writeShort (builtSample (frame, channel));
+
+    std::vector<Chunk> chunks;
+    if (rf64)
+    {
+        juce::MemoryOutputStream sizes;
+        sizes.writeInt64 (0); // the whole file's: no reader needs it
+        sizes.writeInt64 (rf64SoundClaim >= 0 ? rf64SoundClaim : (juce::int64) data.getDataSize());
+        sizes.writeInt64 (builtFrames);
+        sizes.writeInt (0);
+        chunks.push_back (chunkOf ("ds64", sizes.getMemoryBlock()));
+    }
+    chunks.push_back (chunkOf ("fmt ", fmt.getMemoryBlock()));
+    chunks.insert (chunks.end(), before.begin(), before.end());
+    chunks.push_back (chunkOf ("data", data.getMemoryBlock(), rf64 ? (juce::int64) 0xffffffff : -1));
+    chunks.insert (chunks.end(), after.begin(), after.end());
+
+    juce::MemoryOutputStream body;
+    body.write ("WAVE", 4);
+    for (const auto& chunk : chunks)
+    {
+        body.write (chunk.id.toRawUTF8(), 4);
+        body.writeInt ((int) (juce::uint32) (chunk.claimedSize >= 0 ? chunk.claimedSize : (juce::int64) chunk.body.getSize()));
+        body.write (chunk.body.getData(), chunk.body.getSize());
+        if (chunk.body.getSize() % 2 != 0)
+            body.writeByte (0);
+    }
+
+    juce::MemoryOutputStream file;
+    file.write (rf64 ? "RF64" : "RIFF", 4);
+    file.writeInt (rf64 ? -1 : (int) body.getDataSize());
+    file.write (body.getData(), body.getDataSize());
+    return file.getMemoryBlock();
+}
+
+// An AIFF file: the other chunks go between its format and its sound.
+juce::MemoryBlock buildAiff (const std::vector<Chunk>& before)
+{
+    juce::MemoryOutputStream comm;
+    comm.writeShortBigEndian (2);
+    comm.writeIntBigEndian (builtFrames);
+    comm.writeShortBigEndian (16);
+    const juce::uint8 rate48000[] = { 0x40, 0x0e, 0xbb, 0x80, 0, 0, 0, 0, 0, 0 };
+    comm.write (rate48000, sizeof (rate48000));
+
+    juce::MemoryOutputStream sound;
+    sound.writeIntBigEndian (0); // offset
+    sound.writeIntBigEndian (0); // block size
+    for (int frame = 0; frame < builtFrames; ++frame)
+        for (int channel = 0; channel < 2; ++channel)
+            sound.writeShortBigEndian (builtSample (frame, channel));
+
+    std::vector<Chunk> chunks{ chunkOf ("COMM", comm.getMemoryBlock()) };
+    chunks.insert (chunks.end(), before.begin(), before.end());
+    chunks.push_back (chunkOf ("SSND", sound.getMemoryBlock()));
+
+    juce::MemoryOutputStream body;
+    body.write ("AIFF", 4);
+    for (const auto& chunk : chunks)
+    {
+        body.write (chunk.id.toRawUTF8(), 4);
+        body.writeIntBigEndian (
+            (int) (juce::uint32) (chunk.claimedSize >= 0 ? chunk.claimedSize : (juce::int64) chunk.body.getSize()));
+        body.write (chunk.body.getData(), chunk.body.getSize());
+        if (chunk.body.getSize() % 2 != 0)
+            body.writeByte (0);
+    }
+
+    juce::MemoryOutputStream file;
+    file.write ("FORM", 4);
+    file.writeIntBigEndian ((int) body.getDataSize());
+    file.write (body.getData(), body.getDataSize());
+    return file.getMemoryBlock();
+}
+
+// A cue list: its count, then 24 bytes per point (fewer than the count when
+// `written` says so).
+juce::MemoryBlock cueList (juce::uint32 count, juce::uint32 written)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt ((int) count);
+    for (juce::uint32 i = 0; i < written; ++i)
+        for (int field = 0; field < 6; ++field)
+            out.writeInt ((int) (field == 5 ? i * 10 : i));
+    return out.getMemoryBlock();
+}
+
+juce::MemoryBlock bytesOfSize (size_t size, char value = 0)
+{
+    juce::MemoryBlock block (size);
+    block.fillWith ((juce::uint8) value);
+    return block;
+}
+
+// A big-endian count followed by filler, as AIFF marker and comment lists begin.
+juce::MemoryBlock aiffCountThen (juce::uint16 count, size_t filler)
+{
+    juce::MemoryOutputStream out;
+    out.writeShortBigEndian ((short) count);
+    for (size_t i = 0; i < filler; ++i)
+        out.writeByte (1);
+    return out.getMemoryBlock();
+}
+} // namespace
+
+// The marker, cue, text and instrument chunks of a WAV or AIFF file are not
+// part of its sound, and their counts and sizes are whatever the file says:
+// one claiming a million cue points in a 4 KB file, or 2 GB of cue list,
+// costs neither time nor memory. Each file is read without them, or refused
+// at once when a chunk before the sound claims more than the file holds.
+TEST (AudioFileDecoder, MetadataChunksCostNothingWhateverTheyClaim)
+{
+    TempFolder folder;
+    constexpr juce::uint32 million = 1000000;
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        bool readable;
+    };
+
+    const Case cases[] = {
+        { "million cues.wav", buildWav ({ chunkOf ("cue ", cueList (million, 100), 4 + 24 * (juce::int64) million) }, {}),
+          false },
+        { "two gigabyte cue list.wav", buildWav ({ chunkOf ("cue ", cueList (1700, 1700), 0x7ffffff0) }, {}), false },
+        { "million cues after the sound.wav",
+          buildWav ({}, { chunkOf ("cue ", cueList (million, 100), 4 + 24 * (juce::int64) million) }), true },
+        { "cues that fit.wav", buildWav ({ chunkOf ("cue ", cueList (40000, 40000)) }, {}), true },
+        { "cue count past its list.wav", buildWav ({ chunkOf ("cue ", cueList (million, 10)) }, {}), true },
+        { "huge sampler chunk after the sound.wav", buildWav ({}, { chunkOf ("smpl", bytesOfSize (60), 0xfffffff0) }), true },
+        { "huge instrument chunk after the sound.wav", buildWav ({}, { chunkOf ("inst", bytesOfSize (7), 0xfffffff0) }), true },
+        { "huge broadcast chunk.wav", buildWav ({ chunkOf ("bext", bytesOfSize (602), 0x7ffffff0) }, {}), false },
+        { "text and labels.wav",
+          buildWav ({ chunkOf ("LIST", juce::MemoryBlock ("adtllabl\xff\xff\xff\x7f"
+                                                          "abcd",
+                                                          16)),
+                      chunkOf ("LIST", juce::MemoryBlock ("INFOINAM\x05\0\0\0"
+                                                          "title\0",
+                                                          18)) },
+                    {}),
+          true },
+        { "million cues after the sound.rf64.wav",
+          buildWav ({}, { chunkOf ("cue ", cueList (million, 100), 4 + 24 * (juce::int64) million) }, true), true },
+        { "sound size past the file.rf64.wav", buildWav ({}, {}, true, (juce::int64) 1 << 40), true },
+        { "markers past the chunk.aiff", buildAiff ({ chunkOf ("MARK", aiffCountThen (65535, 8)) }), true },
+        { "comments past the chunk.aiff", buildAiff ({ chunkOf ("COMT", aiffCountThen (65535, 8)) }), true },
+        { "huge instrument chunk.aiff", buildAiff ({ chunkOf ("INST", bytesOfSize (20), 0xfffffff0) }), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = folder / c.name;
+        ASSERT_TRUE (file.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+
+        AllocationCounter allocations;
+        const auto result = decode (file);
+        const auto bytesAskedFor = allocations.getBytes();
+
+        EXPECT_EQ (result.ok, c.readable) << result.error;
+
+        if (AllocationCounter::isAvailable())
+            EXPECT_LT (bytesAskedFor, 1 << 20) << "memory asked for";
+
+        if (c.readable)
+        {
+            ASSERT_EQ (result.audio.getNumChannels(), 2);
+            ASSERT_EQ (result.audio.getNumSamples(), builtFrames);
+            for (const int frame : { 0, 1, 299, builtFrames - 1 })
+                for (int channel = 0; channel < 2; ++channel)
+                    EXPECT_FLOAT_EQ (result.audio.getSample (channel, frame), builtSample (frame, channel) / 32768.0f);
+        }
+        else
+        {
+            EXPECT_TRUE (result.error.contains ("claims more than the file holds")) << result.error;
+        }
+    }
 }
