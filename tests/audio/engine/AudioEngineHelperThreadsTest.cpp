@@ -207,12 +207,12 @@ TEST (AudioEngineHelperThreads, PlaysAndRecordsSampleForSampleAsTheAudioThreadAl
 
         for (int i = 0; i < stems[0].size(); ++i)
         {
-            const auto one = RecordedFile::read (stems[0][i]);
-            const auto other = RecordedFile::read (stems[1][i]);
-            ASSERT_TRUE (one.readable && other.readable) << stems[0][i].getFileName();
+            const auto byOne = RecordedFile::read (stems[0][i]);
+            const auto byMany = RecordedFile::read (stems[1][i]);
+            ASSERT_TRUE (byOne.readable && byMany.readable) << stems[0][i].getFileName();
             EXPECT_EQ (stems[0][i].getFileName(), stems[1][i].getFileName());
-            EXPECT_EQ (one.length(), other.length()) << stems[0][i].getFileName();
-            EXPECT_EQ (SignalMeasure::maxDifference (one.samples, other.samples), 0.0) << stems[0][i].getFileName();
+            EXPECT_EQ (byOne.length(), byMany.length()) << stems[0][i].getFileName();
+            EXPECT_EQ (SignalMeasure::maxDifference (byOne.samples, byMany.samples), 0.0) << stems[0][i].getFileName();
         }
     }
 }
