@@ -106,6 +106,10 @@ public:
     // with it; the sound is the same, sample for sample, however many help.
     void setHelperThreads (int count) noexcept { renderer.setHelperThreads (count); }
     int getHelperThreads() const noexcept { return renderer.getHelperThreads(); }
+    // The helpers join in only once the objects' work would take more than
+    // this share of a block's time on the audio thread alone (a quarter by
+    // default; 0: always).
+    void setShareBeforeHelping (float share) noexcept { renderer.setShareBeforeHelping (share); }
 
     // The recorder the block feeds (mix or one stem per object); null for none.
     // Not owned; it must outlive the engine or be reset to null first.

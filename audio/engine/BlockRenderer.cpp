@@ -128,8 +128,21 @@ void BlockRenderer::render (float* const* outputs, int numOutputs, int numSample
     heardPairs = (numHeard + 1) / 2;
     const int numOutgoing = fade.fading ? listHeardOutgoingSets (numSamples, anySolo) : 0;
 
-    // Every object's sound, side by side; then together, in map order.
-    workers.run (heardPairs + numOutgoing, renderItem, this);
+    // Every object's sound, side by side when that is worth it; then
+    // together, in map order.
+    const int items = heardPairs + numOutgoing;
+    const double expectedWork = workPerItem * items, blockTime = numSamples / core.sampleRate;
+
+    if (shareBeforeHelping <= 0.0f || expectedWork > shareBeforeHelping * blockTime)
+        sharing = true;
+    else if (expectedWork < 0.75 * shareBeforeHelping * blockTime)
+        sharing = false;
+
+    workers.run (items, renderItem, this, sharing);
+
+    if (items > 0)
+        workPerItem = workers.getLastRunWork() / items;
+
     mixHeardSets (numHeard, numOutgoing);
 
     // Every stem that got nothing in this block (an object without a sound

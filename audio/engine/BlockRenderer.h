@@ -46,7 +46,11 @@ public:
     // for sample the same however many there are.
     void setHelperThreads (int count) noexcept { helpersWanted = count; }
     int getHelperThreads() const noexcept { return workers.getNumWorkers(); }
-    RenderWorkers& getWorkers() noexcept { return workers; }
+    // Helpers join in once the objects' work would take more than this share
+    // of a block's time on the audio thread alone (and leave again below
+    // three quarters of it): a small Space costs no more than on one thread,
+    // a big one spreads over the cores. 0: they always join in.
+    void setShareBeforeHelping (float share) noexcept { shareBeforeHelping = share; }
 
     // The first half of every block, whether the transport runs or not.
     void beginBlock (int numSamples) noexcept;
@@ -118,6 +122,9 @@ private:
     RenderWorkers workers;
     std::vector<std::unique_ptr<Lane>> lanes;
     int helpersWanted = -1;
+    float shareBeforeHelping = 0.25f;
+    bool sharing = false;
+    double workPerItem = 0.0; // seconds, as the last block's items took
 
     // This block's, for the rendering threads.
     bool recordingStems = false;

@@ -151,6 +151,7 @@ TEST (AudioEngineHelperThreads, PlaysAndRecordsSampleForSampleAsTheAudioThreadAl
         EngineHarness alone, helped;
         alone.engine->setHelperThreads (0);
         helped.engine->setHelperThreads (3);
+        helped.engine->setShareBeforeHelping (0.0f);
 
         const auto sound = alone.folder / "noise.wav";
         ASSERT_TRUE (TestSignals::writeWav (sound, TestSignals::noise (2, 96000, 0.4f), alone.sampleRate));
