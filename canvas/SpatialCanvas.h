@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/CanvasCommands.h"
 #include "canvas/CanvasCamera.h"
+#include "canvas/CanvasCommands.h"
 #include "canvas/CanvasImageLoader.h"
 #include "canvas/CanvasSpriteCache.h"
 #include "model/SelectionManager.h"

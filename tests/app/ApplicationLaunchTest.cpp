@@ -1,5 +1,7 @@
 #include "app/KivrenApplication.h"
+#include "model/ApplicationInfo.h"
 #include "model/SettingsKeys.h"
+#include "model/UserSettings.h"
 
 #include "support/ApplicationProcess.h"
 #include "support/DesktopSession.h"
@@ -29,8 +31,7 @@ protected:
 
     std::unique_ptr<juce::PropertiesFile> openSettings() const
     {
-        return std::make_unique<juce::PropertiesFile> (settingsFile(),
-                                                       UserSettings::makeOptions (KivrenApplication::applicationName));
+        return std::make_unique<juce::PropertiesFile> (settingsFile(), UserSettings::makeOptions (ApplicationInfo::name));
     }
 
     static juce::String uniqueName (const juce::String& prefix)

@@ -6,10 +6,10 @@
 #include "support/TestPlugins.h"
 #include "support/TestSignals.h"
 
-#include "app/KivrenApplication.h"
 #include "audio/plugins/PluginManager.h"
 #include "audio/recording/AudioRecorder.h"
 
+#include "model/ApplicationInfo.h"
 #include "model/DefaultNodes.h"
 #include "model/ModelTypes.h"
 #include "model/SessionManager.h"
@@ -123,10 +123,9 @@ std::unique_ptr<juce::PluginDescription> scanGainInto (const juce::File& home, c
     plugins.createDirectory();
     TestPlugins::linkInto (plugins, "Gain");
 
-    juce::PropertiesFile settings (
-        home.getChildFile ("." + juce::String (KivrenApplication::applicationName))
-            .getChildFile (juce::String (KivrenApplication::applicationName) + UserSettings::fileSuffix),
-        UserSettings::makeOptions (KivrenApplication::applicationName));
+    juce::PropertiesFile settings (home.getChildFile ("." + juce::String (ApplicationInfo::name))
+                                       .getChildFile (juce::String (ApplicationInfo::name) + UserSettings::fileSuffix),
+                                   UserSettings::makeOptions (ApplicationInfo::name));
     PluginManager manager;
     PluginScanThread::Options options;
     options.scannerExecutable = DesktopSession::applicationExecutable();
