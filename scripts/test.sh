@@ -44,11 +44,10 @@ esac
 status=0
 "$root/scripts/with-display.sh" ctest "${ctest_args[@]}" --parallel "$(nproc)" -LE end-to-end || status=1
 
-# The end-to-end tests (labelled in tests/CMakeLists.txt) take turns through
-# their locks on the display, the JACK server and the real program. A loaded
-# machine can starve a real-time server or a window manager for a moment, so
-# one that fails gets a second try; one that passes only then is named flaky,
-# and one that fails twice fails the run.
+# The end-to-end tests (labelled in tests/CMakeLists.txt) run after the rest,
+# one at a time. A loaded machine can starve a real-time server or a window
+# manager for a moment, so one that fails gets a second try; one that passes
+# only then is named flaky, and one that fails twice fails the run.
 failed_log="$build_dir/Testing/Temporary/LastTestsFailed.log"
 rm -f "$failed_log"
 if ! "$root/scripts/with-display.sh" ctest "${ctest_args[@]}" --parallel "$(nproc)" -L end-to-end; then

@@ -1,15 +1,15 @@
 # Included by ctest after the discovered tests of oskra_tests (see
 # tests/CMakeLists.txt): gives each test its labels and locks. The test program
 # lists its tests with the source file each is written in; a test written in a
-# threaded file gets the label "threads", a test of an end-to-end suite the
-# label "end-to-end" and the locks of its suite, a test of a display suite
-# the display lock. A test learns its locks from OSKRA_TEST_LOCKS. The result
-# is kept in `labels` and made again whenever the test program, the tables or
-# this script change.
+# threaded file gets the label "threads"; a test of an end-to-end suite gets
+# the label "end-to-end", the locks of its suite and a run of its own; a test
+# of a display suite gets the display lock. A test learns its locks from
+# OSKRA_TEST_LOCKS. The result is kept in `labels` and made again whenever the
+# test program, the tables or this script change.
 #
 # Set by the includer: test_program, tables (the file holding tests_folder,
-# threaded_files, end_to_end_suites and display_suites) and labels (the file
-# to keep).
+# threaded_files, end_to_end_suites, display_suites and
+# only_threaded_files_built) and labels (the file to keep).
 
 # ctest reads this with the oldest behaviour of every command unless told.
 cmake_policy(VERSION 3.22)
@@ -103,14 +103,17 @@ function(oskra_write_test_labels)
     endforeach()
 
     # A stale or mistyped entry in a table would leave tests without their
-    # labels or locks without a word.
-    foreach(table end_to_end_names display_suites)
-        foreach(suite IN LISTS ${table})
-            if(NOT suite IN_LIST suites_found)
-                list(APPEND problems "${suite} is listed as a suite that holds a lock, but it has no tests")
-            endif()
+    # labels or locks without a word. (A build of the threaded tests alone
+    # has none of the suites that hold locks.)
+    if(NOT only_threaded_files_built)
+        foreach(table end_to_end_names display_suites)
+            foreach(suite IN LISTS ${table})
+                if(NOT suite IN_LIST suites_found)
+                    list(APPEND problems "${suite} is listed as a suite that holds a lock, but it has no tests")
+                endif()
+            endforeach()
         endforeach()
-    endforeach()
+    endif()
     foreach(file IN LISTS threaded_files)
         if(file MATCHES "Test[.]cpp$" AND NOT "${tests_folder}/${file}" IN_LIST threaded_files_with_tests)
             list(APPEND problems "OSKRA_THREADED_TEST_FILES lists ${file}, which has no tests")
@@ -126,6 +129,9 @@ function(oskra_write_test_labels)
         string(APPEND content "set_tests_properties(${tests_of_${group}}\n    PROPERTIES")
         if(labels_of_${group})
             string(APPEND content " LABELS \"${labels_of_${group}}\"")
+        endif()
+        if("end-to-end" IN_LIST labels_of_${group})
+            string(APPEND content " RUN_SERIAL TRUE")
         endif()
         if(locks_of_group_${group})
             string(REPLACE "," ";" locks "${locks_of_group_${group}}")
