@@ -58,9 +58,10 @@ function(oskra_write_test_labels)
     set(suites_found "")
     set(problems "")
     string(JSON suite_count LENGTH "${listing_text}" testsuites)
-    math(EXPR last_suite "${suite_count} - 1")
-    foreach(i RANGE ${last_suite})
+    set(i 0)
+    while(i LESS suite_count)
         string(JSON suite_text GET "${listing_text}" testsuites ${i})
+        math(EXPR i "${i} + 1")
         string(JSON suite GET "${suite_text}" name)
         # A parameterised suite is listed as Instance/Suite.
         string(REGEX REPLACE "^.*/" "" suite_name "${suite}")
@@ -100,7 +101,7 @@ function(oskra_write_test_labels)
                 string(APPEND tests_of_${group} " [==[${suite}.${test_name}]==]")
             endif()
         endforeach()
-    endforeach()
+    endwhile()
 
     # A stale or mistyped entry in a table would leave tests without their
     # labels or locks without a word. (A build of the threaded tests alone
