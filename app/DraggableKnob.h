@@ -4,6 +4,7 @@
 
 // A rotary knob, dragged up and down, with an editable value box below it; a
 // double click returns it to its default value.
+// Kept for panels that want a knob; the running program does not create one.
 class DraggableKnob : public juce::Slider
 {
 public:

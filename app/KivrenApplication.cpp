@@ -5,12 +5,13 @@
 #include "app/MainWindow.h"
 #include "audio/plugins/PluginManager.h"
 #include "audio/plugins/PluginScanProtocol.h"
+#include "model/ApplicationInfo.h"
 #include "model/SettingsKeys.h"
 
 KivrenApplication::KivrenApplication() = default;
 KivrenApplication::~KivrenApplication() = default;
 
-const juce::String KivrenApplication::getApplicationName() { return applicationName; }
+const juce::String KivrenApplication::getApplicationName() { return ApplicationInfo::name; }
 const juce::String KivrenApplication::getApplicationVersion() { return applicationVersion; }
 
 bool KivrenApplication::moreThanOneInstanceAllowed()
@@ -18,11 +19,6 @@ bool KivrenApplication::moreThanOneInstanceAllowed()
     // The single-instance rule is kept per user by InstanceHandOver at start-up;
     // the framework's own lock would be one for the whole machine.
     return true;
-}
-
-KivrenApplication* KivrenApplication::getRunningApplication() noexcept
-{
-    return dynamic_cast<KivrenApplication*> (juce::JUCEApplication::getInstance());
 }
 
 void KivrenApplication::initialise (const juce::String&)
@@ -41,7 +37,7 @@ void KivrenApplication::initialise (const juce::String&)
 
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
 
-    appProperties.setStorageParameters (UserSettings::makeOptions (applicationName));
+    appProperties.setStorageParameters (UserSettings::makeOptions (ApplicationInfo::name));
     installedSettings.emplace (appProperties.getUserSettings());
 
     pluginManager = std::make_unique<PluginManager>();

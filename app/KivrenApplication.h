@@ -43,8 +43,6 @@ public:
     // The close button, the Quit command and the system all end up here.
     void systemRequestedQuit() override;
 
-    // The running application, or null when there is none (as in the tests).
-    static KivrenApplication* getRunningApplication() noexcept;
 
     // The services of the workstation; null in a scan child.
     PluginManager* getPluginManager() noexcept { return pluginManager.get(); }
@@ -54,7 +52,6 @@ public:
     // The main window's content, or null when there is no window.
     MainComponent* getMainComponent() noexcept;
 
-    static constexpr const char* applicationName = "Oskra";
     static constexpr const char* applicationVersion = "1.0.0";
     static constexpr const char* audioDeviceErrorPrefix = "Audio device init error: ";
     static constexpr const char* noAudioDeviceError = "no audio output device could be opened";

@@ -1,8 +1,8 @@
 #include "app/MainCommands.h"
 
-#include "app/CanvasCommands.h"
 #include "app/CommandIDs.h"
 #include "app/HelpLinks.h"
+#include "canvas/CanvasCommands.h"
 #include "model/Composition.h"
 #include "model/SelectionManager.h"
 #include "model/SessionManager.h"

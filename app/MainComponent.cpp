@@ -3,10 +3,10 @@
 #include "app/AboutDialog.h"
 #include "app/DesktopRecordingPresenter.h"
 #include "app/KeyboardShortcutsDialog.h"
-#include "app/KivrenApplication.h"
 #include "app/NativeSessionDialogs.h"
 #include "app/SettingsPanel.h"
 #include "audio/plugins/PluginManager.h"
+#include "model/ApplicationInfo.h"
 
 namespace
 {
@@ -190,7 +190,7 @@ void MainComponent::checkUnsavedChanges (std::function<void (bool mayClose)> onA
 
 juce::String MainComponent::makeWindowTitle (const juce::String& sessionName, bool hasUnsavedChanges)
 {
-    return sessionName + (hasUnsavedChanges ? " *" : "") + " - " + KivrenApplication::applicationName;
+    return sessionName + (hasUnsavedChanges ? " *" : "") + " - " + ApplicationInfo::name;
 }
 
 void MainComponent::updateWindowTitle()

@@ -7,6 +7,7 @@
 // The Space scenes of the composition drawn one below the other as bars as
 // long as each Space's duration, on a ruler of seconds, with a playhead the
 // user sets by clicking or dragging.
+// Kept for arranging Spaces in time; the running program does not create it and nothing reads its playhead.
 class SpaceTimeline : public juce::Component
 {
 public:

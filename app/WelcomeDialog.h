@@ -7,6 +7,7 @@
 // The welcome box: the logo, the product name, a one-line description and the
 // notes of the newest release from the compiled-in changelog. It greets the
 // user once per program version.
+// Kept ready to greet each new version; the running program never shows it, so "lastSeenVersion" is never written.
 class WelcomeDialog : public juce::Component
 {
 public:

@@ -4,6 +4,7 @@
 
 // A soft outline around a point that swells with the sound's level and
 // wobbles three times around its edge as its phase advances.
+// Kept for sound-driven canvas effects; the running program does not create one.
 class BlobOutline
 {
 public:

@@ -7,6 +7,7 @@
 // A small particle system for bursts of dots on the canvas: particles fly out
 // from a point, fall, shrink and fade, moving faster while the sound is loud.
 // Whoever owns it advances it with the frame time and draws it from paint.
+// Kept for sound-driven canvas effects; the running program does not create one.
 class ParticlePool
 {
 public:

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/CanvasCommands.h"
 #include "canvas/CanvasCamera.h"
 #include "canvas/CanvasChangeTracker.h"
+#include "canvas/CanvasCommands.h"
 #include "canvas/CanvasImageLoader.h"
 #include "canvas/CanvasSpriteCache.h"
 #include "canvas/CanvasStaticLayer.h"

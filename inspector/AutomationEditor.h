@@ -8,6 +8,7 @@
 // the right over the path's length (10 s for an empty path), a keyframe's x
 // value upwards. A click on empty space adds a keyframe, a click near one
 // selects it and a drag moves it.
+// Kept for editing automation paths by hand; the running program does not create it.
 class AutomationEditor : public juce::Component
 {
 public:

@@ -4,6 +4,7 @@
 
 // A title and four buttons naming the built-in effects. The effects chain
 // itself is edited on the effects tab; this panel is a plain layout.
+// Kept for a compact view of the chain; the running program does not create it.
 class FXChainEditor : public juce::Component
 {
 public:

@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // A scale and a root note picked from two combo boxes.
+// Kept for a scale choice outside the inspector; the running program does not create it.
 class ScaleSelector
     : public juce::Component
     , private juce::ComboBox::Listener

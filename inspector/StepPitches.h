@@ -9,7 +9,9 @@ namespace StepPitches
 {
 inline const juce::String microtonalName{ "Microtonal" };
 inline const juce::String chromaticName{ "Chromatic" };
-// An older name of "Chromatic", rewritten when a document is loaded.
+// An older name of "Chromatic", kept as it is when a document loads. The
+// inspector shows it as "Chromatic" and, when it shows the object, rewrites
+// it to "Chromatic" outside the undo history.
 inline const juce::String freeName{ "Free" };
 
 // The note name with octave of a pitch above the root (0 C to 11 B) in the

@@ -22,12 +22,13 @@
 //
 // Exit code 0 on success; 1 with a message on standard error otherwise.
 
-#include "app/KivrenApplication.h"
 #include "audio/engine/AudioEngine.h"
 #include "audio/recording/AudioRecorder.h"
 #include "audio/recording/WrittenFileCheck.h"
 #include "audio/engine/OfflineAudioDevice.h"
 #include "audio/plugins/PluginManager.h"
+#include "audio/recording/AudioRecorder.h"
+#include "model/ApplicationInfo.h"
 #include "model/Composition.h"
 #include "model/FileKind.h"
 #include "model/ModelTypes.h"
@@ -246,7 +247,7 @@ bool parse (const juce::StringArray& args, Options& options, juce::String& error
 // The program's own settings file, read only.
 std::unique_ptr<juce::PropertiesFile> openUserSettings()
 {
-    auto options = UserSettings::makeOptions (KivrenApplication::applicationName);
+    auto options = UserSettings::makeOptions (ApplicationInfo::name);
     options.doNotSave = true;
     return std::make_unique<juce::PropertiesFile> (options);
 }

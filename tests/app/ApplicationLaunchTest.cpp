@@ -1,8 +1,10 @@
 #include "app/KivrenApplication.h"
+#include "model/ApplicationInfo.h"
 #include "model/Composition.h"
 #include "model/SessionDialogs.h"
 #include "model/SessionManager.h"
 #include "model/SettingsKeys.h"
+#include "model/UserSettings.h"
 
 #include "support/ApplicationProcess.h"
 #include "support/DesktopSession.h"
@@ -35,8 +37,7 @@ protected:
 
     std::unique_ptr<juce::PropertiesFile> openSettings() const
     {
-        return std::make_unique<juce::PropertiesFile> (settingsFile(),
-                                                       UserSettings::makeOptions (KivrenApplication::applicationName));
+        return std::make_unique<juce::PropertiesFile> (settingsFile(), UserSettings::makeOptions (ApplicationInfo::name));
     }
 
     static juce::String uniqueName (const juce::String& prefix)

@@ -1,4 +1,4 @@
-#include "MainComponentFixture.h"
+#include "support/MainComponentFixture.h"
 
 #include "app/KivrenLookAndFeel.h"
 #include "app/MainWindow.h"

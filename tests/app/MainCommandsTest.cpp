@@ -1,6 +1,6 @@
 #include "app/MainCommands.h"
-#include "app/CanvasCommands.h"
 #include "app/CommandIDs.h"
+#include "canvas/CanvasCommands.h"
 #include "support/SessionFixture.h"
 
 #include "model/DefaultNodes.h"

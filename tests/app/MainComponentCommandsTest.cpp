@@ -1,4 +1,4 @@
-#include "MainComponentFixture.h"
+#include "support/MainComponentFixture.h"
 
 #include "app/CommandIDs.h"
 #include "model/DefaultNodes.h"

@@ -1,4 +1,4 @@
-#include "MainComponentFixture.h"
+#include "support/MainComponentFixture.h"
 
 #include "app/MainWindow.h"
 #include "audio/recording/AudioRecorder.h"

@@ -1,4 +1,4 @@
-#include "MainComponentFixture.h"
+#include "support/MainComponentFixture.h"
 
 #include "model/ModelTypes.h"
 #include "model/TreeKeys.h"

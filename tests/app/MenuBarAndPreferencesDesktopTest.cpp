@@ -1,5 +1,5 @@
-#include "app/KivrenApplication.h"
 #include "audio/recording/AudioRecorder.h"
+#include "model/ApplicationInfo.h"
 #include "model/SettingsKeys.h"
 #include "model/UserSettings.h"
 
@@ -165,7 +165,7 @@ struct MenuBarAndPreferencesDesktop : ::testing::Test
     // What a fresh read of the program's settings file finds.
     juce::String storedSetting (const char* key) const
     {
-        juce::PropertiesFile settings (settingsFile(), UserSettings::makeOptions (KivrenApplication::applicationName));
+        juce::PropertiesFile settings (settingsFile(), UserSettings::makeOptions (ApplicationInfo::name));
         return settings.containsKey (key) ? settings.getValue (key) : juce::String ("(none)");
     }
 

@@ -1,4 +1,4 @@
-#include "../app/MainComponentFixture.h"
+#include "support/MainComponentFixture.h"
 
 #include "canvas/CanvasRenderer.h"
 #include "model/TreeKeys.h"

@@ -1,4 +1,4 @@
-#include "../app/MainComponentFixture.h"
+#include "support/MainComponentFixture.h"
 
 #include "model/DefaultNodes.h"
 #include "model/ModelTypes.h"

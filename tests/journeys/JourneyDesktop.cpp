@@ -85,6 +85,10 @@ juce::StringPairArray JourneyDesktop::environment() const
 
 bool JourneyDesktop::launch (const juce::String& expectedTitle, const juce::StringArray& parameters, bool withSound)
 {
+    // Made first: a test that reports a failed launch reads the program's
+    // output, also when the server did not start and the program never ran.
+    program = std::make_unique<ApplicationProcess>();
+
     if (withSound && server == nullptr && JackServer::isInstalled())
     {
         server = std::make_unique<JackServer>();
@@ -92,7 +96,6 @@ bool JourneyDesktop::launch (const juce::String& expectedTitle, const juce::Stri
             return false;
     }
 
-    program = std::make_unique<ApplicationProcess>();
     const auto started = juce::Time::getMillisecondCounterHiRes();
     if (!program->start (parameters, environment()))
         return false;

@@ -2,6 +2,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <gtest/gtest.h>
+
+#include <cstdlib>
 #include <dlfcn.h>
 
 namespace
@@ -11,6 +14,13 @@ int ignoreXError (void*, void*) { return 0; }
 
 bool InProcessWindows::prepare()
 {
+    // ctest tells each test the locks it holds. Windows of a test without the
+    // display lock would take the focus of a test that holds it, or cover it.
+    if (const char* locks = std::getenv ("OSKRA_TEST_LOCKS"))
+        if (!juce::StringArray::fromTokens (locks, ",", {}).contains ("display"))
+            ADD_FAILURE() << "This test opens windows on the shared display without holding its lock: "
+                             "list its suite in tests/CMakeLists.txt.";
+
     void* xLibrary = nullptr;
 
     for (const char* name : { "libX11.so.6", "libXext.so.6", "libXcursor.so.1", "libXinerama.so.1", "libXrender.so.1",

@@ -2,6 +2,8 @@
 
 // Prepares the test process for opening real windows (dialogs, alerts) on the
 // test display. Returns false when there is no display; the caller then skips.
+// Run by ctest, the test fails unless it holds the display lock (its suite is
+// listed in tests/CMakeLists.txt).
 //
 // A JUCE application installs an X error handler that ignores errors; a test
 // runner is no application, so Xlib's default handler would end the process on

@@ -7,10 +7,10 @@
 #include "support/TestPlugins.h"
 #include "support/TestSignals.h"
 
-#include "app/KivrenApplication.h"
 #include "audio/plugins/PluginManager.h"
 #include "audio/recording/AudioRecorder.h"
 
+#include "model/ApplicationInfo.h"
 #include "model/DefaultNodes.h"
 #include "model/ModelTypes.h"
 #include "model/SessionManager.h"
@@ -125,10 +125,9 @@ std::unique_ptr<juce::PluginDescription> scanInto (const juce::File& home, const
     plugins.createDirectory();
     bundle.createSymbolicLink (plugins.getChildFile (bundle.getFileName()), true);
 
-    juce::PropertiesFile settings (
-        home.getChildFile ("." + juce::String (KivrenApplication::applicationName))
-            .getChildFile (juce::String (KivrenApplication::applicationName) + UserSettings::fileSuffix),
-        UserSettings::makeOptions (KivrenApplication::applicationName));
+    juce::PropertiesFile settings (home.getChildFile ("." + juce::String (ApplicationInfo::name))
+                                       .getChildFile (juce::String (ApplicationInfo::name) + UserSettings::fileSuffix),
+                                   UserSettings::makeOptions (ApplicationInfo::name));
     PluginManager manager;
     manager.loadSettings (&settings);
     PluginScanThread::Options options;

@@ -1,6 +1,7 @@
 #include "audio/plugins/PluginManager.h"
+#include "model/ApplicationInfo.h"
+#include "model/UserSettings.h"
 
-#include "app/KivrenApplication.h"
 #include "support/DesktopSession.h"
 #include "support/SignalMeasure.h"
 #include "support/TempFolder.h"
@@ -81,7 +82,7 @@ protected:
     }
 
     TempFolder temp;
-    juce::PropertiesFile settings{ temp / "Oskra.settings", UserSettings::makeOptions (KivrenApplication::applicationName) };
+    juce::PropertiesFile settings{ temp / "Oskra.settings", UserSettings::makeOptions (ApplicationInfo::name) };
     PluginManager manager;
 };
 

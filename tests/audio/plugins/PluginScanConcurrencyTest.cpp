@@ -1,6 +1,7 @@
 #include "audio/plugins/PluginManager.h"
+#include "model/ApplicationInfo.h"
+#include "model/UserSettings.h"
 
-#include "app/KivrenApplication.h"
 #include "support/DesktopSession.h"
 #include "support/MessageLoop.h"
 #include "support/TempFolder.h"
@@ -107,7 +108,7 @@ protected:
     std::unique_ptr<juce::PropertiesFile> openSettings()
     {
         return std::make_unique<juce::PropertiesFile> (temp / "Oskra.settings",
-                                                       UserSettings::makeOptions (KivrenApplication::applicationName));
+                                                       UserSettings::makeOptions (ApplicationInfo::name));
     }
 
     std::unique_ptr<PluginManager> makeManager (int timeLimitMs, bool searchDefaultLocations = false)

@@ -1,10 +1,10 @@
 #include "inspector/effects/EffectsTabContent.h"
 
-#include "app/KivrenApplication.h"
 #include "audio/plugins/PluginManager.h"
 #include "inspector/effects/PluginBrowserDialog.h"
 #include "inspector/effects/PluginParamSelector.h"
 #include "inspector/effects/ScriptedEffectsDialogs.h"
+#include "model/ApplicationInfo.h"
 #include "model/ModelTypes.h"
 #include "model/SessionManager.h"
 #include "model/UserSettings.h"
@@ -226,7 +226,7 @@ TEST_F (PluginEditorWindowsDesktop, ADebianPluginIsAddedHeardAndShowsItsEditor)
 #endif
 
     TempFolder temp;
-    juce::PropertiesFile settings (temp / "Oskra.settings", UserSettings::makeOptions (KivrenApplication::applicationName));
+    juce::PropertiesFile settings (temp / "Oskra.settings", UserSettings::makeOptions (ApplicationInfo::name));
     const auto folder = temp / "plugins";
     folder.createDirectory();
     bundle.createSymbolicLink (folder.getChildFile (bundle.getFileName()), true);
