@@ -1,7 +1,5 @@
 #include "audio/effects/DistortionEffect.h"
 
-#include "audio/effects/FastTanh.h"
-
 #include <cmath>
 
 DistortionEffect::DistortionEffect() = default;
@@ -33,31 +31,17 @@ void DistortionEffect::setMix (float value)
 void DistortionEffect::processEffect (juce::AudioBuffer<float>& buffer)
 {
     const int channels = buffer.getNumChannels();
-    const int numSamples = buffer.getNumSamples();
     auto* const* data = buffer.getArrayOfWritePointers();
 
-    // The ramps' values a run at a time, then each channel's run in one
-    // loop that vectorises.
-    constexpr int run = 64;
-    float drives[run], mixes[run];
-
-    for (int start = 0; start < numSamples; start += run)
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
     {
-        const int length = juce::jmin (run, numSamples - start);
-        drive.fill (drives, length);
-        mix.fill (mixes, length);
-
+        const float d = drive.getNextValue();
+        const float m = mix.getNextValue();
+        const float gain = 1.0f + 20.0f * d;
         for (int c = 0; c < channels; ++c)
         {
-            float* samples = data[c] + start;
-
-            for (int i = 0; i < length; ++i)
-            {
-                const float gain = 1.0f + 20.0f * drives[i];
-                const float m = mixes[i];
-                const float x = samples[i];
-                samples[i] = FastTanh::of (x * gain) * m + (1.0f - m) * x;
-            }
+            const float x = data[c][i];
+            data[c][i] = std::tanh (x * gain) * m + (1.0f - m) * x;
         }
     }
 }

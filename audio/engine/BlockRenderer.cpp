@@ -1,7 +1,6 @@
 #include "audio/engine/BlockRenderer.h"
 
 #include "audio/engine/ObjectReadouts.h"
-#include "audio/engine/SetPlan.h"
 #include "audio/processors/AmbisonicEncoder.h"
 #include "model/ModelTypes.h"
 
@@ -32,11 +31,11 @@ BlockRenderer::BlockRenderer (EngineCore& engineCore, std::atomic<AudioRecorder*
 {
 }
 
-BlockRenderer::~BlockRenderer() { workers.stop(); }
-
 void BlockRenderer::prepare (double sampleRate, int blockSize)
 {
     mixBuffer.setSize (2, blockSize);
+    objectBuffer.setSize (2, blockSize);
+    pairBuffer.setSize (2, blockSize);
     ambisonicBuffer.setSize (4, blockSize);
     monoBuffer.setSize (1, blockSize);
     emptyMidi.ensureSize (16);
@@ -44,24 +43,12 @@ void BlockRenderer::prepare (double sampleRate, int blockSize)
     master.setRateAndBufferSizeDetails (sampleRate, blockSize);
     master.prepareToPlay (sampleRate, blockSize);
     binauralDecoder.prepare (sampleRate);
-
-    workers.start (helpersWanted < 0 ? RenderWorkers::defaultCount() : helpersWanted);
-    lanes.clear();
-
-    for (int i = 0; i < workers.getNumLanes(); ++i)
-    {
-        auto lane = std::make_unique<Lane>();
-        lane->midi.ensureSize (16);
-        lane->mono.setSize (1, blockSize);
-        lanes.push_back (std::move (lane));
-    }
 }
 
 void BlockRenderer::release()
 {
     master.releaseResources();
     binauralDecoder.release();
-    workers.stop();
 }
 
 //==============================================================================
@@ -69,41 +56,43 @@ void BlockRenderer::release()
 
 void BlockRenderer::beginBlock (int numSamples) noexcept
 {
-    const auto& plan = *core.plan;
-
     // Every set picks up the document values published since the last block.
-    for (auto* set : plan.all)
-        beginSetBlock (*set);
+    for (auto& entry : core.sets)
+        beginSetBlock (*entry.second);
 
-    for (auto* set : core.outgoingPlan->all)
-        beginSetBlock (*set);
+    for (auto& entry : core.outgoingSets)
+        beginSetBlock (*entry.second);
 
     if (core.spaceChain->getChain() != nullptr)
         core.spaceChain->beginBlock();
 
     // Paths and oscillators.
-    for (auto* set : plan.all)
-        if (set->hasSource() || set->spatial != nullptr)
-            modulation.moveAlongPath (*set, numSamples);
+    for (auto& entry : core.sets)
+    {
+        auto& set = *entry.second;
+
+        if (set.hasSource() || set.spatial != nullptr)
+            modulation.moveAlongPath (set, numSamples);
+    }
 
     // Gravity.
     modulation.applyGravity();
 
-    for (auto* set : plan.all)
-        if (!set->isPath())
-            ObjectReadouts::publish (*set);
+    for (auto& entry : core.sets)
+        if (!entry.second->isPath())
+            ObjectReadouts::publish (*entry.second);
 }
 
 void BlockRenderer::showSilence() noexcept
 {
-    for (auto* set : core.plan->all)
-        set->shownLevel.store (0.0f, std::memory_order_relaxed);
+    for (auto& entry : core.sets)
+        entry.second->shownLevel.store (0.0f, std::memory_order_relaxed);
 }
 
 void BlockRenderer::render (float* const* outputs, int numOutputs, int numSamples, const Fade& fade) noexcept
 {
     // Buses.
-    binaural = core.outputMode.load() == (int) OutputMode::Binaural;
+    const bool binaural = core.outputMode.load() == (int) OutputMode::Binaural;
     clearForBlock (mixBuffer, numSamples);
 
     if (binaural)
@@ -114,36 +103,21 @@ void BlockRenderer::render (float* const* outputs, int numOutputs, int numSample
 
     bool anySolo = false;
 
-    for (auto* set : core.plan->all)
-        anySolo = anySolo || set->blockValues.soloed;
+    for (auto& entry : core.sets)
+        anySolo = anySolo || entry.second->blockValues.soloed;
 
     auto* rec = recorder.load();
     const bool recording = rec != nullptr && rec->isRecording();
     recordingStems = recording && rec->getMode() == AudioRecorder::stemMode;
-    blockSamples = numSamples;
-    blockFade = fade;
 
-    // Who runs in this block: the current sets, and the previous Space fading out.
-    numHeard = listHeardSets (numSamples, anySolo);
-    heardPairs = (numHeard + 1) / 2;
-    const int numOutgoing = fade.fading ? listHeardOutgoingSets (numSamples, anySolo) : 0;
+    // The current sets.
+    renderCurrentSets (numSamples, anySolo, fade, binaural);
 
-    // Every object's sound, side by side when that is worth it; then
-    // together, in map order.
-    const int items = heardPairs + numOutgoing;
-    const double expectedWork = workPerItem * items, blockTime = numSamples / core.sampleRate;
-
-    if (shareBeforeHelping <= 0.0f || expectedWork > shareBeforeHelping * blockTime)
-        sharing = true;
-    else if (expectedWork < 0.75 * shareBeforeHelping * blockTime)
-        sharing = false;
-
-    workers.run (items, renderItem, this, sharing);
-
-    if (items > 0)
-        workPerItem = workers.getLastRunWork() / items;
-
-    mixHeardSets (numHeard, numOutgoing);
+    // The previous Space fading out.
+    if (fade.fading)
+        for (auto& entry : core.outgoingSets)
+            if (entry.second->hasSource())
+                renderOutgoingSet (*entry.second, numSamples, anySolo, fade.fadeOut);
 
     // Every stem that got nothing in this block (an object without a sound
     // engine, a Path, an old Space's object after its fade) gets silence, so
@@ -169,18 +143,11 @@ void BlockRenderer::render (float* const* outputs, int numOutputs, int numSample
 }
 
 //==============================================================================
-// Who runs.
+// One object.
 
 void BlockRenderer::beginSetBlock (ObjectProcessors& set) noexcept
 {
-    // Most objects stand still between edits: their copies are taken again
-    // only when the document has published new values.
-    if (!set.audioStateTaken || set.object->hasNewerAudioState())
-    {
-        set.object->readAudioState (set.snapshot, set.blockValues);
-        set.audioStateTaken = true;
-    }
-
+    set.object->readAudioState (set.snapshot, set.blockValues);
     set.parameters = &set.parameterValues.read();
 
     if (set.effects.getChain() != nullptr)
@@ -190,19 +157,42 @@ void BlockRenderer::beginSetBlock (ObjectProcessors& set) noexcept
         set.points = &set.pathPoints->read();
 }
 
-int BlockRenderer::listHeardSets (int numSamples, bool anySolo) noexcept
+void BlockRenderer::renderCurrentSets (int numSamples, bool anySolo, const Fade& fade, bool binaural) noexcept
 {
-    const auto& plan = *core.plan;
-    int count = 0;
+    // Objects are taken in pairs: both start, both sounds render (their
+    // spatialisers side by side), then both finish, each in its own order as
+    // when rendered alone. Nothing of one object's block reads the other's, and
+    // the bus takes them in the same order as ever.
+    SetBlock blocks[2];
+    int waiting = 0;
 
-    for (auto* set : plan.sounding)
-        if (isHeard (*set, numSamples, anySolo))
-            plan.heard[(size_t) count++] = set;
+    for (auto& entry : core.sets)
+    {
+        auto& set = *entry.second;
 
-    return count;
+        if (!set.hasSource() || !startCurrentSet (set, numSamples, anySolo, blocks[waiting]))
+            continue;
+
+        if (waiting == 0)
+        {
+            waiting = 1;
+            continue;
+        }
+
+        renderPair (*blocks[0].set, *blocks[1].set, numSamples);
+        finishCurrentSet (blocks[0], objectBuffer, numSamples, fade, binaural);
+        finishCurrentSet (blocks[1], pairBuffer, numSamples, fade, binaural);
+        waiting = 0;
+    }
+
+    if (waiting == 1)
+    {
+        renderSound (*blocks[0].set, objectBuffer, numSamples);
+        finishCurrentSet (blocks[0], objectBuffer, numSamples, fade, binaural);
+    }
 }
 
-bool BlockRenderer::isHeard (ObjectProcessors& set, int numSamples, bool anySolo) noexcept
+bool BlockRenderer::startCurrentSet (ObjectProcessors& set, int numSamples, bool anySolo, SetBlock& block) noexcept
 {
     const auto& values = set.blockValues;
     const bool silenced = values.muted || (anySolo && !values.soloed);
@@ -219,10 +209,8 @@ bool BlockRenderer::isHeard (ObjectProcessors& set, int numSamples, bool anySolo
         set.muteSmoother.setTargetValue (muteTarget);
     }
 
-    // A set that was never prepared has no room to render into.
-    const bool fadedOut = silenced && set.muteSmoother.getCurrentValue() < 0.001f;
-
-    if (fadedOut || numSamples > set.outputCapacity)
+    // A silenced object that has faded out does not run at all.
+    if (silenced && set.muteSmoother.getCurrentValue() < 0.001f)
     {
         set.muteSmoother.skip (numSamples);
         set.shownLevel.store (0.0f, std::memory_order_relaxed);
@@ -233,78 +221,7 @@ bool BlockRenderer::isHeard (ObjectProcessors& set, int numSamples, bool anySolo
         return false;
     }
 
-    return true;
-}
-
-int BlockRenderer::listHeardOutgoingSets (int numSamples, bool anySolo) noexcept
-{
-    const auto& plan = *core.outgoingPlan;
-    int count = 0;
-
-    for (auto* set : plan.sounding)
-    {
-        const auto& values = set->blockValues;
-
-        if (numSamples <= set->outputCapacity && !values.muted && !(anySolo && !values.soloed))
-        {
-            plan.heard[(size_t) count++] = set;
-        }
-        else if (recordingStems && core.sets.find (set->uuid) == core.sets.end())
-        {
-            // An object of the new Space with the same uuid (a damaged
-            // session) owns the stem.
-            recorder.load()->writeStemSilence (set->uuid, numSamples);
-        }
-    }
-
-    return count;
-}
-
-//==============================================================================
-// One item, on any rendering thread.
-
-void BlockRenderer::renderItem (void* context, int item, int laneIndex) noexcept
-{
-    // Every thread renders as the audio thread does, denormals flushed.
-    const juce::ScopedNoDenormals noDenormals;
-    auto& renderer = *static_cast<BlockRenderer*> (context);
-    auto& lane = *renderer.lanes[(size_t) laneIndex];
-
-    if (item < renderer.heardPairs)
-        renderer.renderCurrentPair (item, lane);
-    else
-        renderer.renderOutgoingSet (*renderer.core.outgoingPlan->heard[(size_t) (item - renderer.heardPairs)], lane);
-}
-
-void BlockRenderer::renderCurrentPair (int pair, Lane& lane) noexcept
-{
-    // Both start, both sounds render (their spatialisers side by side), then
-    // both finish, each in its own order as when rendered alone. Nothing of
-    // one object's block reads the other's.
-    const auto& heard = core.plan->heard;
-    const int first = pair * 2;
-    SetBlock blocks[2];
-    blocks[0].set = heard[(size_t) first];
-    startCurrentSet (blocks[0]);
-
-    if (first + 1 < numHeard)
-    {
-        blocks[1].set = heard[(size_t) first + 1];
-        startCurrentSet (blocks[1]);
-        renderPair (*blocks[0].set, *blocks[1].set, lane.midi);
-        finishCurrentSet (blocks[0], lane);
-        finishCurrentSet (blocks[1], lane);
-    }
-    else
-    {
-        renderSound (*blocks[0].set, lane.midi);
-        finishCurrentSet (blocks[0], lane);
-    }
-}
-
-void BlockRenderer::startCurrentSet (SetBlock& block) noexcept
-{
-    auto& set = *block.set;
+    block.set = &set;
 
     // Axis bindings of the sound parameters.
     ObjectModulation::pushAxisValues (set);
@@ -324,17 +241,17 @@ void BlockRenderer::startCurrentSet (SetBlock& block) noexcept
     // Modulated sound parameters, for this block only.
     std::fill (std::begin (block.changed), std::end (block.changed), false);
     ObjectModulation::setModulatedParameters (set, sums, block.changed);
+    return true;
 }
 
-void BlockRenderer::finishCurrentSet (SetBlock& block, Lane& lane) noexcept
+void BlockRenderer::finishCurrentSet (SetBlock& block, juce::AudioBuffer<float>& buffer, int numSamples, const Fade& fade,
+                                      bool binaural) noexcept
 {
     auto& set = *block.set;
-    auto& buffer = set.output;
-    const int numSamples = blockSamples;
     const float* sums = block.sums;
 
     // Spectrum.
-    set.analyser->pushSamples (inMono (buffer, lane.mono, numSamples), numSamples);
+    set.analyser->pushSamples (inMono (buffer, numSamples), numSamples);
     set.analyser->update (0.85f);
 
     // Modulation acts inside the block only.
@@ -347,38 +264,31 @@ void BlockRenderer::finishCurrentSet (SetBlock& block, Lane& lane) noexcept
     {
         float* left = buffer.getWritePointer (0);
         float* right = buffer.getWritePointer (1);
-        const float f = blockFade.fading ? blockFade.fadeIn : 1.0f;
+        const float f = fade.fading ? fade.fadeIn : 1.0f;
 
-        if (!set.gainSmoother.isSmoothing() && !set.muteSmoother.isSmoothing())
+        for (int i = 0; i < numSamples; ++i)
         {
-            // A steady level, the same product as the ramps' values would give.
-            const float level = set.gainSmoother.getTargetValue() * set.muteSmoother.getTargetValue() * f;
-            juce::FloatVectorOperations::multiply (left, level, numSamples);
-            juce::FloatVectorOperations::multiply (right, level, numSamples);
-        }
-        else
-        {
-            for (int i = 0; i < numSamples; ++i)
-            {
-                const float level = set.gainSmoother.getNextValue() * set.muteSmoother.getNextValue() * f;
-                left[i] *= level;
-                right[i] *= level;
-            }
+            const float level = set.gainSmoother.getNextValue() * set.muteSmoother.getNextValue() * f;
+            left[i] *= level;
+            right[i] *= level;
         }
     }
 
     set.shownLevel.store (peakOf (buffer, numSamples), std::memory_order_relaxed);
 
-    // Where it sits in the ambisonic field this block.
+    // The object's own stem.
+    if (recordingStems)
+        recorder.load()->writeStem (set.uuid, buffer, numSamples);
+
+    // Into the bus.
     if (binaural)
     {
-        const auto& ambisonic = set.snapshot.ambisonic;
-        const auto baseOf = [&set] (int axis, float stored)
-        { return juce::isPositiveAndBelow (axis, 3) ? set.position[axis] : stored; };
-        set.encoderGains = AmbisonicEncoder::gains (
-            baseOf (ambisonic.azimuthAxis, ambisonic.azimuth) + sums[(int) SnapshotParameter::ambiAzimuth],
-            baseOf (ambisonic.elevationAxis, ambisonic.elevation) + sums[(int) SnapshotParameter::ambiElevation],
-            baseOf (ambisonic.distanceAxis, ambisonic.distance) + sums[(int) SnapshotParameter::ambiDistance]);
+        encode (set, sums, buffer, numSamples);
+    }
+    else
+    {
+        mixBuffer.addFrom (0, 0, buffer, 0, 0, numSamples);
+        mixBuffer.addFrom (1, 0, buffer, 1, 0, numSamples);
     }
 }
 
@@ -407,66 +317,44 @@ void BlockRenderer::updateGain (ObjectProcessors& set, const float* sums) noexce
     }
 }
 
-void BlockRenderer::renderOutgoingSet (ObjectProcessors& set, Lane& lane) noexcept
+void BlockRenderer::renderOutgoingSet (ObjectProcessors& set, int numSamples, bool anySolo, float fadeOut) noexcept
 {
-    renderSound (set, lane.midi);
+    const auto& values = set.blockValues;
 
-    const float gainTarget = juce::jlimit (0.0f, 2.0f, set.blockValues.gain);
+    // An object of the new Space with the same uuid (a damaged session) owns
+    // the stem; writing both would put two blocks into it per block.
+    const bool feedsStem = recordingStems && core.sets.find (set.uuid) == core.sets.end();
+
+    if (values.muted || (anySolo && !values.soloed))
+    {
+        if (feedsStem)
+            recorder.load()->writeStemSilence (set.uuid, numSamples);
+
+        return;
+    }
+
+    renderSound (set, objectBuffer, numSamples);
+
+    const float gainTarget = juce::jlimit (0.0f, 2.0f, values.gain);
 
     if (std::isfinite (gainTarget) && set.gainSmoother.getTargetValue() != gainTarget)
         set.gainSmoother.setTargetValue (gainTarget);
 
-    float* left = set.output.getWritePointer (0);
-    float* right = set.output.getWritePointer (1);
+    float* left = objectBuffer.getWritePointer (0);
+    float* right = objectBuffer.getWritePointer (1);
 
-    for (int i = 0; i < blockSamples; ++i)
+    for (int i = 0; i < numSamples; ++i)
     {
-        const float level = set.gainSmoother.getNextValue() * blockFade.fadeOut;
+        const float level = set.gainSmoother.getNextValue() * fadeOut;
         left[i] *= level;
         right[i] *= level;
     }
-}
 
-//==============================================================================
-// Together, on the audio thread.
+    if (feedsStem)
+        recorder.load()->writeStem (set.uuid, objectBuffer, numSamples);
 
-void BlockRenderer::mixHeardSets (int heardCount, int outgoingCount) noexcept
-{
-    auto* rec = recorder.load();
-    const int numSamples = blockSamples;
-
-    for (int i = 0; i < heardCount; ++i)
-    {
-        auto& set = *core.plan->heard[(size_t) i];
-
-        // The object's own stem.
-        if (recordingStems)
-            rec->writeStem (set.uuid, set.output, numSamples);
-
-        // Into the bus.
-        if (binaural)
-        {
-            encode (set, numSamples);
-        }
-        else
-        {
-            mixBuffer.addFrom (0, 0, set.output, 0, 0, numSamples);
-            mixBuffer.addFrom (1, 0, set.output, 1, 0, numSamples);
-        }
-    }
-
-    for (int i = 0; i < outgoingCount; ++i)
-    {
-        auto& set = *core.outgoingPlan->heard[(size_t) i];
-
-        // An object of the new Space with the same uuid (a damaged session)
-        // owns the stem; writing both would put two blocks into it per block.
-        if (recordingStems && core.sets.find (set.uuid) == core.sets.end())
-            rec->writeStem (set.uuid, set.output, numSamples);
-
-        mixBuffer.addFrom (0, 0, set.output, 0, 0, numSamples);
-        mixBuffer.addFrom (1, 0, set.output, 1, 0, numSamples);
-    }
+    mixBuffer.addFrom (0, 0, objectBuffer, 0, 0, numSamples);
+    mixBuffer.addFrom (1, 0, objectBuffer, 1, 0, numSamples);
 }
 
 void BlockRenderer::clearForBlock (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
@@ -475,44 +363,48 @@ void BlockRenderer::clearForBlock (juce::AudioBuffer<float>& buffer, int numSamp
     buffer.clear();
 }
 
-void BlockRenderer::renderSound (ObjectProcessors& set, juce::MidiBuffer& midi) noexcept
+void BlockRenderer::renderSound (ObjectProcessors& set, juce::AudioBuffer<float>& buffer, int numSamples) noexcept
 {
-    clearForBlock (set.output, blockSamples);
-    midi.clear();
-    set.sound.processor->processBlock (set.output, midi);
-    set.spatial->processBlock (set.output, midi);
-    set.effects.getChain()->processBlock (set.output, midi);
+    clearForBlock (buffer, numSamples);
+    set.sound.processor->processBlock (buffer, emptyMidi);
+    set.spatial->processBlock (buffer, emptyMidi);
+    set.effects.getChain()->processBlock (buffer, emptyMidi);
 }
 
-void BlockRenderer::renderPair (ObjectProcessors& first, ObjectProcessors& second, juce::MidiBuffer& midi) noexcept
+void BlockRenderer::renderPair (ObjectProcessors& first, ObjectProcessors& second, int numSamples) noexcept
 {
-    clearForBlock (first.output, blockSamples);
-    clearForBlock (second.output, blockSamples);
-    midi.clear();
+    clearForBlock (objectBuffer, numSamples);
+    clearForBlock (pairBuffer, numSamples);
 
-    first.sound.processor->processBlock (first.output, midi);
-    second.sound.processor->processBlock (second.output, midi);
-    SpatialProcessor::processPair (*first.spatial, first.output, *second.spatial, second.output);
-    first.effects.getChain()->processBlock (first.output, midi);
-    second.effects.getChain()->processBlock (second.output, midi);
+    first.sound.processor->processBlock (objectBuffer, emptyMidi);
+    second.sound.processor->processBlock (pairBuffer, emptyMidi);
+    SpatialProcessor::processPair (*first.spatial, objectBuffer, *second.spatial, pairBuffer);
+    first.effects.getChain()->processBlock (objectBuffer, emptyMidi);
+    second.effects.getChain()->processBlock (pairBuffer, emptyMidi);
 }
 
-const float* BlockRenderer::inMono (const juce::AudioBuffer<float>& buffer, juce::AudioBuffer<float>& mono,
-                                    int numSamples) noexcept
+const float* BlockRenderer::inMono (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept
 {
     const float* left = buffer.getReadPointer (0);
     const float* right = buffer.getReadPointer (1);
-    float* out = mono.getWritePointer (0);
+    float* mono = monoBuffer.getWritePointer (0);
 
     for (int i = 0; i < numSamples; ++i)
-        out[i] = (left[i] + right[i]) * 0.5f;
+        mono[i] = (left[i] + right[i]) * 0.5f;
 
-    return out;
+    return mono;
 }
 
-void BlockRenderer::encode (ObjectProcessors& set, int numSamples) noexcept
+void BlockRenderer::encode (ObjectProcessors& set, const float* sums, const juce::AudioBuffer<float>& buffer,
+                            int numSamples) noexcept
 {
-    const auto& gains = set.encoderGains;
+    const auto& ambisonic = set.snapshot.ambisonic;
+    const auto baseOf = [&set] (int axis, float stored)
+    { return juce::isPositiveAndBelow (axis, 3) ? set.position[axis] : stored; };
+    const auto gains = AmbisonicEncoder::gains (
+        baseOf (ambisonic.azimuthAxis, ambisonic.azimuth) + sums[(int) SnapshotParameter::ambiAzimuth],
+        baseOf (ambisonic.elevationAxis, ambisonic.elevation) + sums[(int) SnapshotParameter::ambiElevation],
+        baseOf (ambisonic.distanceAxis, ambisonic.distance) + sums[(int) SnapshotParameter::ambiDistance]);
 
     if (!set.previousEncoderGainsValid)
     {
@@ -520,7 +412,7 @@ void BlockRenderer::encode (ObjectProcessors& set, int numSamples) noexcept
         set.previousEncoderGainsValid = true;
     }
 
-    const float* mono = inMono (set.output, monoBuffer, numSamples);
+    const float* mono = inMono (buffer, numSamples);
     const float step = 1.0f / (float) numSamples;
 
     for (int c = 0; c < 4; ++c)

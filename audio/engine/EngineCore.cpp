@@ -1,12 +1,11 @@
 #include "audio/engine/EngineCore.h"
 
-#include "audio/engine/SetPlan.h"
+#include "audio/engine/GravityPlan.h"
 #include "model/TreeKeys.h"
 
 EngineCore::EngineCore (int initialOutputMode)
     : spaceChain (std::make_unique<EffectChainState>())
-    , plan (std::make_unique<SetPlan>())
-    , outgoingPlan (std::make_unique<SetPlan>())
+    , gravityPlan (std::make_unique<GravityPlan>())
     , outputMode (initialOutputMode)
 {
     spaceChain->setEngineLock (&lock);
@@ -14,23 +13,17 @@ EngineCore::EngineCore (int initialOutputMode)
 
 EngineCore::~EngineCore() = default;
 
-std::unique_ptr<SetPlan> EngineCore::swapPlan (std::unique_ptr<SetPlan> newPlan) noexcept
+std::unique_ptr<GravityPlan> EngineCore::swapGravityPlan (std::unique_ptr<GravityPlan> plan) noexcept
 {
-    std::swap (plan, newPlan);
-    return newPlan;
+    std::swap (gravityPlan, plan);
+    return plan;
 }
 
-std::unique_ptr<SetPlan> EngineCore::swapOutgoingPlan (std::unique_ptr<SetPlan> newPlan) noexcept
+void EngineCore::replanGravity()
 {
-    std::swap (outgoingPlan, newPlan);
-    return newPlan;
-}
-
-void EngineCore::replan()
-{
-    auto newPlan = SetPlan::build (sets);
+    auto plan = GravityPlan::build (sets);
     const juce::ScopedLock sl (lock);
-    newPlan = swapPlan (std::move (newPlan));
+    plan = swapGravityPlan (std::move (plan));
 }
 
 ObjectProcessors* EngineCore::findSet (const juce::String& uuid) const

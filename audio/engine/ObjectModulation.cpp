@@ -25,8 +25,11 @@ ObjectModulation::ObjectModulation (EngineCore& engineCore)
 
 const PathPointList* ObjectModulation::findPathPoints (const UuidText& pathUuid) const noexcept
 {
-    const auto* path = core.plan->findPath (pathUuid);
-    return path != nullptr ? path->points : nullptr;
+    for (const auto& entry : core.sets)
+        if (entry.second->points != nullptr && entry.second->uuidText == pathUuid)
+            return entry.second->points;
+
+    return nullptr;
 }
 
 void ObjectModulation::moveAlongPath (ObjectProcessors& set, int numSamples) noexcept
@@ -118,22 +121,19 @@ int collectEffectReceivers (const ChainValues& chain, EffectReceiver* out) noexc
 
 void ObjectModulation::applyGravity() noexcept
 {
-    const auto& plan = *core.plan;
+    const auto& plan = *core.gravityPlan;
 
     // A new plan may leave out sets that received before: every offset is
     // cleared once. So is every offset when no source pulls any more.
     bool anySource = false;
 
-    for (const auto* source : plan.gravitySources)
+    for (const auto* source : plan.sources)
         anySource = anySource || Gravity::pulls (source->snapshot.gravity);
 
     if (&plan != lastPlan || (!anySource && gravityOffsetsSet))
     {
-        for (auto* set : plan.all)
-        {
-            clearGravity (*set);
-            set->receivesGravity = false;
-        }
+        for (auto& entry : core.sets)
+            clearGravity (*entry.second);
 
         lastPlan = &plan;
     }
@@ -145,11 +145,10 @@ void ObjectModulation::applyGravity() noexcept
 
     EffectReceiver effectReceivers[maxEffectReceivers];
 
-    for (auto* receiver : plan.gravityReceivers)
+    for (auto* receiver : plan.receivers)
     {
         auto& r = *receiver;
         clearGravity (r);
-        r.receivesGravity = true;
 
         const int numEffectReceivers =
             r.effects.getChain() != nullptr ? collectEffectReceivers (r.effects.current(), effectReceivers) : 0;
@@ -160,7 +159,7 @@ void ObjectModulation::applyGravity() noexcept
 
         float delta[3] = {};
 
-        for (const auto* source : plan.gravitySources)
+        for (const auto* source : plan.sources)
         {
             const auto& s = *source;
 

@@ -29,8 +29,6 @@ public:
     std::array<float, 4> getEncoderGains (const juce::String& uuid) const;
 
 private:
-    static void publishGravity (ObjectProcessors& set) noexcept;
-
     const EngineCore& core;
 
     JUCE_DECLARE_NON_COPYABLE (ObjectReadouts)
