@@ -140,6 +140,9 @@ void KivrenApplication::shutdown()
     updateChecker.reset();
     if (auto* main = getMainComponent())
         juce::Logger::writeToLog (missedBlocksPrefix + juce::String (main->getAudioEngine().getMissedBlockCount()));
+
+    if (auto* device = deviceManager.getCurrentAudioDevice())
+        juce::Logger::writeToLog (deviceOverrunsPrefix + juce::String (device->getXRunCount()));
     mainWindow.reset();
 
     if (pluginManager != nullptr)

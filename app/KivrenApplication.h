@@ -58,6 +58,9 @@ public:
     static constexpr const char* anotherInstanceUnreachableText = "Oskra is already running but did not answer.";
     // Logged at quit: how many audio blocks the engine gave up because its lock was held.
     static constexpr const char* missedBlocksPrefix = "Audio blocks missed: ";
+    // Logged beside it: how often the device itself ran out of time (its own
+    // count of overruns, which is what a listener hears as a glitch).
+    static constexpr const char* deviceOverrunsPrefix = "Audio device overruns: ";
 
 private:
     void startPluginScanMode (const juce::StringArray& parameters);

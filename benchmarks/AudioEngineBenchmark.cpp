@@ -13,10 +13,12 @@
 #include <ctime>
 #include <vector>
 
-// What the whole engine callback costs, per block, as CPU time over the audio
-// time the block holds ("ratio" 0.3 = 30% of one core). Each case reports the
-// median block and the 99th percentile block, since a glitch comes from the
-// slowest blocks, not the average.
+// What the whole engine callback costs, per block, as CPU time of the calling
+// (audio) thread over the audio time the block holds ("ratio" 0.3 = 30% of
+// one core). Each case reports the median block and the 99th percentile
+// block, since a glitch comes from the slowest blocks, not the average; and
+// beside them what BlockTimes measures: the CPU of every thread that helped
+// ("cores") and the time on the clock.
 namespace
 {
 using BenchmarkMeasures::deviceRate;
@@ -146,11 +148,12 @@ void measure (benchmark::State& state, Rig& rig)
 
     std::vector<double> ratios;
     const double blockSeconds = rig.block.getNumSamples() / deviceRate;
+    BenchmarkMeasures::BlockTimes times (blockSeconds);
 
     for (auto _ : state)
     {
         const double before = threadCpuSeconds();
-        rig.renderOne();
+        times.time ([&rig] { rig.renderOne(); });
         ratios.push_back ((threadCpuSeconds() - before) / blockSeconds);
         benchmark::DoNotOptimize (rig.block.getReadPointer (0));
     }
@@ -158,6 +161,9 @@ void measure (benchmark::State& state, Rig& rig)
     std::sort (ratios.begin(), ratios.end());
     state.counters["median_ratio"] = ratios[ratios.size() / 2];
     state.counters["p99_ratio"] = ratios[std::min (ratios.size() - 1, (size_t) ((double) ratios.size() * 0.99))];
+
+    for (const auto& [name, value] : times.counters())
+        state.counters[name] = value;
 }
 
 // N objects of one kind, plain, in stereo at 48 kHz / 512.

@@ -5,6 +5,7 @@
 #include "model/TreeKeys.h"
 
 #include "BenchmarkMeasures.h"
+#include "MixedSpace.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,8 +16,14 @@
 // How the engine scales with the number of objects: Spaces of 100, 1,000 and
 // 5,000 objects of mixed kinds (loopers, sequencers, grain clouds, a few
 // Paths with followers), each sounding object with an effects chain, one in
-// fifty with gravity. Reported per case:
-// - ratio: CPU time over audio time of a block (0.3 = 30% of one core);
+// fifty with gravity (each with a distortion, the costliest effect per
+// sample); and the mix of a big session (MixedSpace), playing and stopped.
+// Reported per case, each block timed on its own as a share of the audio
+// time it holds (BlockTimes):
+// - cores: CPU time of the whole process (0.3 = 30% of one core, 2.0 = two
+//   cores); audio_thread: of the calling thread alone;
+// - wall, wall_p99, wall_worst: time on the clock, the mean, the 99th
+//   percentile and the slowest block; above 1 a device misses its deadline;
 // - us_per_object: CPU microseconds per object per second of audio, which
 //   should stay about flat as the Space grows;
 // - load_s: seconds to build the Space;
@@ -24,9 +31,9 @@
 //   added per 1,000 objects.
 namespace
 {
+using BenchmarkMeasures::BlockTimes;
 using BenchmarkMeasures::deviceRate;
 using BenchmarkMeasures::residentMegabytes;
-using BenchmarkMeasures::threadCpuSeconds;
 constexpr int scaleBlockSize = 512;
 
 // A few files of different lengths, so objects share some and not others.
@@ -112,14 +119,11 @@ void fillScaleSpace (juce::ValueTree space, int numObjects)
     }
 }
 
-void objectsAtScale (benchmark::State& state)
+// Loads the Space into a new engine on an offline device, renders a few
+// blocks to settle, then times the state's blocks.
+void renderAtScale (benchmark::State& state, Composition& composition, int numObjects, bool playing)
 {
-    const int numObjects = (int) state.range (0);
     const double residentBefore = residentMegabytes();
-
-    juce::UndoManager undo;
-    Composition composition{ &undo };
-    fillScaleSpace (composition.getCurrentSpace(), numObjects);
     OfflineAudioDevice device (deviceRate, scaleBlockSize);
     auto engine = std::make_unique<AudioEngine> (composition);
 
@@ -128,7 +132,9 @@ void objectsAtScale (benchmark::State& state)
     engine->audioDeviceAboutToStart (&device);
     const double loadSeconds = (juce::Time::getMillisecondCounterHiRes() - loadStart) / 1000.0;
     const double residentAfter = residentMegabytes();
-    engine->getTransport().play();
+
+    if (playing)
+        engine->getTransport().play();
 
     juce::AudioBuffer<float> block (2, scaleBlockSize);
     const juce::AudioIODeviceCallbackContext context{};
@@ -138,21 +144,18 @@ void objectsAtScale (benchmark::State& state)
     for (int i = 0; i < 5; ++i)
         renderOne();
 
-    double cpu = 0.0;
-    int blocks = 0;
+    BlockTimes times (scaleBlockSize / deviceRate);
 
     for (auto _ : state)
     {
-        const double before = threadCpuSeconds();
-        renderOne();
-        cpu += threadCpuSeconds() - before;
-        ++blocks;
+        times.time (renderOne);
         benchmark::DoNotOptimize (block.getReadPointer (0));
     }
 
-    const double ratio = cpu / (blocks * scaleBlockSize / deviceRate);
-    state.counters["ratio"] = ratio;
-    state.counters["us_per_object"] = ratio * 1.0e6 / numObjects;
+    for (const auto& [name, value] : times.counters())
+        state.counters[name] = value;
+
+    state.counters["us_per_object"] = times.meanCores() * 1.0e6 / numObjects;
     state.counters["load_s"] = loadSeconds;
     state.counters["resident_MB"] = residentAfter;
     state.counters["MB_per_1k"] = (residentAfter - residentBefore) * 1000.0 / numObjects;
@@ -160,8 +163,36 @@ void objectsAtScale (benchmark::State& state)
     engine->audioDeviceStopped();
     engine.reset();
 }
+
+void objectsAtScale (benchmark::State& state)
+{
+    const int numObjects = (int) state.range (0);
+    juce::UndoManager undo;
+    Composition composition{ &undo };
+    fillScaleSpace (composition.getCurrentSpace(), numObjects);
+    renderAtScale (state, composition, numObjects, true);
+}
+
+// The mix of a big session (MixedSpace), playing (1) or with the transport
+// stopped (0), when only paths, oscillators and gravity move.
+void mixedSpace (benchmark::State& state)
+{
+    const int numObjects = (int) state.range (0);
+    juce::UndoManager undo;
+    Composition composition{ &undo };
+    MixedSpace::fill (composition.getCurrentSpace(), numObjects);
+    renderAtScale (state, composition, numObjects, state.range (1) != 0);
+}
 } // namespace
 
 BENCHMARK (objectsAtScale)->ArgName ("objects")->Arg (100)->Iterations (400)->Unit (benchmark::kMillisecond);
 BENCHMARK (objectsAtScale)->ArgName ("objects")->Arg (1000)->Iterations (100)->Unit (benchmark::kMillisecond);
 BENCHMARK (objectsAtScale)->ArgName ("objects")->Arg (5000)->Iterations (20)->Unit (benchmark::kMillisecond);
+BENCHMARK (mixedSpace)
+    ->ArgNames ({ "objects", "playing" })
+    ->Args ({ 1000, 1 })
+    ->Args ({ 5000, 1 })
+    ->Args ({ 1000, 0 })
+    ->Args ({ 5000, 0 })
+    ->Iterations (200)
+    ->Unit (benchmark::kMillisecond);

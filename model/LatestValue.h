@@ -45,6 +45,9 @@ public:
         return slots[readSlot];
     }
 
+    // Reader: whether a value newer than the one read last is waiting.
+    bool hasNewer() const noexcept { return (middle.load (std::memory_order_relaxed) & freshFlag) != 0; }
+
 private:
     static constexpr uint8_t slotMask = 0x3;
     static constexpr uint8_t freshFlag = 0x4;

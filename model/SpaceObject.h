@@ -45,6 +45,9 @@ public:
     // latest published values into memory the caller owns. Wait-free, no
     // allocation, no locks.
     void readAudioState (ObjectSnapshot& snapshot, ObjectBlockValues& blockValues) noexcept;
+    // Audio thread: whether values newer than those read last wait (while
+    // none do, the copies read last are still the latest).
+    bool hasNewerAudioState() const noexcept { return audioState.hasNewer(); }
 
     // Message thread: the values as last refreshed from the tree.
     const ObjectSnapshot& getSnapshot() const noexcept { return current.snapshot; }

@@ -1,5 +1,7 @@
 #include "audio/effects/DistortionEffect.h"
 
+#include "audio/effects/FastTanh.h"
+
 #include <cmath>
 
 DistortionEffect::DistortionEffect() = default;
@@ -31,17 +33,31 @@ void DistortionEffect::setMix (float value)
 void DistortionEffect::processEffect (juce::AudioBuffer<float>& buffer)
 {
     const int channels = buffer.getNumChannels();
+    const int numSamples = buffer.getNumSamples();
     auto* const* data = buffer.getArrayOfWritePointers();
 
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    // The ramps' values a run at a time, then each channel's run in one
+    // loop that vectorises.
+    constexpr int run = 64;
+    float drives[run], mixes[run];
+
+    for (int start = 0; start < numSamples; start += run)
     {
-        const float d = drive.getNextValue();
-        const float m = mix.getNextValue();
-        const float gain = 1.0f + 20.0f * d;
+        const int length = juce::jmin (run, numSamples - start);
+        drive.fill (drives, length);
+        mix.fill (mixes, length);
+
         for (int c = 0; c < channels; ++c)
         {
-            const float x = data[c][i];
-            data[c][i] = std::tanh (x * gain) * m + (1.0f - m) * x;
+            float* samples = data[c] + start;
+
+            for (int i = 0; i < length; ++i)
+            {
+                const float gain = 1.0f + 20.0f * drives[i];
+                const float m = mixes[i];
+                const float x = samples[i];
+                samples[i] = FastTanh::of (x * gain) * m + (1.0f - m) * x;
+            }
         }
     }
 }

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "audio/effects/BuiltInEffect.h"
+#include "audio/effects/LinearRamp.h"
 
 // A tanh wave shaper: drive 0 shapes with tanh(x), drive 1 with tanh(21 x),
 // with no level compensation; the mix blends the shaped signal with the
-// input. Drive and mix ramp over 20 ms.
+// input. Drive and mix ramp over 20 ms. The shaper is FastTanh, within 1e-7
+// of tanh, at a fraction of the library function's cost.
 class DistortionEffect : public BuiltInEffect
 {
 public:
@@ -25,8 +27,8 @@ private:
     void prepareEffect (double sampleRate, int maximumBlockSize) override;
     void processEffect (juce::AudioBuffer<float>& buffer) override;
 
-    juce::LinearSmoothedValue<float> drive{ 0.5f };
-    juce::LinearSmoothedValue<float> mix{ 0.5f };
+    LinearRamp drive{ 0.5f };
+    LinearRamp mix{ 0.5f };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DistortionEffect)
 };

@@ -1,6 +1,6 @@
 #include "audio/engine/AudioEngine.h"
 
-#include "audio/engine/GravityPlan.h"
+#include "audio/engine/SetPlan.h"
 #include "model/ModelTypes.h"
 #include "model/TreeKeys.h"
 
@@ -36,11 +36,13 @@ AudioEngine::~AudioEngine()
 
     EngineCore::SetMap current, outgoing;
     std::unique_ptr<FXChainProcessor> oldSpaceChain;
-    auto plan = std::make_unique<GravityPlan>();
+    auto plan = std::make_unique<SetPlan>();
+    auto outgoingPlan = std::make_unique<SetPlan>();
 
     {
         const juce::ScopedLock sl (core.lock);
-        plan = core.swapGravityPlan (std::move (plan));
+        plan = core.swapPlan (std::move (plan));
+        outgoingPlan = core.swapOutgoingPlan (std::move (outgoingPlan));
         std::swap (current, core.sets);
         std::swap (outgoing, core.outgoingSets);
         oldSpaceChain = core.spaceChain->takeChain();
@@ -65,15 +67,18 @@ void AudioEngine::setCurrentSpace (const juce::ValueTree& space)
     follower.follow ({});
 
     EngineCore::SetMap released, cutShort;
-    auto emptyPlan = std::make_unique<GravityPlan>();
+    auto leavingPlan = std::make_unique<SetPlan>();
+    auto cutShortPlan = std::make_unique<SetPlan>();
 
     {
         const juce::ScopedLock sl (core.lock);
-        emptyPlan = core.swapGravityPlan (std::move (emptyPlan));
+        leavingPlan = core.swapPlan (std::move (leavingPlan));
         std::swap (cutShort, core.outgoingSets);
 
         if (crossfadeSeconds.load() > minimumCrossfadeSeconds && core.prepared)
         {
+            // The plan of the sets goes with them.
+            cutShortPlan = core.swapOutgoingPlan (std::move (leavingPlan));
             std::swap (core.outgoingSets, core.sets);
             crossfadeProgress = 0.0;
             crossfadeProgressShown = 0.0;
@@ -83,6 +88,7 @@ void AudioEngine::setCurrentSpace (const juce::ValueTree& space)
         }
         else
         {
+            cutShortPlan = core.swapOutgoingPlan (std::move (cutShortPlan));
             std::swap (released, core.sets);
             crossfadeActive = false;
         }
@@ -132,11 +138,11 @@ void AudioEngine::setCurrentSpace (const juce::ValueTree& space)
     }
 
     std::unique_ptr<EffectChainState> oldSpaceChain;
-    auto plan = GravityPlan::build (newSets);
+    auto plan = SetPlan::build (newSets);
 
     {
         const juce::ScopedLock sl (core.lock);
-        plan = core.swapGravityPlan (std::move (plan));
+        plan = core.swapPlan (std::move (plan));
         std::swap (oldSpaceChain, core.spaceChain);
         core.spaceChain = std::move (newSpaceChain);
         std::swap (core.sets, newSets);
@@ -154,11 +160,11 @@ void AudioEngine::setCurrentSpace (const juce::ValueTree& space)
 void AudioEngine::removeAllObjects()
 {
     EngineCore::SetMap released;
-    auto plan = std::make_unique<GravityPlan>();
+    auto plan = std::make_unique<SetPlan>();
 
     {
         const juce::ScopedLock sl (core.lock);
-        plan = core.swapGravityPlan (std::move (plan));
+        plan = core.swapPlan (std::move (plan));
         std::swap (released, core.sets);
     }
 
@@ -171,9 +177,9 @@ void AudioEngine::addObject (SpaceObject& object)
         return;
 
     auto set = builder.createObjectProcessors (std::make_unique<SpaceObject> (object.getTree()));
-    auto plan = GravityPlan::build (core.sets, set.get());
+    auto plan = SetPlan::build (core.sets, set.get());
     const juce::ScopedLock sl (core.lock);
-    plan = core.swapGravityPlan (std::move (plan));
+    plan = core.swapPlan (std::move (plan));
     core.sets[set->uuid] = std::move (set);
 }
 
@@ -184,12 +190,12 @@ void AudioEngine::removeObject (const juce::String& uuid)
     if (found == core.sets.end())
         return;
 
-    auto plan = GravityPlan::build (core.sets, nullptr, found->second.get());
+    auto plan = SetPlan::build (core.sets, nullptr, found->second.get());
     std::unique_ptr<ObjectProcessors> removed;
 
     {
         const juce::ScopedLock sl (core.lock);
-        plan = core.swapGravityPlan (std::move (plan));
+        plan = core.swapPlan (std::move (plan));
         removed = std::move (found->second);
         core.sets.erase (found);
     }
@@ -208,6 +214,7 @@ void AudioEngine::loadAudioFileForObject (const juce::String& uuid, const juce::
 void AudioEngine::releaseOutgoingObjects()
 {
     EngineCore::SetMap released;
+    auto plan = std::make_unique<SetPlan>();
 
     {
         const juce::ScopedLock sl (core.lock);
@@ -215,6 +222,7 @@ void AudioEngine::releaseOutgoingObjects()
         if (crossfadeActive.load())
             return;
 
+        plan = core.swapOutgoingPlan (std::move (plan));
         std::swap (released, core.outgoingSets);
     }
 
@@ -313,6 +321,7 @@ void AudioEngine::audioDeviceAboutToStart (juce::AudioIODevice* device)
 void AudioEngine::audioDeviceStopped()
 {
     EngineCore::SetMap released;
+    auto outgoingPlan = std::make_unique<SetPlan>();
 
     {
         const juce::ScopedLock sl (core.lock);
@@ -325,6 +334,7 @@ void AudioEngine::audioDeviceStopped()
         for (auto& entry : core.sets)
             entry.second->release();
 
+        outgoingPlan = core.swapOutgoingPlan (std::move (outgoingPlan));
         std::swap (released, core.outgoingSets);
         crossfadeActive = false;
     }

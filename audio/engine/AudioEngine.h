@@ -110,6 +110,17 @@ public:
 
     TransportController& getTransport() noexcept { return transport; }
 
+    // How many threads help the audio thread render the objects of a block,
+    // from the next device start on: 0 for none, -1 (the default) for one
+    // less than the machine's cores. They start with the device and stop
+    // with it; the sound is the same, sample for sample, however many help.
+    void setHelperThreads (int count) noexcept { renderer.setHelperThreads (count); }
+    int getHelperThreads() const noexcept { return renderer.getHelperThreads(); }
+    // The helpers join in only once the objects' work would take more than
+    // this share of a block's time on the audio thread alone (a quarter by
+    // default; 0: always).
+    void setShareBeforeHelping (float share) noexcept { renderer.setShareBeforeHelping (share); }
+
     // The recorder the block feeds (mix or one stem per object); null for none.
     // Not owned; it must outlive the engine or be reset to null first.
     void setRecorder (AudioRecorder* newRecorder) noexcept { recorder.store (newRecorder); }

@@ -1,6 +1,7 @@
 #include "audio/engine/BlockRenderer.h"
 
 #include "audio/engine/ObjectReadouts.h"
+#include "audio/engine/SetPlan.h"
 #include "audio/processors/AmbisonicEncoder.h"
 #include "model/ModelTypes.h"
 
@@ -31,11 +32,11 @@ BlockRenderer::BlockRenderer (EngineCore& engineCore, std::atomic<AudioRecorder*
 {
 }
 
+BlockRenderer::~BlockRenderer() { workers.stop(); }
+
 void BlockRenderer::prepare (double sampleRate, int blockSize)
 {
     mixBuffer.setSize (2, blockSize);
-    objectBuffer.setSize (2, blockSize);
-    pairBuffer.setSize (2, blockSize);
     ambisonicBuffer.setSize (4, blockSize);
     monoBuffer.setSize (1, blockSize);
     emptyMidi.ensureSize (16);
@@ -43,12 +44,24 @@ void BlockRenderer::prepare (double sampleRate, int blockSize)
     master.setRateAndBufferSizeDetails (sampleRate, blockSize);
     master.prepareToPlay (sampleRate, blockSize);
     binauralDecoder.prepare (sampleRate);
+
+    workers.start (helpersWanted < 0 ? RenderWorkers::defaultCount() : helpersWanted);
+    lanes.clear();
+
+    for (int i = 0; i < workers.getNumLanes(); ++i)
+    {
+        auto lane = std::make_unique<Lane>();
+        lane->midi.ensureSize (16);
+        lane->mono.setSize (1, blockSize);
+        lanes.push_back (std::move (lane));
+    }
 }
 
 void BlockRenderer::release()
 {
     master.releaseResources();
     binauralDecoder.release();
+    workers.stop();
 }
 
 //==============================================================================
@@ -56,43 +69,41 @@ void BlockRenderer::release()
 
 void BlockRenderer::beginBlock (int numSamples) noexcept
 {
-    // Every set picks up the document values published since the last block.
-    for (auto& entry : core.sets)
-        beginSetBlock (*entry.second);
+    const auto& plan = *core.plan;
 
-    for (auto& entry : core.outgoingSets)
-        beginSetBlock (*entry.second);
+    // Every set picks up the document values published since the last block.
+    for (auto* set : plan.all)
+        beginSetBlock (*set);
+
+    for (auto* set : core.outgoingPlan->all)
+        beginSetBlock (*set);
 
     if (core.spaceChain->getChain() != nullptr)
         core.spaceChain->beginBlock();
 
     // Paths and oscillators.
-    for (auto& entry : core.sets)
-    {
-        auto& set = *entry.second;
-
-        if (set.hasSource() || set.spatial != nullptr)
-            modulation.moveAlongPath (set, numSamples);
-    }
+    for (auto* set : plan.all)
+        if (set->hasSource() || set->spatial != nullptr)
+            modulation.moveAlongPath (*set, numSamples);
 
     // Gravity.
     modulation.applyGravity();
 
-    for (auto& entry : core.sets)
-        if (!entry.second->isPath())
-            ObjectReadouts::publish (*entry.second);
+    for (auto* set : plan.all)
+        if (!set->isPath())
+            ObjectReadouts::publish (*set);
 }
 
 void BlockRenderer::showSilence() noexcept
 {
-    for (auto& entry : core.sets)
-        entry.second->shownLevel.store (0.0f, std::memory_order_relaxed);
+    for (auto* set : core.plan->all)
+        set->shownLevel.store (0.0f, std::memory_order_relaxed);
 }
 
 void BlockRenderer::render (float* const* outputs, int numOutputs, int numSamples, const Fade& fade) noexcept
 {
     // Buses.
-    const bool binaural = core.outputMode.load() == (int) OutputMode::Binaural;
+    binaural = core.outputMode.load() == (int) OutputMode::Binaural;
     clearForBlock (mixBuffer, numSamples);
 
     if (binaural)
@@ -103,21 +114,36 @@ void BlockRenderer::render (float* const* outputs, int numOutputs, int numSample
 
     bool anySolo = false;
 
-    for (auto& entry : core.sets)
-        anySolo = anySolo || entry.second->blockValues.soloed;
+    for (auto* set : core.plan->all)
+        anySolo = anySolo || set->blockValues.soloed;
 
     auto* rec = recorder.load();
     const bool recording = rec != nullptr && rec->isRecording();
     recordingStems = recording && rec->getMode() == AudioRecorder::stemMode;
+    blockSamples = numSamples;
+    blockFade = fade;
 
-    // The current sets.
-    renderCurrentSets (numSamples, anySolo, fade, binaural);
+    // Who runs in this block: the current sets, and the previous Space fading out.
+    numHeard = listHeardSets (numSamples, anySolo);
+    heardPairs = (numHeard + 1) / 2;
+    const int numOutgoing = fade.fading ? listHeardOutgoingSets (numSamples, anySolo) : 0;
 
-    // The previous Space fading out.
-    if (fade.fading)
-        for (auto& entry : core.outgoingSets)
-            if (entry.second->hasSource())
-                renderOutgoingSet (*entry.second, numSamples, anySolo, fade.fadeOut);
+    // Every object's sound, side by side when that is worth it; then
+    // together, in map order.
+    const int items = heardPairs + numOutgoing;
+    const double expectedWork = workPerItem * items, blockTime = numSamples / core.sampleRate;
+
+    if (shareBeforeHelping <= 0.0f || expectedWork > shareBeforeHelping * blockTime)
+        sharing = true;
+    else if (expectedWork < 0.75 * shareBeforeHelping * blockTime)
+        sharing = false;
+
+    workers.run (items, renderItem, this, sharing);
+
+    if (items > 0)
+        workPerItem = workers.getLastRunWork() / items;
+
+    mixHeardSets (numHeard, numOutgoing);
 
     // Every stem that got nothing in this block (an object without a sound
     // engine, a Path, an old Space's object after its fade) gets silence, so
@@ -143,11 +169,18 @@ void BlockRenderer::render (float* const* outputs, int numOutputs, int numSample
 }
 
 //==============================================================================
-// One object.
+// Who runs.
 
 void BlockRenderer::beginSetBlock (ObjectProcessors& set) noexcept
 {
-    set.object->readAudioState (set.snapshot, set.blockValues);
+    // Most objects stand still between edits: their copies are taken again
+    // only when the document has published new values.
+    if (!set.audioStateTaken || set.object->hasNewerAudioState())
+    {
+        set.object->readAudioState (set.snapshot, set.blockValues);
+        set.audioStateTaken = true;
+    }
+
     set.parameters = &set.parameterValues.read();
 
     if (set.effects.getChain() != nullptr)
@@ -157,42 +190,19 @@ void BlockRenderer::beginSetBlock (ObjectProcessors& set) noexcept
         set.points = &set.pathPoints->read();
 }
 
-void BlockRenderer::renderCurrentSets (int numSamples, bool anySolo, const Fade& fade, bool binaural) noexcept
+int BlockRenderer::listHeardSets (int numSamples, bool anySolo) noexcept
 {
-    // Objects are taken in pairs: both start, both sounds render (their
-    // spatialisers side by side), then both finish, each in its own order as
-    // when rendered alone. Nothing of one object's block reads the other's, and
-    // the bus takes them in the same order as ever.
-    SetBlock blocks[2];
-    int waiting = 0;
+    const auto& plan = *core.plan;
+    int count = 0;
 
-    for (auto& entry : core.sets)
-    {
-        auto& set = *entry.second;
+    for (auto* set : plan.sounding)
+        if (isHeard (*set, numSamples, anySolo))
+            plan.heard[(size_t) count++] = set;
 
-        if (!set.hasSource() || !startCurrentSet (set, numSamples, anySolo, blocks[waiting]))
-            continue;
-
-        if (waiting == 0)
-        {
-            waiting = 1;
-            continue;
-        }
-
-        renderPair (*blocks[0].set, *blocks[1].set, numSamples);
-        finishCurrentSet (blocks[0], objectBuffer, numSamples, fade, binaural);
-        finishCurrentSet (blocks[1], pairBuffer, numSamples, fade, binaural);
-        waiting = 0;
-    }
-
-    if (waiting == 1)
-    {
-        renderSound (*blocks[0].set, objectBuffer, numSamples);
-        finishCurrentSet (blocks[0], objectBuffer, numSamples, fade, binaural);
-    }
+    return count;
 }
 
-bool BlockRenderer::startCurrentSet (ObjectProcessors& set, int numSamples, bool anySolo, SetBlock& block) noexcept
+bool BlockRenderer::isHeard (ObjectProcessors& set, int numSamples, bool anySolo) noexcept
 {
     const auto& values = set.blockValues;
     const bool silenced = values.muted || (anySolo && !values.soloed);
@@ -209,8 +219,10 @@ bool BlockRenderer::startCurrentSet (ObjectProcessors& set, int numSamples, bool
         set.muteSmoother.setTargetValue (muteTarget);
     }
 
-    // A silenced object that has faded out does not run at all.
-    if (silenced && set.muteSmoother.getCurrentValue() < 0.001f)
+    // A set that was never prepared has no room to render into.
+    const bool fadedOut = silenced && set.muteSmoother.getCurrentValue() < 0.001f;
+
+    if (fadedOut || numSamples > set.outputCapacity)
     {
         set.muteSmoother.skip (numSamples);
         set.shownLevel.store (0.0f, std::memory_order_relaxed);
@@ -221,7 +233,78 @@ bool BlockRenderer::startCurrentSet (ObjectProcessors& set, int numSamples, bool
         return false;
     }
 
-    block.set = &set;
+    return true;
+}
+
+int BlockRenderer::listHeardOutgoingSets (int numSamples, bool anySolo) noexcept
+{
+    const auto& plan = *core.outgoingPlan;
+    int count = 0;
+
+    for (auto* set : plan.sounding)
+    {
+        const auto& values = set->blockValues;
+
+        if (numSamples <= set->outputCapacity && !values.muted && !(anySolo && !values.soloed))
+        {
+            plan.heard[(size_t) count++] = set;
+        }
+        else if (recordingStems && core.sets.find (set->uuid) == core.sets.end())
+        {
+            // An object of the new Space with the same uuid (a damaged
+            // session) owns the stem.
+            recorder.load()->writeStemSilence (set->uuid, numSamples);
+        }
+    }
+
+    return count;
+}
+
+//==============================================================================
+// One item, on any rendering thread.
+
+void BlockRenderer::renderItem (void* context, int item, int laneIndex) noexcept
+{
+    // Every thread renders as the audio thread does, denormals flushed.
+    const juce::ScopedNoDenormals noDenormals;
+    auto& renderer = *static_cast<BlockRenderer*> (context);
+    auto& lane = *renderer.lanes[(size_t) laneIndex];
+
+    if (item < renderer.heardPairs)
+        renderer.renderCurrentPair (item, lane);
+    else
+        renderer.renderOutgoingSet (*renderer.core.outgoingPlan->heard[(size_t) (item - renderer.heardPairs)], lane);
+}
+
+void BlockRenderer::renderCurrentPair (int pair, Lane& lane) noexcept
+{
+    // Both start, both sounds render (their spatialisers side by side), then
+    // both finish, each in its own order as when rendered alone. Nothing of
+    // one object's block reads the other's.
+    const auto& heard = core.plan->heard;
+    const int first = pair * 2;
+    SetBlock blocks[2];
+    blocks[0].set = heard[(size_t) first];
+    startCurrentSet (blocks[0]);
+
+    if (first + 1 < numHeard)
+    {
+        blocks[1].set = heard[(size_t) first + 1];
+        startCurrentSet (blocks[1]);
+        renderPair (*blocks[0].set, *blocks[1].set, lane.midi);
+        finishCurrentSet (blocks[0], lane);
+        finishCurrentSet (blocks[1], lane);
+    }
+    else
+    {
+        renderSound (*blocks[0].set, lane.midi);
+        finishCurrentSet (blocks[0], lane);
+    }
+}
+
+void BlockRenderer::startCurrentSet (SetBlock& block) noexcept
+{
+    auto& set = *block.set;
 
     // Axis bindings of the sound parameters.
     ObjectModulation::pushAxisValues (set);
@@ -241,17 +324,17 @@ bool BlockRenderer::startCurrentSet (ObjectProcessors& set, int numSamples, bool
     // Modulated sound parameters, for this block only.
     std::fill (std::begin (block.changed), std::end (block.changed), false);
     ObjectModulation::setModulatedParameters (set, sums, block.changed);
-    return true;
 }
 
-void BlockRenderer::finishCurrentSet (SetBlock& block, juce::AudioBuffer<float>& buffer, int numSamples, const Fade& fade,
-                                      bool binaural) noexcept
+void BlockRenderer::finishCurrentSet (SetBlock& block, Lane& lane) noexcept
 {
     auto& set = *block.set;
+    auto& buffer = set.output;
+    const int numSamples = blockSamples;
     const float* sums = block.sums;
 
     // Spectrum.
-    set.analyser->pushSamples (inMono (buffer, numSamples), numSamples);
+    set.analyser->pushSamples (inMono (buffer, lane.mono, numSamples), numSamples);
     set.analyser->update (0.85f);
 
     // Modulation acts inside the block only.
@@ -264,31 +347,38 @@ void BlockRenderer::finishCurrentSet (SetBlock& block, juce::AudioBuffer<float>&
     {
         float* left = buffer.getWritePointer (0);
         float* right = buffer.getWritePointer (1);
-        const float f = fade.fading ? fade.fadeIn : 1.0f;
+        const float f = blockFade.fading ? blockFade.fadeIn : 1.0f;
 
-        for (int i = 0; i < numSamples; ++i)
+        if (!set.gainSmoother.isSmoothing() && !set.muteSmoother.isSmoothing())
         {
-            const float level = set.gainSmoother.getNextValue() * set.muteSmoother.getNextValue() * f;
-            left[i] *= level;
-            right[i] *= level;
+            // A steady level, the same product as the ramps' values would give.
+            const float level = set.gainSmoother.getTargetValue() * set.muteSmoother.getTargetValue() * f;
+            juce::FloatVectorOperations::multiply (left, level, numSamples);
+            juce::FloatVectorOperations::multiply (right, level, numSamples);
+        }
+        else
+        {
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const float level = set.gainSmoother.getNextValue() * set.muteSmoother.getNextValue() * f;
+                left[i] *= level;
+                right[i] *= level;
+            }
         }
     }
 
     set.shownLevel.store (peakOf (buffer, numSamples), std::memory_order_relaxed);
 
-    // The object's own stem.
-    if (recordingStems)
-        recorder.load()->writeStem (set.uuid, buffer, numSamples);
-
-    // Into the bus.
+    // Where it sits in the ambisonic field this block.
     if (binaural)
     {
-        encode (set, sums, buffer, numSamples);
-    }
-    else
-    {
-        mixBuffer.addFrom (0, 0, buffer, 0, 0, numSamples);
-        mixBuffer.addFrom (1, 0, buffer, 1, 0, numSamples);
+        const auto& ambisonic = set.snapshot.ambisonic;
+        const auto baseOf = [&set] (int axis, float stored)
+        { return juce::isPositiveAndBelow (axis, 3) ? set.position[axis] : stored; };
+        set.encoderGains = AmbisonicEncoder::gains (
+            baseOf (ambisonic.azimuthAxis, ambisonic.azimuth) + sums[(int) SnapshotParameter::ambiAzimuth],
+            baseOf (ambisonic.elevationAxis, ambisonic.elevation) + sums[(int) SnapshotParameter::ambiElevation],
+            baseOf (ambisonic.distanceAxis, ambisonic.distance) + sums[(int) SnapshotParameter::ambiDistance]);
     }
 }
 
@@ -317,44 +407,66 @@ void BlockRenderer::updateGain (ObjectProcessors& set, const float* sums) noexce
     }
 }
 
-void BlockRenderer::renderOutgoingSet (ObjectProcessors& set, int numSamples, bool anySolo, float fadeOut) noexcept
+void BlockRenderer::renderOutgoingSet (ObjectProcessors& set, Lane& lane) noexcept
 {
-    const auto& values = set.blockValues;
+    renderSound (set, lane.midi);
 
-    // An object of the new Space with the same uuid (a damaged session) owns
-    // the stem; writing both would put two blocks into it per block.
-    const bool feedsStem = recordingStems && core.sets.find (set.uuid) == core.sets.end();
-
-    if (values.muted || (anySolo && !values.soloed))
-    {
-        if (feedsStem)
-            recorder.load()->writeStemSilence (set.uuid, numSamples);
-
-        return;
-    }
-
-    renderSound (set, objectBuffer, numSamples);
-
-    const float gainTarget = juce::jlimit (0.0f, 2.0f, values.gain);
+    const float gainTarget = juce::jlimit (0.0f, 2.0f, set.blockValues.gain);
 
     if (std::isfinite (gainTarget) && set.gainSmoother.getTargetValue() != gainTarget)
         set.gainSmoother.setTargetValue (gainTarget);
 
-    float* left = objectBuffer.getWritePointer (0);
-    float* right = objectBuffer.getWritePointer (1);
+    float* left = set.output.getWritePointer (0);
+    float* right = set.output.getWritePointer (1);
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int i = 0; i < blockSamples; ++i)
     {
-        const float level = set.gainSmoother.getNextValue() * fadeOut;
+        const float level = set.gainSmoother.getNextValue() * blockFade.fadeOut;
         left[i] *= level;
         right[i] *= level;
     }
+}
 
-    if (feedsStem)
-        recorder.load()->writeStem (set.uuid, objectBuffer, numSamples);
+//==============================================================================
+// Together, on the audio thread.
 
-    mixBuffer.addFrom (0, 0, objectBuffer, 0, 0, numSamples);
-    mixBuffer.addFrom (1, 0, objectBuffer, 1, 0, numSamples);
+void BlockRenderer::mixHeardSets (int heardCount, int outgoingCount) noexcept
+{
+    auto* rec = recorder.load();
+    const int numSamples = blockSamples;
+
+    for (int i = 0; i < heardCount; ++i)
+    {
+        auto& set = *core.plan->heard[(size_t) i];
+
+        // The object's own stem.
+        if (recordingStems)
+            rec->writeStem (set.uuid, set.output, numSamples);
+
+        // Into the bus.
+        if (binaural)
+        {
+            encode (set, numSamples);
+        }
+        else
+        {
+            mixBuffer.addFrom (0, 0, set.output, 0, 0, numSamples);
+            mixBuffer.addFrom (1, 0, set.output, 1, 0, numSamples);
+        }
+    }
+
+    for (int i = 0; i < outgoingCount; ++i)
+    {
+        auto& set = *core.outgoingPlan->heard[(size_t) i];
+
+        // An object of the new Space with the same uuid (a damaged session)
+        // owns the stem; writing both would put two blocks into it per block.
+        if (recordingStems && core.sets.find (set.uuid) == core.sets.end())
+            rec->writeStem (set.uuid, set.output, numSamples);
+
+        mixBuffer.addFrom (0, 0, set.output, 0, 0, numSamples);
+        mixBuffer.addFrom (1, 0, set.output, 1, 0, numSamples);
+    }
 }
 
 void BlockRenderer::clearForBlock (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
@@ -363,48 +475,44 @@ void BlockRenderer::clearForBlock (juce::AudioBuffer<float>& buffer, int numSamp
     buffer.clear();
 }
 
-void BlockRenderer::renderSound (ObjectProcessors& set, juce::AudioBuffer<float>& buffer, int numSamples) noexcept
+void BlockRenderer::renderSound (ObjectProcessors& set, juce::MidiBuffer& midi) noexcept
 {
-    clearForBlock (buffer, numSamples);
-    set.sound.processor->processBlock (buffer, emptyMidi);
-    set.spatial->processBlock (buffer, emptyMidi);
-    set.effects.getChain()->processBlock (buffer, emptyMidi);
+    clearForBlock (set.output, blockSamples);
+    midi.clear();
+    set.sound.processor->processBlock (set.output, midi);
+    set.spatial->processBlock (set.output, midi);
+    set.effects.getChain()->processBlock (set.output, midi);
 }
 
-void BlockRenderer::renderPair (ObjectProcessors& first, ObjectProcessors& second, int numSamples) noexcept
+void BlockRenderer::renderPair (ObjectProcessors& first, ObjectProcessors& second, juce::MidiBuffer& midi) noexcept
 {
-    clearForBlock (objectBuffer, numSamples);
-    clearForBlock (pairBuffer, numSamples);
+    clearForBlock (first.output, blockSamples);
+    clearForBlock (second.output, blockSamples);
+    midi.clear();
 
-    first.sound.processor->processBlock (objectBuffer, emptyMidi);
-    second.sound.processor->processBlock (pairBuffer, emptyMidi);
-    SpatialProcessor::processPair (*first.spatial, objectBuffer, *second.spatial, pairBuffer);
-    first.effects.getChain()->processBlock (objectBuffer, emptyMidi);
-    second.effects.getChain()->processBlock (pairBuffer, emptyMidi);
+    first.sound.processor->processBlock (first.output, midi);
+    second.sound.processor->processBlock (second.output, midi);
+    SpatialProcessor::processPair (*first.spatial, first.output, *second.spatial, second.output);
+    first.effects.getChain()->processBlock (first.output, midi);
+    second.effects.getChain()->processBlock (second.output, midi);
 }
 
-const float* BlockRenderer::inMono (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept
+const float* BlockRenderer::inMono (const juce::AudioBuffer<float>& buffer, juce::AudioBuffer<float>& mono,
+                                    int numSamples) noexcept
 {
     const float* left = buffer.getReadPointer (0);
     const float* right = buffer.getReadPointer (1);
-    float* mono = monoBuffer.getWritePointer (0);
+    float* out = mono.getWritePointer (0);
 
     for (int i = 0; i < numSamples; ++i)
-        mono[i] = (left[i] + right[i]) * 0.5f;
+        out[i] = (left[i] + right[i]) * 0.5f;
 
-    return mono;
+    return out;
 }
 
-void BlockRenderer::encode (ObjectProcessors& set, const float* sums, const juce::AudioBuffer<float>& buffer,
-                            int numSamples) noexcept
+void BlockRenderer::encode (ObjectProcessors& set, int numSamples) noexcept
 {
-    const auto& ambisonic = set.snapshot.ambisonic;
-    const auto baseOf = [&set] (int axis, float stored)
-    { return juce::isPositiveAndBelow (axis, 3) ? set.position[axis] : stored; };
-    const auto gains = AmbisonicEncoder::gains (
-        baseOf (ambisonic.azimuthAxis, ambisonic.azimuth) + sums[(int) SnapshotParameter::ambiAzimuth],
-        baseOf (ambisonic.elevationAxis, ambisonic.elevation) + sums[(int) SnapshotParameter::ambiElevation],
-        baseOf (ambisonic.distanceAxis, ambisonic.distance) + sums[(int) SnapshotParameter::ambiDistance]);
+    const auto& gains = set.encoderGains;
 
     if (!set.previousEncoderGainsValid)
     {
@@ -412,7 +520,7 @@ void BlockRenderer::encode (ObjectProcessors& set, const float* sums, const juce
         set.previousEncoderGainsValid = true;
     }
 
-    const float* mono = inMono (buffer, numSamples);
+    const float* mono = inMono (set.output, monoBuffer, numSamples);
     const float step = 1.0f / (float) numSamples;
 
     for (int c = 0; c < 4; ++c)

@@ -2,6 +2,7 @@
 
 #include "audio/engine/EngineCore.h"
 #include "audio/engine/ObjectModulation.h"
+#include "audio/engine/RenderWorkers.h"
 #include "audio/processors/BinauralDecoder.h"
 #include "audio/processors/MasterProcessor.h"
 #include "audio/recording/AudioRecorder.h"
@@ -14,6 +15,12 @@
 // headphones in binaural output), the Space's chain and the master run, and
 // the recorder is fed. Buffers are sized when the device starts; a block
 // never allocates.
+//
+// The objects of a block render side by side on the audio thread and the
+// helper threads (RenderWorkers), each into its own buffer; everything that
+// joins them (the mix, the ambisonic encoding, the stems) runs afterwards on
+// the audio thread in map order, so the sound is the same, sample for
+// sample, however many threads took part.
 class BlockRenderer
 {
 public:
@@ -26,10 +33,24 @@ public:
     };
 
     BlockRenderer (EngineCore& core, std::atomic<AudioRecorder*>& recorder);
+    ~BlockRenderer();
 
-    // Message thread, under the lock: the buffers, the master and the decoder.
+    // Message thread, under the lock: the buffers, the master, the decoder
+    // and the threads that help render the objects.
     void prepare (double sampleRate, int blockSize);
     void release();
+
+    // Message thread: how many threads help the audio thread render the
+    // objects from the next device start on (0: it renders them alone; -1,
+    // the default: one less than the machine's cores). The sound is sample
+    // for sample the same however many there are.
+    void setHelperThreads (int count) noexcept { helpersWanted = count; }
+    int getHelperThreads() const noexcept { return workers.getNumWorkers(); }
+    // Helpers join in once the objects' work would take more than this share
+    // of a block's time on the audio thread alone (and leave again below
+    // three quarters of it): a small Space costs no more than on one thread,
+    // a big one spreads over the cores. 0: they always join in.
+    void setShareBeforeHelping (float share) noexcept { shareBeforeHelping = share; }
 
     // The first half of every block, whether the transport runs or not.
     void beginBlock (int numSamples) noexcept;
@@ -48,27 +69,46 @@ private:
         bool changed[ObjectSnapshot::numParameters]{};
     };
 
+    // Scratch space of one rendering thread.
+    struct Lane
+    {
+        juce::MidiBuffer midi;
+        juce::AudioBuffer<float> mono;
+    };
+
     void beginSetBlock (ObjectProcessors& set) noexcept;
-    // The current objects, two at a time where both are heard (see renderPair).
-    void renderCurrentSets (int numSamples, bool anySolo, const Fade& fade, bool binaural) noexcept;
-    // Mute and solo, then this block's modulation; false for an object that
-    // is silenced and has faded out, which does not run at all.
-    bool startCurrentSet (ObjectProcessors& set, int numSamples, bool anySolo, SetBlock& block) noexcept;
-    // The spectrum, the restored parameters, the level and the way into the bus.
-    void finishCurrentSet (SetBlock& block, juce::AudioBuffer<float>& buffer, int numSamples, const Fade& fade,
-                           bool binaural) noexcept;
-    void renderOutgoingSet (ObjectProcessors& set, int numSamples, bool anySolo, float fadeOut) noexcept;
+    // Mute and solo of the current objects; lists those that run this block.
+    // An object that is silenced and has faded out does not run at all.
+    int listHeardSets (int numSamples, bool anySolo) noexcept;
+    bool isHeard (ObjectProcessors& set, int numSamples, bool anySolo) noexcept;
+    // The outgoing objects that are heard (neither muted nor left out by a solo).
+    int listHeardOutgoingSets (int numSamples, bool anySolo) noexcept;
+
+    // One item of the block's work, on any of the rendering threads: two
+    // current objects (their spatialisers side by side, see renderPair), or
+    // one outgoing object.
+    static void renderItem (void* renderer, int item, int lane) noexcept;
+    void renderCurrentPair (int pair, Lane& lane) noexcept;
+    void renderOutgoingSet (ObjectProcessors& set, Lane& lane) noexcept;
+
+    // This block's modulation of the object's parameters.
+    void startCurrentSet (SetBlock& block) noexcept;
+    // The spectrum, the restored parameters, the level and the encoder gains.
+    void finishCurrentSet (SetBlock& block, Lane& lane) noexcept;
     void updateGain (ObjectProcessors& set, const float* sums) noexcept;
+    // The rendered objects into the bus (and their stems), in map order.
+    void mixHeardSets (int numHeard, int numOutgoing) noexcept;
     // Two silent channels of the block's length (room for them was made in prepare).
     static void clearForBlock (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
-    // The set's sound engine, spatialiser and effects, into a buffer.
-    void renderSound (ObjectProcessors& set, juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
-    // Two sets' sounds into the object buffer and the pair buffer, the two
-    // spatialisers running side by side; each sound is what renderSound makes.
-    void renderPair (ObjectProcessors& first, ObjectProcessors& second, int numSamples) noexcept;
-    // A buffer's two channels averaged into the mono buffer.
-    const float* inMono (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
-    void encode (ObjectProcessors& set, const float* sums, const juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+    // The set's sound engine, spatialiser and effects, into its output.
+    void renderSound (ObjectProcessors& set, juce::MidiBuffer& midi) noexcept;
+    // Two sets' sounds into their outputs, the two spatialisers running side
+    // by side; each sound is what renderSound makes.
+    void renderPair (ObjectProcessors& first, ObjectProcessors& second, juce::MidiBuffer& midi) noexcept;
+    // A buffer's two channels averaged into a mono buffer.
+    static const float* inMono (const juce::AudioBuffer<float>& buffer, juce::AudioBuffer<float>& mono,
+                                int numSamples) noexcept;
+    void encode (ObjectProcessors& set, int numSamples) noexcept;
 
     EngineCore& core;
     std::atomic<AudioRecorder*>& recorder;
@@ -76,12 +116,23 @@ private:
     MasterProcessor master;
     BinauralDecoder binauralDecoder;
     juce::AudioBuffer<float> mixBuffer;
-    juce::AudioBuffer<float> objectBuffer;
-    juce::AudioBuffer<float> pairBuffer; // the second object of a pair
     juce::AudioBuffer<float> ambisonicBuffer;
     juce::AudioBuffer<float> monoBuffer;
     juce::MidiBuffer emptyMidi;
-    bool recordingStems = false; // this block's
+    RenderWorkers workers;
+    std::vector<std::unique_ptr<Lane>> lanes;
+    int helpersWanted = -1;
+    float shareBeforeHelping = 0.25f;
+    bool sharing = false;
+    double workPerItem = 0.0; // seconds, as the last block's items took
+
+    // This block's, for the rendering threads.
+    bool recordingStems = false;
+    bool binaural = false;
+    int blockSamples = 0;
+    int heardPairs = 0;
+    int numHeard = 0;
+    Fade blockFade;
 
     JUCE_DECLARE_NON_COPYABLE (BlockRenderer)
 };

@@ -1,6 +1,6 @@
 #include "audio/engine/DocumentFollower.h"
 
-#include "audio/engine/GravityPlan.h"
+#include "audio/engine/SetPlan.h"
 #include "model/ModelTypes.h"
 #include "model/TreeKeys.h"
 
@@ -124,8 +124,8 @@ void DocumentFollower::valueTreePropertyChanged (juce::ValueTree& node, const ju
         set->publishParameterValues();
         applyParameter (*set, key, set->object->getTree()[key]);
 
-        if (GravityPlan::isGravityKey (key))
-            core.replanGravity();
+        if (SetPlan::isGravityKey (key))
+            core.replan();
 
         return;
     }
@@ -144,7 +144,7 @@ void DocumentFollower::valueTreePropertyChanged (juce::ValueTree& node, const ju
             publishChainValues (fxChain);
 
         if (key == TreeKeys::gravRecvMode)
-            core.replanGravity();
+            core.replan();
 
         return;
     }
@@ -188,8 +188,8 @@ void DocumentFollower::effectPropertyChanged (juce::ValueTree& node, const juce:
 
     publishChainValues (fxChain);
 
-    if (GravityPlan::isGravityKey (key))
-        core.replanGravity();
+    if (SetPlan::isGravityKey (key))
+        core.replan();
 }
 
 void DocumentFollower::objectAdded (const juce::ValueTree& child)
@@ -208,9 +208,9 @@ void DocumentFollower::objectAdded (const juce::ValueTree& child)
     if (builder.loadStoredSound (*set) && transport.isRunning())
         set->sound.start();
 
-    auto plan = GravityPlan::build (core.sets, set.get());
+    auto plan = SetPlan::build (core.sets, set.get());
     const juce::ScopedLock sl (core.lock);
-    plan = core.swapGravityPlan (std::move (plan));
+    plan = core.swapPlan (std::move (plan));
     core.sets[uuid] = std::move (set);
 }
 
@@ -226,12 +226,12 @@ void DocumentFollower::objectRemoved (const juce::ValueTree& child)
     // Followers of a removed Path keep their link: they stand at their own
     // position while it is gone and follow again when it comes back (undo,
     // redo, a load).
-    auto plan = GravityPlan::build (core.sets, nullptr, found->second.get());
+    auto plan = SetPlan::build (core.sets, nullptr, found->second.get());
     std::unique_ptr<ObjectProcessors> removed;
 
     {
         const juce::ScopedLock sl (core.lock);
-        plan = core.swapGravityPlan (std::move (plan));
+        plan = core.swapPlan (std::move (plan));
         removed = std::move (found->second);
         core.sets.erase (found);
     }
@@ -256,7 +256,7 @@ void DocumentFollower::rebuildRouting (ObjectProcessors& set)
     }
 
     // The chain's receivers of gravity may have changed with it.
-    core.replanGravity();
+    core.replan();
 }
 
 EffectChainState* DocumentFollower::chainStateFor (const juce::ValueTree& fxChain, ObjectProcessors** ownerSet)

@@ -1,11 +1,12 @@
 #include "audio/engine/EngineCore.h"
 
-#include "audio/engine/GravityPlan.h"
+#include "audio/engine/SetPlan.h"
 #include "model/TreeKeys.h"
 
 EngineCore::EngineCore (int initialOutputMode)
     : spaceChain (std::make_unique<EffectChainState>())
-    , gravityPlan (std::make_unique<GravityPlan>())
+    , plan (std::make_unique<SetPlan>())
+    , outgoingPlan (std::make_unique<SetPlan>())
     , outputMode (initialOutputMode)
 {
     spaceChain->setEngineLock (&lock);
@@ -13,17 +14,23 @@ EngineCore::EngineCore (int initialOutputMode)
 
 EngineCore::~EngineCore() = default;
 
-std::unique_ptr<GravityPlan> EngineCore::swapGravityPlan (std::unique_ptr<GravityPlan> plan) noexcept
+std::unique_ptr<SetPlan> EngineCore::swapPlan (std::unique_ptr<SetPlan> newPlan) noexcept
 {
-    std::swap (gravityPlan, plan);
-    return plan;
+    std::swap (plan, newPlan);
+    return newPlan;
 }
 
-void EngineCore::replanGravity()
+std::unique_ptr<SetPlan> EngineCore::swapOutgoingPlan (std::unique_ptr<SetPlan> newPlan) noexcept
 {
-    auto plan = GravityPlan::build (sets);
+    std::swap (outgoingPlan, newPlan);
+    return newPlan;
+}
+
+void EngineCore::replan()
+{
+    auto newPlan = SetPlan::build (sets);
     const juce::ScopedLock sl (lock);
-    plan = swapGravityPlan (std::move (plan));
+    newPlan = swapPlan (std::move (newPlan));
 }
 
 ObjectProcessors* EngineCore::findSet (const juce::String& uuid) const

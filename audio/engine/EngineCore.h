@@ -8,7 +8,7 @@
 #include <map>
 #include <memory>
 
-class GravityPlan;
+class SetPlan;
 
 // What the engine's parts share: the processor sets of the current Space and
 // of the Space fading out, the Space's own effects chain, the trees they
@@ -35,17 +35,20 @@ public:
     // an invalid tree).
     juce::ValueTree owningObject (const juce::ValueTree& node) const;
 
-    // Message thread, under the lock: puts in a gravity plan and returns the
-    // previous one, to be destroyed after the lock is let go.
-    std::unique_ptr<GravityPlan> swapGravityPlan (std::unique_ptr<GravityPlan> plan) noexcept;
+    // Message thread, under the lock: puts in a plan of the current (or the
+    // outgoing) sets and returns the previous one, to be destroyed after the
+    // lock is let go.
+    std::unique_ptr<SetPlan> swapPlan (std::unique_ptr<SetPlan> newPlan) noexcept;
+    std::unique_ptr<SetPlan> swapOutgoingPlan (std::unique_ptr<SetPlan> newPlan) noexcept;
     // Message thread: a new plan for the sets as they are, swapped in under the lock.
-    void replanGravity();
+    void replan();
 
     juce::CriticalSection lock;
     SetMap sets;
     SetMap outgoingSets;
     std::unique_ptr<EffectChainState> spaceChain;
-    std::unique_ptr<GravityPlan> gravityPlan; // never null
+    std::unique_ptr<SetPlan> plan;         // of sets; never null
+    std::unique_ptr<SetPlan> outgoingPlan; // of outgoingSets; never null
     juce::ValueTree spaceTree;
     juce::ValueTree objectsTree;
 

@@ -25,11 +25,8 @@ ObjectModulation::ObjectModulation (EngineCore& engineCore)
 
 const PathPointList* ObjectModulation::findPathPoints (const UuidText& pathUuid) const noexcept
 {
-    for (const auto& entry : core.sets)
-        if (entry.second->points != nullptr && entry.second->uuidText == pathUuid)
-            return entry.second->points;
-
-    return nullptr;
+    const auto* path = core.plan->findPath (pathUuid);
+    return path != nullptr ? path->points : nullptr;
 }
 
 void ObjectModulation::moveAlongPath (ObjectProcessors& set, int numSamples) noexcept
@@ -121,19 +118,22 @@ int collectEffectReceivers (const ChainValues& chain, EffectReceiver* out) noexc
 
 void ObjectModulation::applyGravity() noexcept
 {
-    const auto& plan = *core.gravityPlan;
+    const auto& plan = *core.plan;
 
     // A new plan may leave out sets that received before: every offset is
     // cleared once. So is every offset when no source pulls any more.
     bool anySource = false;
 
-    for (const auto* source : plan.sources)
+    for (const auto* source : plan.gravitySources)
         anySource = anySource || Gravity::pulls (source->snapshot.gravity);
 
     if (&plan != lastPlan || (!anySource && gravityOffsetsSet))
     {
-        for (auto& entry : core.sets)
-            clearGravity (*entry.second);
+        for (auto* set : plan.all)
+        {
+            clearGravity (*set);
+            set->receivesGravity = false;
+        }
 
         lastPlan = &plan;
     }
@@ -145,10 +145,11 @@ void ObjectModulation::applyGravity() noexcept
 
     EffectReceiver effectReceivers[maxEffectReceivers];
 
-    for (auto* receiver : plan.receivers)
+    for (auto* receiver : plan.gravityReceivers)
     {
         auto& r = *receiver;
         clearGravity (r);
+        r.receivesGravity = true;
 
         const int numEffectReceivers =
             r.effects.getChain() != nullptr ? collectEffectReceivers (r.effects.current(), effectReceivers) : 0;
@@ -159,7 +160,7 @@ void ObjectModulation::applyGravity() noexcept
 
         float delta[3] = {};
 
-        for (const auto* source : plan.sources)
+        for (const auto* source : plan.gravitySources)
         {
             const auto& s = *source;
 

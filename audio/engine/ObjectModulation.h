@@ -1,7 +1,7 @@
 #pragma once
 
 #include "audio/engine/EngineCore.h"
-#include "audio/engine/GravityPlan.h"
+#include "audio/engine/SetPlan.h"
 
 // Everything that moves an object or its parameters within one block, on the
 // audio thread: path following and oscillators on the position, gravity
@@ -34,7 +34,7 @@ private:
     const PathPointList* findPathPoints (const UuidText& pathUuid) const noexcept;
 
     EngineCore& core;
-    const GravityPlan* lastPlan = nullptr; // the plan of the last block
+    const SetPlan* lastPlan = nullptr; // the plan of the last block
     bool gravityOffsetsSet = true;         // some offset may be non-zero
 
     JUCE_DECLARE_NON_COPYABLE (ObjectModulation)

@@ -135,6 +135,12 @@ void ObjectProcessors::showPosition (float x, float y, float z) noexcept
 
 void ObjectProcessors::prepare (double sampleRate, int blockSize)
 {
+    if (sound.processor != nullptr && blockSize > outputCapacity)
+    {
+        output.setSize (2, blockSize);
+        outputCapacity = blockSize;
+    }
+
     if (auto* source = sound.processor.get())
     {
         source->setRateAndBufferSizeDetails (sampleRate, blockSize);

@@ -91,7 +91,8 @@ public:
     // stored one).
     void showPosition (float x, float y, float z) noexcept;
 
-    // Message thread: prepares or releases the three processors.
+    // Message thread: prepares or releases the three processors (and the
+    // room for the set's sound).
     void prepare (double sampleRate, int blockSize);
     void release();
 
@@ -115,9 +116,14 @@ public:
     // Render state: the audio thread's, or the message thread's under the lock.
     ObjectSnapshot snapshot;
     ObjectBlockValues blockValues;
+    bool audioStateTaken = false; // the copies above have been read from the object
     float position[3] = { 0.0f, 0.0f, 0.0f };
     float gravityOffsets[numParameters] = {};
     float effectGravity[EffectParameters::modulatedSlots][EffectParameters::indicesPerSlot] = {};
+    // Whether gravity set the offsets in this block, and whether the read-outs
+    // may still show offsets other than 0 (only then are they published).
+    bool receivesGravity = false;
+    bool gravityShown = false;
     PathFollower::State path;
     juce::LinearSmoothedValue<float> gainSmoother{ 1.0f };
     juce::LinearSmoothedValue<float> muteSmoother{ 1.0f };
@@ -125,6 +131,12 @@ public:
     bool gainSmootherStarted = false;
     std::array<float, 4> previousEncoderGains{};
     bool previousEncoderGainsValid = false;
+    std::array<float, 4> encoderGains{}; // this block's, for binaural output
+    // The object's sound of the block, kept until the block's mix takes it
+    // (objects render side by side, and are mixed in map order afterwards).
+    // Sized when the set is prepared; outputCapacity samples fit.
+    juce::AudioBuffer<float> output;
+    int outputCapacity = 0;
     const ObjectParameterValues* parameters = nullptr; // this block's copy
     const PathPointList* points = nullptr;             // this block's copy (Paths)
 

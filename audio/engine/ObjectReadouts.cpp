@@ -11,6 +11,19 @@ void ObjectReadouts::publish (ObjectProcessors& set) noexcept
 {
     set.showPosition (set.position[0], set.position[1], set.position[2]);
 
+    // Offsets of a set that gravity does not reach stay 0: they are written
+    // once more after it stops receiving, and then left alone.
+    if (set.receivesGravity || set.gravityShown)
+        publishGravity (set);
+
+    set.shownPathPhase.store (set.path.phase, std::memory_order_relaxed);
+    set.shownFollowing.store (set.path.following, std::memory_order_relaxed);
+}
+
+void ObjectReadouts::publishGravity (ObjectProcessors& set) noexcept
+{
+    set.gravityShown = set.receivesGravity;
+
     for (int k = 0; k < ObjectSnapshot::numParameters; ++k)
         set.shownGravity[(size_t) k].store (set.gravityOffsets[k], std::memory_order_relaxed);
 
@@ -23,9 +36,6 @@ void ObjectReadouts::publish (ObjectProcessors& set) noexcept
                 set.shownEffectGravity[(size_t) (j * EffectParameters::indicesPerSlot + q)].store (
                     j < children ? set.effectGravity[j][q] : 0.0f, std::memory_order_relaxed);
     }
-
-    set.shownPathPhase.store (set.path.phase, std::memory_order_relaxed);
-    set.shownFollowing.store (set.path.following, std::memory_order_relaxed);
 }
 
 void ObjectReadouts::getObjectFrames (std::vector<EngineReadouts::ObjectFrame>& frames) const

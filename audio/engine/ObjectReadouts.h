@@ -29,6 +29,8 @@ public:
     std::array<float, 4> getEncoderGains (const juce::String& uuid) const;
 
 private:
+    static void publishGravity (ObjectProcessors& set) noexcept;
+
     const EngineCore& core;
 
     JUCE_DECLARE_NON_COPYABLE (ObjectReadouts)

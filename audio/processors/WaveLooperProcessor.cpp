@@ -116,6 +116,28 @@ void WaveLooperProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
 
     for (int i = 0; i < numSamples; ++i)
     {
+        // At the file's own rate from a whole sample inside the loop, every
+        // sample falls on a file sample: the run up to the loop's end is a
+        // plain copy, the same values as the interpolation gives.
+        if (step == 1.0 && shouldLoop && position >= low && position <= high && position == std::floor (position))
+        {
+            const int first = (int) position;
+            const int run = juce::jmin (numSamples - i, (int) std::floor (high) - first + 1);
+
+            for (int channel = 0; channel < numChannels; ++channel)
+                juce::FloatVectorOperations::copy (outputs[channel] + i, sources[juce::jmin (channel, fileChannels - 1)] + first, run);
+
+            position += run;
+
+            if (position > high)
+                position -= loopLength * std::ceil ((position - high) / loopLength);
+            if (position < low)
+                position += loopLength * std::ceil ((low - position) / loopLength);
+
+            i += run - 1;
+            continue;
+        }
+
         // 3. Linear interpolation between the two neighbouring file samples; a
         //    mono file feeds every output channel.
         const double whole = std::floor (position);

@@ -154,13 +154,16 @@ struct JourneysDesktop : ::testing::Test
         EXPECT_TRUE (JourneyDesktop::waitForWindow (title, false)) << "\"" << title << "\" stays open";
     }
 
-    // Quits with Ctrl+Q and expects the program to end well, having missed no audio block.
+    // Quits with Ctrl+Q and expects the program to end well, having missed no
+    // audio block, and to tell how often the device overran (on a shared
+    // machine that count is not up to the program).
     void quitAndCheck()
     {
         desk.key ("ctrl+q");
         EXPECT_EQ (desk.getProgram().waitForExit (30000), 0) << desk.getProgram().getOutput();
         const auto output = desk.getProgram().getOutput();
         EXPECT_TRUE (output.contains (juce::String (KivrenApplication::missedBlocksPrefix) + "0")) << output;
+        EXPECT_TRUE (output.contains (KivrenApplication::deviceOverrunsPrefix)) << output;
     }
 
     JourneyDesktop desk;

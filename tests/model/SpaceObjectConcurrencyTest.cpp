@@ -138,20 +138,20 @@ Expected stateAfter (int k, int stepsDone)
     return e;
 }
 
-bool sameSnapshot (const ObjectSnapshot& a, const ObjectSnapshot& b)
+bool sameSnapshot (const ObjectSnapshot& one, const ObjectSnapshot& other)
 {
     const auto sameRecord = [] (const auto& x, const auto& y) { return std::memcmp (&x, &y, sizeof (x)) == 0; };
 
-    return a.posX == b.posX && a.posY == b.posY && a.posZ == b.posZ && sameRecord (a.spatial, b.spatial)
-           && sameRecord (a.ambisonic, b.ambisonic) && sameRecord (a.parameterAxes, b.parameterAxes) && a.gravity == b.gravity
-           && a.gravityReceiveMask == b.gravityReceiveMask && a.gravityInvertMask == b.gravityInvertMask;
+    return one.posX == other.posX && one.posY == other.posY && one.posZ == other.posZ && sameRecord (one.spatial, other.spatial)
+           && sameRecord (one.ambisonic, other.ambisonic) && sameRecord (one.parameterAxes, other.parameterAxes) && one.gravity == other.gravity
+           && one.gravityReceiveMask == other.gravityReceiveMask && one.gravityInvertMask == other.gravityInvertMask;
 }
 
-bool sameValues (const ObjectBlockValues& a, const ObjectBlockValues& b)
+bool sameValues (const ObjectBlockValues& one, const ObjectBlockValues& other)
 {
-    return a.gain == b.gain && a.muted == b.muted && a.soloed == b.soloed && a.playbackRate == b.playbackRate
-           && a.linkedPathUuid == b.linkedPathUuid && a.pathSpeed == b.pathSpeed && a.pathDirection == b.pathDirection
-           && a.pathLooping == b.pathLooping;
+    return one.gain == other.gain && one.muted == other.muted && one.soloed == other.soloed && one.playbackRate == other.playbackRate
+           && one.linkedPathUuid == other.linkedPathUuid && one.pathSpeed == other.pathSpeed && one.pathDirection == other.pathDirection
+           && one.pathLooping == other.pathLooping;
 }
 
 bool isAStateBetweenEdits (const ObjectSnapshot& snapshot, const ObjectBlockValues& values)

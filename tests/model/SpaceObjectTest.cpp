@@ -41,10 +41,10 @@ int parameterAxis (const ObjectSnapshot& s, SnapshotParameter p) { return s.para
 
 juce::ValueTree binding (const char* parameter, int axis)
 {
-    juce::ValueTree b (TreeKeys::axisBinding);
-    b.setProperty (TreeKeys::bindParam, parameter, nullptr);
-    b.setProperty (TreeKeys::bindAxis, axis, nullptr);
-    return b;
+    juce::ValueTree node (TreeKeys::axisBinding);
+    node.setProperty (TreeKeys::bindParam, parameter, nullptr);
+    node.setProperty (TreeKeys::bindAxis, axis, nullptr);
+    return node;
 }
 
 constexpr uint32_t gainBit = 1u << 3;

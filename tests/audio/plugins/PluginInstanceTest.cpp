@@ -15,7 +15,7 @@
 // process audio and keep their state.
 namespace
 {
-constexpr double sampleRate = 48000.0;
+constexpr double instanceRate = 48000.0;
 constexpr int pluginBlockSize = 512;
 
 class PluginInstance : public ::testing::Test
@@ -49,10 +49,10 @@ protected:
     std::unique_ptr<juce::AudioPluginInstance> instantiate (const juce::PluginDescription& description)
     {
         juce::String error;
-        auto instance = manager.getFormatManager().createPluginInstance (description, sampleRate, pluginBlockSize, error);
+        auto instance = manager.getFormatManager().createPluginInstance (description, instanceRate, pluginBlockSize, error);
         EXPECT_TRUE (error.isEmpty()) << error;
         if (instance != nullptr)
-            instance->prepareToPlay (sampleRate, pluginBlockSize);
+            instance->prepareToPlay (instanceRate, pluginBlockSize);
         return instance;
     }
 
@@ -103,7 +103,7 @@ TEST_F (PluginInstance, AScannedGainPlaysAtItsSettingAndRestoresItsState)
     gain->setValueNotifyingHost (0.25f); // 0..2, so a gain of 0.5
     invert->setValueNotifyingHost (1.0f);
 
-    const auto input = TestSignals::sine (2, 4800, 440.0, sampleRate, 0.5f);
+    const auto input = TestSignals::sine (2, 4800, 440.0, instanceRate, 0.5f);
     const auto output = process (*instance, input);
     EXPECT_NEAR (output.getSample (0, 100), -0.5f * input.getSample (0, 100), 1.0e-6f);
     EXPECT_NEAR (SignalMeasure::rms (output, 0), 0.5 * SignalMeasure::rms (input, 0), 1.0e-4);
@@ -124,7 +124,7 @@ TEST_F (PluginInstance, ADebianPluginProcessesAndRestoresItsState)
 {
     const auto description = scanOne (juce::File ("/usr/lib/vst3/ZamEQ2.vst3"));
     ASSERT_NE (description, nullptr);
-    const auto input = TestSignals::sine (1, 48000, 440.0, sampleRate, 0.25f);
+    const auto input = TestSignals::sine (1, 48000, 440.0, instanceRate, 0.25f);
     const auto steadyLevel = [] (const juce::AudioBuffer<float>& b) { return SignalMeasure::rms (b, 0, 24000, 24000); };
 
     auto original = instantiate (*description);

@@ -1,7 +1,9 @@
-#include "audio/engine/GravityPlan.h"
+#include "audio/engine/SetPlan.h"
 
 #include "audio/modulation/Gravity.h"
 #include "model/TreeKeys.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -34,22 +36,27 @@ bool receivesOnEffects (const ObjectProcessors& set)
     return false;
 }
 
-void consider (GravityPlan& plan, ObjectProcessors* set)
+void consider (SetPlan& plan, ObjectProcessors* set)
 {
     const auto& snapshot = set->object->getSnapshot();
+    plan.all.push_back (set);
+
+    if (set->hasSource())
+        plan.sounding.push_back (set);
 
     if (Gravity::pulls (snapshot.gravity))
-        plan.sources.push_back (set);
+        plan.gravitySources.push_back (set);
 
     if (snapshot.gravityReceiveMask != 0 || receivesOnEffects (*set))
-        plan.receivers.push_back (set);
+        plan.gravityReceivers.push_back (set);
 }
 } // namespace
 
-std::unique_ptr<GravityPlan> GravityPlan::build (const EngineCore::SetMap& sets, ObjectProcessors* adding,
-                                                 const ObjectProcessors* removing)
+std::unique_ptr<SetPlan> SetPlan::build (const EngineCore::SetMap& sets, ObjectProcessors* adding,
+                                         const ObjectProcessors* removing)
 {
-    auto plan = std::make_unique<GravityPlan>();
+    auto plan = std::make_unique<SetPlan>();
+    plan->all.reserve (sets.size() + 1);
 
     // Receivers keep the order of the map (by uuid): one moved by gravity is
     // seen moved by those after it.
@@ -69,13 +76,33 @@ std::unique_ptr<GravityPlan> GravityPlan::build (const EngineCore::SetMap& sets,
         consider (*plan, adding);
 
     // Without a source nobody is pulled.
-    if (plan->sources.empty())
-        plan->receivers.clear();
+    if (plan->gravitySources.empty())
+        plan->gravityReceivers.clear();
 
+    plan->heard.resize (plan->sounding.size());
+
+    for (auto* set : plan->all)
+        if (set->pathPoints != nullptr)
+            plan->pathsByHash.emplace_back (set->uuidText.hash, set);
+
+    std::sort (plan->pathsByHash.begin(), plan->pathsByHash.end(),
+               [] (const auto& a, const auto& b) { return a.first < b.first; });
     return plan;
 }
 
-bool GravityPlan::isGravityKey (const juce::Identifier& key)
+ObjectProcessors* SetPlan::findPath (const UuidText& uuid) const noexcept
+{
+    auto found = std::lower_bound (pathsByHash.begin(), pathsByHash.end(), uuid.hash,
+                                   [] (const auto& entry, uint64_t hash) { return entry.first < hash; });
+
+    for (; found != pathsByHash.end() && found->first == uuid.hash; ++found)
+        if (found->second->uuidText == uuid)
+            return found->second;
+
+    return nullptr;
+}
+
+bool SetPlan::isGravityKey (const juce::Identifier& key)
 {
     return key == TreeKeys::gravity || key == TreeKeys::gravRecvMode || key.toString().startsWith ("gravRecv");
 }
