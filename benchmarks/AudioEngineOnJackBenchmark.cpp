@@ -163,4 +163,12 @@ void mixedSpaceOnJack (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (mixedSpaceOnJack)->ArgName ("objects")->Arg (1000)->Iterations (1)->UseManualTime()->Unit (benchmark::kSecond);
+// Ten objects show what the machine itself costs in overruns (a loaded
+// machine delays even a nearly idle client now and then).
+BENCHMARK (mixedSpaceOnJack)
+    ->ArgName ("objects")
+    ->Arg (1000)
+    ->Arg (10)
+    ->Iterations (1)
+    ->UseManualTime()
+    ->Unit (benchmark::kSecond);
