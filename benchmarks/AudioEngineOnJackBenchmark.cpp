@@ -42,9 +42,8 @@ public:
         cpus.resize (maximumBlocks);
     }
 
-    void audioDeviceIOCallbackWithContext (const float* const* inputs, int numInputs, float* const* outputs,
-                                           int numOutputs, int numSamples,
-                                           const juce::AudioIODeviceCallbackContext& context) override
+    void audioDeviceIOCallbackWithContext (const float* const* inputs, int numInputs, float* const* outputs, int numOutputs,
+                                           int numSamples, const juce::AudioIODeviceCallbackContext& context) override
     {
         const double wall = wallSeconds(), cpu = threadCpuSeconds();
         engine.audioDeviceIOCallbackWithContext (inputs, numInputs, outputs, numOutputs, numSamples, context);
@@ -163,4 +162,12 @@ void mixedSpaceOnJack (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (mixedSpaceOnJack)->ArgName ("objects")->Arg (1000)->Iterations (1)->UseManualTime()->Unit (benchmark::kSecond);
+// Ten objects show what the machine itself costs in overruns (a loaded
+// machine delays even a nearly idle client now and then).
+BENCHMARK (mixedSpaceOnJack)
+    ->ArgName ("objects")
+    ->Arg (1000)
+    ->Arg (10)
+    ->Iterations (1)
+    ->UseManualTime()
+    ->Unit (benchmark::kSecond);

@@ -34,8 +34,9 @@ public:
 // A session folder of loopers, written once per size by the session manager.
 juce::File looperSession (int numLoopers)
 {
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getChildFile ("oskra-render-benchmark-" + juce::String (numLoopers) + SessionManager::sessionExtension);
+    const auto folder =
+        juce::File::getSpecialLocation (juce::File::tempDirectory)
+            .getChildFile ("oskra-render-benchmark-" + juce::String (numLoopers) + SessionManager::sessionExtension);
 
     if (folder.getChildFile (SessionManager::sessionFileName).existsAsFile())
         return folder;

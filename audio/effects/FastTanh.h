@@ -53,7 +53,13 @@ inline float of (float x) noexcept
     const float r = (y - nf * 0.693359375f) - nf * -2.12194440e-4f;
     const float er =
         1.0f
-        + r * (1.0f + r * (0.5f + r * (1.0f / 6.0f + r * (1.0f / 24.0f + r * (1.0f / 120.0f + r * (1.0f / 720.0f + r * (1.0f / 5040.0f)))))));
+        + r
+              * (1.0f
+                 + r
+                       * (0.5f
+                          + r
+                                * (1.0f / 6.0f
+                                   + r * (1.0f / 24.0f + r * (1.0f / 120.0f + r * (1.0f / 720.0f + r * (1.0f / 5040.0f)))))));
     const int32_t bits = (n + 127) << 23;
     float twoToN;
     std::memcpy (&twoToN, &bits, sizeof (float));

@@ -106,8 +106,7 @@ private:
     // by side; each sound is what renderSound makes.
     void renderPair (ObjectProcessors& first, ObjectProcessors& second, juce::MidiBuffer& midi) noexcept;
     // A buffer's two channels averaged into a mono buffer.
-    static const float* inMono (const juce::AudioBuffer<float>& buffer, juce::AudioBuffer<float>& mono,
-                                int numSamples) noexcept;
+    static const float* inMono (const juce::AudioBuffer<float>& buffer, juce::AudioBuffer<float>& mono, int numSamples) noexcept;
     void encode (ObjectProcessors& set, int numSamples) noexcept;
 
     EngineCore& core;

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <ctime>
 #include <linux/futex.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/syscall.h>
-#include <ctime>
 #include <unistd.h>
 
 #if defined(__x86_64__) || defined(__i386__)

@@ -125,7 +125,8 @@ void WaveLooperProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
             const int run = juce::jmin (numSamples - i, (int) std::floor (high) - first + 1);
 
             for (int channel = 0; channel < numChannels; ++channel)
-                juce::FloatVectorOperations::copy (outputs[channel] + i, sources[juce::jmin (channel, fileChannels - 1)] + first, run);
+                juce::FloatVectorOperations::copy (outputs[channel] + i, sources[juce::jmin (channel, fileChannels - 1)] + first,
+                                                   run);
 
             position += run;
 

@@ -143,14 +143,16 @@ bool sameSnapshot (const ObjectSnapshot& one, const ObjectSnapshot& other)
     const auto sameRecord = [] (const auto& x, const auto& y) { return std::memcmp (&x, &y, sizeof (x)) == 0; };
 
     return one.posX == other.posX && one.posY == other.posY && one.posZ == other.posZ && sameRecord (one.spatial, other.spatial)
-           && sameRecord (one.ambisonic, other.ambisonic) && sameRecord (one.parameterAxes, other.parameterAxes) && one.gravity == other.gravity
-           && one.gravityReceiveMask == other.gravityReceiveMask && one.gravityInvertMask == other.gravityInvertMask;
+           && sameRecord (one.ambisonic, other.ambisonic) && sameRecord (one.parameterAxes, other.parameterAxes)
+           && one.gravity == other.gravity && one.gravityReceiveMask == other.gravityReceiveMask
+           && one.gravityInvertMask == other.gravityInvertMask;
 }
 
 bool sameValues (const ObjectBlockValues& one, const ObjectBlockValues& other)
 {
-    return one.gain == other.gain && one.muted == other.muted && one.soloed == other.soloed && one.playbackRate == other.playbackRate
-           && one.linkedPathUuid == other.linkedPathUuid && one.pathSpeed == other.pathSpeed && one.pathDirection == other.pathDirection
+    return one.gain == other.gain && one.muted == other.muted && one.soloed == other.soloed
+           && one.playbackRate == other.playbackRate && one.linkedPathUuid == other.linkedPathUuid
+           && one.pathSpeed == other.pathSpeed && one.pathDirection == other.pathDirection
            && one.pathLooping == other.pathLooping;
 }
 

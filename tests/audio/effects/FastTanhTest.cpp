@@ -59,8 +59,7 @@ TEST (FastTanh, EdgesOfTheRange)
     };
 
     for (const auto& c : { Case{ 0.0f, 0.0f }, Case{ 1.0e-30f, 1.0e-30f }, Case{ -3.0e-5f, -3.0e-5f }, Case{ 9.0f, 1.0f },
-                           Case{ 40.0f, 1.0f }, Case{ -1.0e30f, -1.0f },
-                           Case{ std::numeric_limits<float>::infinity(), 1.0f },
+                           Case{ 40.0f, 1.0f }, Case{ -1.0e30f, -1.0f }, Case{ std::numeric_limits<float>::infinity(), 1.0f },
                            Case{ -std::numeric_limits<float>::infinity(), -1.0f } })
         EXPECT_NEAR (FastTanh::of (c.x), c.expected, std::abs (c.expected) * 1.0e-6f) << c.x;
 
