@@ -65,8 +65,10 @@ if ! "$root/scripts/with-display.sh" ctest "${ctest_args[@]}" --parallel "$(npro
         exit 1
     fi
     first_failures="$(sed 's/^[0-9]*://' "$failed_log")"
+    # By name: a test's number can differ from one ctest run to the next.
+    second_try="^($(sed 's/^[0-9]*://; s/[.]/[.]/g' "$failed_log" | paste -sd '|'))\$"
     still_failing=""
-    if ! "$root/scripts/with-display.sh" ctest "${ctest_args[@]}" --parallel "$(nproc)" --rerun-failed; then
+    if ! "$root/scripts/with-display.sh" ctest "${ctest_args[@]}" --parallel "$(nproc)" -R "$second_try"; then
         still_failing="$(sed 's/^[0-9]*://' "$failed_log")"
         status=1
     fi
