@@ -19,6 +19,22 @@ struct MainWindowTest : MainComponentFixture
         services.recordingPresenter = std::make_unique<NotingPresenter> (presented);
         services.midiDevices = std::make_unique<FakeMidiDevices> (midi);
         window = std::make_unique<MainWindow> ("Oskra", nullptr, std::move (services));
+
+        // The window manager frames a new window a moment after it shows, and
+        // the minimum size counts that frame: a drag before then would be
+        // held to the minimum without it. A user cannot reach the corner
+        // sooner either.
+        for (auto waited = 0; waited < 5000 && !isFramed(); waited += 20)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    }
+
+    bool isFramed() const
+    {
+        if (auto* peer = window->getPeer())
+            if (const auto size = peer->getFrameSizeIfPresent())
+                return size->getTopAndBottom() > 0 || size->getLeftAndRight() > 0;
+
+        return false;
     }
 
     juce::ResizableCornerComponent* corner() const
