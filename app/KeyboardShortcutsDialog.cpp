@@ -1,5 +1,7 @@
 #include "app/KeyboardShortcutsDialog.h"
 
+#include "app/CommandTable.h"
+
 namespace
 {
 const juce::Colour shortcutsBackground{ 0xff2a2a2a };
@@ -19,6 +21,27 @@ constexpr int keysX = 228;
 constexpr int keysWidth = 156;
 constexpr int shortcutsRowHeight = 22;
 constexpr int longFormInnerWidth = 380;
+
+// The command categories the reference lists, in the command table's order;
+// the application's own commands (About, Preferences, Quit) stay in their menus.
+const juce::StringArray listedCategories{ "File", "Edit", "View" };
+
+// A command's default key as the reference writes it, "Cmd" on every platform.
+juce::String keyText (const CommandTable::Entry& command)
+{
+    juce::String text;
+
+    if ((command.modifiers & juce::ModifierKeys::commandModifier) != 0)
+        text << "Cmd+";
+
+    if ((command.modifiers & juce::ModifierKeys::shiftModifier) != 0)
+        text << "Shift+";
+
+    if (command.keyCode == juce::KeyPress::backspaceKey)
+        return text + "Backspace";
+
+    return text + juce::String::charToString ((juce::juce_wchar) command.keyCode).toUpperCase();
+}
 
 // Paints the table.
 class TableComponent final : public juce::Component
@@ -63,22 +86,21 @@ private:
 
 std::vector<KeyboardShortcutsDialog::ShortcutRow> KeyboardShortcutsDialog::rows (bool longGestureTexts)
 {
-    return {
-        { "File", "New Session", "Cmd+N" },
-        { "File", "Open Session", "Cmd+O" },
-        { "File", "Save Session", "Cmd+S" },
-        { "File", "Save Session As", "Cmd+Shift+S" },
-        { "Edit", "Undo", "Cmd+Z" },
-        { "Edit", "Redo", "Cmd+Shift+Z" },
-        { "Edit", "Copy", "Cmd+C" },
-        { "Edit", "Paste", "Cmd+V" },
-        { "Edit", "Delete", "Backspace" },
-        { "Edit", "Select All", "Cmd+A" },
-        { "View", "Zoom In", "Cmd+=" },
-        { "View", "Zoom Out", "Cmd+-" },
-        { "View", "Fit to Window", "Cmd+0" },
-        { "View", "Toggle Inspector", "Cmd+I" },
-        { "View", "Toggle Grid", "Cmd+G" },
+    // The commands' rows come from the command table, so a key press shown
+    // here is the one the command answers to; the action drops the "..." of
+    // the menu name.
+    std::vector<ShortcutRow> result;
+
+    for (const auto& command : CommandTable::entries())
+    {
+        if (command.keyCode == 0 || !listedCategories.contains (command.category))
+            continue;
+
+        const juce::String name (command.name);
+        result.push_back ({ command.category, name.endsWith ("...") ? name.dropLastCharacters (3) : name, keyText (command) });
+    }
+
+    const std::vector<ShortcutRow> gestures{
         { "Canvas", "Drag Object", "Click + Drag" },
         { "Canvas", "Multi-Select", "Shift+Click" },
         { "Canvas", "Rubber Band Select", longGestureTexts ? "Click + Drag (background)" : "Click + Drag (bg)" },
@@ -86,6 +108,8 @@ std::vector<KeyboardShortcutsDialog::ShortcutRow> KeyboardShortcutsDialog::rows 
         { "Canvas", "Toggle View Mode", "View Toggle Button" },
         { "Canvas", "Constrain Z-Drag", longGestureTexts ? "Shift+Drag (Isometric)" : "Shift+Drag (Iso)" },
     };
+    result.insert (result.end(), gestures.begin(), gestures.end());
+    return result;
 }
 
 std::vector<KeyboardShortcutsDialog::Placement> KeyboardShortcutsDialog::layOut (const std::vector<ShortcutRow>& rows)

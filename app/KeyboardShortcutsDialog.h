@@ -5,8 +5,9 @@
 #include <vector>
 
 // The shortcut reference: a scrollable table of the commands' key presses and
-// the canvas's mouse gestures, grouped under their categories. The texts are
-// fixed and say "Cmd" on every platform.
+// the canvas's mouse gestures, grouped under their categories. The commands'
+// rows are read from the command table (not from the user's key mappings) and
+// say "Cmd" on every platform; the gestures' texts are fixed.
 class KeyboardShortcutsDialog final : public juce::Component
 {
 public:

@@ -1,6 +1,7 @@
 #include "model/DefaultNodes.h"
 
 #include "model/ModelTypes.h"
+#include "model/SoundParameters.h"
 #include "model/TreeKeys.h"
 
 namespace
@@ -14,6 +15,19 @@ juce::ValueTree makeAxisBinding (const juce::Identifier& parameter, Axis axis)
 }
 
 juce::String newUuidText() { return juce::Uuid().toString(); }
+
+// Stores the parameter table's default for the key: as an int for a whole
+// number, else as a double.
+template <const juce::Identifier& key>
+void storeDefault (juce::ValueTree& node)
+{
+    constexpr const auto& row = SoundParameters::rowOf<key>();
+
+    if constexpr (row.wholeNumber)
+        node.setProperty (key, (int) row.defaultValue, nullptr);
+    else
+        node.setProperty (key, row.defaultValue, nullptr);
+}
 } // namespace
 
 namespace DefaultNodes
@@ -35,7 +49,7 @@ juce::ValueTree createDefaultComposition()
 {
     juce::ValueTree composition (TreeKeys::composition);
     composition.setProperty (TreeKeys::name, DefaultNodes::compositionName, nullptr);
-    composition.setProperty (TreeKeys::tempo, 120.0, nullptr);
+    storeDefault<TreeKeys::tempo> (composition);
     composition.setProperty (TreeKeys::sampleRate, 44100.0, nullptr);
     composition.setProperty (TreeKeys::outputMode, (int) OutputMode::Stereo, nullptr);
     composition.setProperty (TreeKeys::resetOnPlay, true, nullptr);
@@ -54,7 +68,7 @@ juce::ValueTree createDefaultSpace (const juce::String& name, juce::Colour colou
     space.setProperty (TreeKeys::colour, colour.toString(), nullptr);
     space.setProperty (TreeKeys::duration, 30.0, nullptr);
     space.setProperty (TreeKeys::backgroundImage, juce::String(), nullptr);
-    space.setProperty (TreeKeys::backgroundOpacity, 0.5, nullptr);
+    storeDefault<TreeKeys::backgroundOpacity> (space);
     space.setProperty (TreeKeys::backgroundFitMode, (int) BackgroundFitMode::Stretch, nullptr);
     space.appendChild (juce::ValueTree (TreeKeys::objects), nullptr);
     return space;
@@ -73,6 +87,7 @@ juce::ValueTree createDefaultSpaceObject (const juce::String& name, int type)
     if (type == (int) ObjectType::Path)
     {
         object.setProperty (TreeKeys::colour, juce::Colour (DefaultNodes::pathColourArgb).toString(), nullptr);
+        // A Path makes no sound: its level is 0, not a sound object's default.
         object.setProperty (TreeKeys::gain, 0.0, nullptr);
         object.setProperty (TreeKeys::muted, false, nullptr);
         object.setProperty (TreeKeys::soloed, false, nullptr);
@@ -80,57 +95,57 @@ juce::ValueTree createDefaultSpaceObject (const juce::String& name, int type)
     }
 
     // Level and sound source.
-    object.setProperty (TreeKeys::gain, 1.0, nullptr);
+    storeDefault<TreeKeys::gain> (object);
     object.setProperty (TreeKeys::muted, false, nullptr);
     object.setProperty (TreeKeys::soloed, false, nullptr);
     object.setProperty (TreeKeys::audioFile, juce::String(), nullptr);
-    object.setProperty (TreeKeys::loopStart, 0.0, nullptr);
-    object.setProperty (TreeKeys::loopEnd, 1.0, nullptr);
-    object.setProperty (TreeKeys::playbackRate, 1.0, nullptr);
+    storeDefault<TreeKeys::loopStart> (object);
+    storeDefault<TreeKeys::loopEnd> (object);
+    storeDefault<TreeKeys::playbackRate> (object);
     object.setProperty (TreeKeys::looping, true, nullptr);
     object.setProperty (TreeKeys::colour, DefaultNodes::randomObjectColour().toString(), nullptr);
 
     // Grain cloud.
-    object.setProperty (TreeKeys::grainSize, 50.0, nullptr);
-    object.setProperty (TreeKeys::grainDensity, 8, nullptr);
-    object.setProperty (TreeKeys::grainPosition, 0.5, nullptr);
-    object.setProperty (TreeKeys::grainSpread, 0.1, nullptr);
-    object.setProperty (TreeKeys::grainSpeed, 10.0, nullptr);
-    object.setProperty (TreeKeys::grainPitch, 1.0, nullptr);
+    storeDefault<TreeKeys::grainSize> (object);
+    storeDefault<TreeKeys::grainDensity> (object);
+    storeDefault<TreeKeys::grainPosition> (object);
+    storeDefault<TreeKeys::grainSpread> (object);
+    storeDefault<TreeKeys::grainSpeed> (object);
+    storeDefault<TreeKeys::grainPitch> (object);
     object.setProperty (TreeKeys::grainEnvelope, (int) GrainEnvelope::Hann, nullptr);
 
     // Step sequencer.
     object.setProperty (TreeKeys::numSteps, 8, nullptr);
     object.setProperty (TreeKeys::stepPattern, DefaultNodes::defaultStepPattern, nullptr);
     object.setProperty (TreeKeys::seqLoopMode, (int) SequencerLoopMode::Forward, nullptr);
-    object.setProperty (TreeKeys::seqTempo, 120.0, nullptr);
-    object.setProperty (TreeKeys::sampleStart, 0.0, nullptr);
-    object.setProperty (TreeKeys::sampleEnd, 1.0, nullptr);
-    object.setProperty (TreeKeys::seqAttack, 0.01, nullptr);
-    object.setProperty (TreeKeys::seqDecay, 0.1, nullptr);
+    storeDefault<TreeKeys::seqTempo> (object);
+    storeDefault<TreeKeys::sampleStart> (object);
+    storeDefault<TreeKeys::sampleEnd> (object);
+    storeDefault<TreeKeys::seqAttack> (object);
+    storeDefault<TreeKeys::seqDecay> (object);
     object.setProperty (TreeKeys::stepPitches, DefaultNodes::defaultStepPitches, nullptr);
     object.setProperty (TreeKeys::seqOctaveTranspose, 4, nullptr);
 
     // Stereo placement, bound to the three axes.
-    object.setProperty (TreeKeys::spatialPan, 0.5, nullptr);
-    object.setProperty (TreeKeys::spatialFilter, 1.0, nullptr);
-    object.setProperty (TreeKeys::spatialVolume, 1.0, nullptr);
+    storeDefault<TreeKeys::spatialPan> (object);
+    storeDefault<TreeKeys::spatialFilter> (object);
+    storeDefault<TreeKeys::spatialVolume> (object);
     object.appendChild (makeAxisBinding (TreeKeys::spatialPan, Axis::X), nullptr);
     object.appendChild (makeAxisBinding (TreeKeys::spatialFilter, Axis::Y), nullptr);
     object.appendChild (makeAxisBinding (TreeKeys::spatialVolume, Axis::Z), nullptr);
 
     // Gravity and binaural placement, the latter also bound to the axes.
-    object.setProperty (TreeKeys::gravity, 0.0, nullptr);
-    object.setProperty (TreeKeys::ambiAzimuth, 0.5, nullptr);
-    object.setProperty (TreeKeys::ambiElevation, 0.5, nullptr);
-    object.setProperty (TreeKeys::ambiDistance, 0.5, nullptr);
+    storeDefault<TreeKeys::gravity> (object);
+    storeDefault<TreeKeys::ambiAzimuth> (object);
+    storeDefault<TreeKeys::ambiElevation> (object);
+    storeDefault<TreeKeys::ambiDistance> (object);
     object.appendChild (makeAxisBinding (TreeKeys::ambiAzimuth, Axis::X), nullptr);
     object.appendChild (makeAxisBinding (TreeKeys::ambiElevation, Axis::Y), nullptr);
     object.appendChild (makeAxisBinding (TreeKeys::ambiDistance, Axis::Z), nullptr);
 
     // Path following.
     object.setProperty (TreeKeys::linkedPathUUID, juce::String(), nullptr);
-    object.setProperty (TreeKeys::pathSpeed, 1.0, nullptr);
+    storeDefault<TreeKeys::pathSpeed> (object);
     object.setProperty (TreeKeys::pathDirection, (int) PathDirection::Forward, nullptr);
     object.setProperty (TreeKeys::pathLooping, false, nullptr);
     object.setProperty (TreeKeys::pathFollowing, false, nullptr);

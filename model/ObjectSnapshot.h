@@ -1,12 +1,16 @@
 #pragma once
 
+#include "model/SnapshotParameter.h"
+#include "model/SoundParameters.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 
 // Plain copies of the document values that the audio thread needs for one
 // object. The message thread fills them from the tree; the audio thread only
-// ever reads a copy that it owns (see SpaceObject for the hand-over).
+// ever reads a copy that it owns (see SpaceObject for the hand-over). Until
+// the first fill they hold a new object's values from the parameter table.
 
 // An axis is 0 (X), 1 (Y), 2 (Z); any other value means "not bound", and the
 // record's fixed value is used instead.
@@ -15,9 +19,9 @@ struct SpatialAxisRecord
     int panAxis = -1;
     int filterAxis = -1;
     int volumeAxis = -1;
-    float pan = 0.5f;
-    float filter = 1.0f;
-    float volume = 1.0f;
+    float pan = (float) SoundParameters::defaultOf<TreeKeys::spatialPan>();
+    float filter = (float) SoundParameters::defaultOf<TreeKeys::spatialFilter>();
+    float volume = (float) SoundParameters::defaultOf<TreeKeys::spatialVolume>();
 };
 
 struct AmbisonicAxisRecord
@@ -25,34 +29,9 @@ struct AmbisonicAxisRecord
     int azimuthAxis = -1;
     int elevationAxis = -1;
     int distanceAxis = -1;
-    float azimuth = 0.5f;
-    float elevation = 0.5f;
-    float distance = 0.5f;
-};
-
-// The parameters that can follow an axis or receive gravity, in the order of
-// ObjectSnapshot::parameterAxes and of the gravity mask bits 3 to 20.
-enum class SnapshotParameter : int
-{
-    gain = 0,
-    playbackRate,
-    loopStart,
-    loopEnd,
-    seqTempo,
-    sampleStart,
-    sampleEnd,
-    seqAttack,
-    seqDecay,
-    grainPosition,
-    grainSpread,
-    grainDensity,
-    grainSpeed,
-    grainSize,
-    grainPitch,
-    ambiAzimuth,
-    ambiElevation,
-    ambiDistance,
-    count
+    float azimuth = (float) SoundParameters::defaultOf<TreeKeys::ambiAzimuth>();
+    float elevation = (float) SoundParameters::defaultOf<TreeKeys::ambiElevation>();
+    float distance = (float) SoundParameters::defaultOf<TreeKeys::ambiDistance>();
 };
 
 struct ObjectSnapshot
@@ -65,7 +44,7 @@ struct ObjectSnapshot
     SpatialAxisRecord spatial;
     AmbisonicAxisRecord ambisonic;
     int parameterAxes[numParameters] = { -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1 };
-    float gravity = 0.0f;
+    float gravity = (float) SoundParameters::defaultOf<TreeKeys::gravity>();
     // Bit 0 posX, bit 1 posY, bit 2 posZ, bits 3 to 20 the parameters above.
     uint32_t gravityReceiveMask = 0;
     uint32_t gravityInvertMask = 0;
@@ -115,12 +94,12 @@ struct UuidText
 // object's level and how it follows its linked path.
 struct ObjectBlockValues
 {
-    float gain = 1.0f;
+    float gain = (float) SoundParameters::defaultOf<TreeKeys::gain>();
     bool muted = false;
     bool soloed = false;
-    double playbackRate = 1.0;
+    double playbackRate = SoundParameters::defaultOf<TreeKeys::playbackRate>();
     UuidText linkedPathUuid; // empty when the object follows no path
-    double pathSpeed = 1.0;
+    double pathSpeed = SoundParameters::defaultOf<TreeKeys::pathSpeed>();
     int pathDirection = 0; // a PathDirection value
     bool pathLooping = false;
 };

@@ -2,15 +2,13 @@
 
 #include "model/ModelTypes.h"
 #include "model/PathPoints.h"
+#include "model/SoundParameters.h"
 #include "model/TreeKeys.h"
 
 #include <cmath>
 
 namespace
 {
-// Every key whose text begins so holds a gravity-receive mode.
-const juce::String gravityReceivePrefix{ "gravRecv" };
-
 float finiteOr (float value, float previous) noexcept { return std::isfinite (value) ? value : previous; }
 
 double finiteOr (double value, double previous) noexcept { return std::isfinite (value) ? value : previous; }
@@ -25,6 +23,13 @@ int gravityModeOf (const juce::var& value)
     return (int) value;
 }
 
+// A stored number, or the table's value for an object that does not store it.
+template <const juce::Identifier& key>
+double storedOrShown (const juce::ValueTree& tree)
+{
+    return (double) tree.getProperty (key, SoundParameters::rowOf<key>().shownWhenAbsent);
+}
+
 bool isBlockValueKey (const juce::Identifier& key)
 {
     return key == TreeKeys::gain || key == TreeKeys::muted || key == TreeKeys::soloed || key == TreeKeys::playbackRate
@@ -34,13 +39,20 @@ bool isBlockValueKey (const juce::Identifier& key)
 
 bool isSnapshotKey (const juce::Identifier& key)
 {
-    return key == TreeKeys::gravity || key.toString().startsWith (gravityReceivePrefix) || key == TreeKeys::ambiAzimuth
+    return key == TreeKeys::gravity || isGravityReceiveKey (key) || key == TreeKeys::ambiAzimuth
            || key == TreeKeys::ambiElevation || key == TreeKeys::ambiDistance || key == TreeKeys::spatialPan
            || key == TreeKeys::spatialFilter || key == TreeKeys::spatialVolume;
 }
 } // namespace
 
 //==============================================================================
+bool isGravityReceiveKey (const juce::Identifier& key)
+{
+    // Every key whose text begins so holds a gravity-receive mode.
+    static const juce::String prefix{ "gravRecv" };
+    return key.toString().startsWith (prefix);
+}
+
 const juce::Identifier& gravityReceiveKeyFor (const juce::Identifier& parameterKey)
 {
     static const juce::Identifier none;
@@ -356,28 +368,28 @@ void SpaceObject::setGrainPitch (double v, juce::UndoManager* um) { tree.setProp
 int SpaceObject::getGrainEnvelope() const { return (int) tree[TreeKeys::grainEnvelope]; }
 void SpaceObject::setGrainEnvelope (int v, juce::UndoManager* um) { tree.setProperty (TreeKeys::grainEnvelope, v, um); }
 
-float SpaceObject::getAmbiAzimuth() const { return (float) tree.getProperty (TreeKeys::ambiAzimuth, 0.5); }
+float SpaceObject::getAmbiAzimuth() const { return (float) storedOrShown<TreeKeys::ambiAzimuth> (tree); }
 void SpaceObject::setAmbiAzimuth (float v, juce::UndoManager* um) { tree.setProperty (TreeKeys::ambiAzimuth, (double) v, um); }
-float SpaceObject::getAmbiElevation() const { return (float) tree.getProperty (TreeKeys::ambiElevation, 0.5); }
+float SpaceObject::getAmbiElevation() const { return (float) storedOrShown<TreeKeys::ambiElevation> (tree); }
 void SpaceObject::setAmbiElevation (float v, juce::UndoManager* um)
 {
     tree.setProperty (TreeKeys::ambiElevation, (double) v, um);
 }
-float SpaceObject::getAmbiDistance() const { return (float) tree.getProperty (TreeKeys::ambiDistance, 0.5); }
+float SpaceObject::getAmbiDistance() const { return (float) storedOrShown<TreeKeys::ambiDistance> (tree); }
 void SpaceObject::setAmbiDistance (float v, juce::UndoManager* um) { tree.setProperty (TreeKeys::ambiDistance, (double) v, um); }
-float SpaceObject::getSpatialPan() const { return (float) tree.getProperty (TreeKeys::spatialPan, 0.5); }
+float SpaceObject::getSpatialPan() const { return (float) storedOrShown<TreeKeys::spatialPan> (tree); }
 void SpaceObject::setSpatialPan (float v, juce::UndoManager* um) { tree.setProperty (TreeKeys::spatialPan, (double) v, um); }
-float SpaceObject::getSpatialFilter() const { return (float) tree.getProperty (TreeKeys::spatialFilter, 1.0); }
+float SpaceObject::getSpatialFilter() const { return (float) storedOrShown<TreeKeys::spatialFilter> (tree); }
 void SpaceObject::setSpatialFilter (float v, juce::UndoManager* um)
 {
     tree.setProperty (TreeKeys::spatialFilter, (double) v, um);
 }
-float SpaceObject::getSpatialVolume() const { return (float) tree.getProperty (TreeKeys::spatialVolume, 1.0); }
+float SpaceObject::getSpatialVolume() const { return (float) storedOrShown<TreeKeys::spatialVolume> (tree); }
 void SpaceObject::setSpatialVolume (float v, juce::UndoManager* um)
 {
     tree.setProperty (TreeKeys::spatialVolume, (double) v, um);
 }
-float SpaceObject::getGravity() const { return (float) tree.getProperty (TreeKeys::gravity, 0.0); }
+float SpaceObject::getGravity() const { return (float) storedOrShown<TreeKeys::gravity> (tree); }
 void SpaceObject::setGravity (float v, juce::UndoManager* um) { tree.setProperty (TreeKeys::gravity, (double) v, um); }
 
 juce::String SpaceObject::getLinkedPathUuid() const { return tree[TreeKeys::linkedPathUUID].toString(); }
@@ -385,7 +397,7 @@ void SpaceObject::setLinkedPathUuid (const juce::String& v, juce::UndoManager* u
 {
     tree.setProperty (TreeKeys::linkedPathUUID, v, um);
 }
-double SpaceObject::getPathSpeed() const { return (double) tree.getProperty (TreeKeys::pathSpeed, 1.0); }
+double SpaceObject::getPathSpeed() const { return storedOrShown<TreeKeys::pathSpeed> (tree); }
 void SpaceObject::setPathSpeed (double v, juce::UndoManager* um) { tree.setProperty (TreeKeys::pathSpeed, v, um); }
 int SpaceObject::getPathDirection() const
 {

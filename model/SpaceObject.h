@@ -12,6 +12,10 @@
 // parameter).
 const juce::Identifier& gravityReceiveKeyFor (const juce::Identifier& parameterKey);
 
+// True for a key that holds a gravity-receive mode (`gravRecvGain`, an effect's
+// `gravRecvMix`, a plug-in parameter's `gravRecvMode`, ...).
+bool isGravityReceiveKey (const juce::Identifier& key);
+
 // Typed access to one `spaceObject` node, operations on its axis bindings,
 // LFOs and path points, and the plain values the audio thread renders from.
 //
@@ -122,24 +126,24 @@ public:
     int getGrainEnvelope() const;
     void setGrainEnvelope (int envelope, juce::UndoManager* undoManager);
 
-    float getAmbiAzimuth() const; // 0.5 when absent
+    float getAmbiAzimuth() const; // the parameter table's value when absent
     void setAmbiAzimuth (float value, juce::UndoManager* undoManager);
-    float getAmbiElevation() const; // 0.5 when absent
+    float getAmbiElevation() const; // the parameter table's value when absent
     void setAmbiElevation (float value, juce::UndoManager* undoManager);
-    float getAmbiDistance() const; // 0.5 when absent
+    float getAmbiDistance() const; // the parameter table's value when absent
     void setAmbiDistance (float value, juce::UndoManager* undoManager);
-    float getSpatialPan() const; // 0.5 when absent
+    float getSpatialPan() const; // the parameter table's value when absent
     void setSpatialPan (float value, juce::UndoManager* undoManager);
-    float getSpatialFilter() const; // 1.0 when absent
+    float getSpatialFilter() const; // the parameter table's value when absent
     void setSpatialFilter (float value, juce::UndoManager* undoManager);
-    float getSpatialVolume() const; // 1.0 when absent
+    float getSpatialVolume() const; // the parameter table's value when absent
     void setSpatialVolume (float value, juce::UndoManager* undoManager);
-    float getGravity() const;
+    float getGravity() const; // the parameter table's value when absent
     void setGravity (float value, juce::UndoManager* undoManager);
 
     juce::String getLinkedPathUuid() const;
     void setLinkedPathUuid (const juce::String& uuid, juce::UndoManager* undoManager);
-    double getPathSpeed() const; // 1.0 when absent
+    double getPathSpeed() const; // the parameter table's value when absent
     void setPathSpeed (double speed, juce::UndoManager* undoManager);
     int getPathDirection() const;
     void setPathDirection (int direction, juce::UndoManager* undoManager);

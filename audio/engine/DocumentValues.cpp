@@ -1,9 +1,8 @@
 #include "audio/engine/DocumentValues.h"
 
-#include "audio/engine/SoundParameters.h"
-
 #include "model/ModelTypes.h"
 #include "model/PathPoints.h"
+#include "model/SoundParameters.h"
 #include "model/SpaceObject.h"
 #include "model/TreeKeys.h"
 

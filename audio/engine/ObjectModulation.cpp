@@ -1,8 +1,8 @@
 #include "audio/engine/ObjectModulation.h"
 
-#include "audio/engine/SoundParameters.h"
 #include "audio/modulation/Gravity.h"
 #include "model/ModelTypes.h"
+#include "model/SoundParameters.h"
 
 #include <cmath>
 

@@ -1,8 +1,8 @@
 #include "audio/engine/ProcessorSetBuilder.h"
 
 #include "audio/engine/DocumentValues.h"
-#include "audio/engine/SoundParameters.h"
 #include "model/ModelTypes.h"
+#include "model/SoundParameters.h"
 #include "model/TreeKeys.h"
 
 #include <cmath>
@@ -273,7 +273,7 @@ void ProcessorSetBuilder::applySoundParameter (SoundSource& sound, const juce::I
         return;
 
     // The sound parameters take their range from the one table.
-    if (const auto* definition = SoundParameters::find (key))
+    if (const auto* definition = SoundParameters::find (key); definition != nullptr && definition->isSnapshotParameter())
     {
         sound.setParameter (definition->parameter, definition->setterValue ((double) value));
 

@@ -1,6 +1,7 @@
 #include "audio/engine/SetPlan.h"
 
 #include "audio/modulation/Gravity.h"
+#include "model/SpaceObject.h"
 #include "model/TreeKeys.h"
 
 #include <algorithm>
@@ -104,5 +105,5 @@ ObjectProcessors* SetPlan::findPath (const UuidText& uuid) const noexcept
 
 bool SetPlan::isGravityKey (const juce::Identifier& key)
 {
-    return key == TreeKeys::gravity || key == TreeKeys::gravRecvMode || key.toString().startsWith ("gravRecv");
+    return key == TreeKeys::gravity || key == TreeKeys::gravRecvMode || isGravityReceiveKey (key);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/SoundParameters.h"
+
 #include <juce_events/juce_events.h>
 
 #include <atomic>
@@ -29,9 +31,10 @@ public:
         virtual void tempoChanged (double beatsPerMinute);
     };
 
-    static constexpr double minimumTempo = 20.0;
-    static constexpr double maximumTempo = 300.0;
-    static constexpr double defaultTempo = 120.0;
+    // The composition tempo's range and default, from the parameter table.
+    static constexpr double minimumTempo = SoundParameters::rowOf<TreeKeys::tempo>().minimum;
+    static constexpr double maximumTempo = SoundParameters::rowOf<TreeKeys::tempo>().maximum;
+    static constexpr double defaultTempo = SoundParameters::defaultOf<TreeKeys::tempo>();
 
     TransportController();
     ~TransportController();

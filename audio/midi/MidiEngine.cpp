@@ -1,8 +1,8 @@
 #include "audio/midi/MidiEngine.h"
 
-#include "audio/engine/SoundParameters.h"
 #include "audio/midi/SystemMidiDevices.h"
 #include "model/Composition.h"
+#include "model/SoundParameters.h"
 #include "model/TreeKeys.h"
 
 #include <cmath>

@@ -1,8 +1,8 @@
 #include "audio/processors/GranularProcessor.h"
 
-#include "audio/engine/SoundParameters.h"
 #include "audio/processors/WaveformOverview.h"
 #include "model/ModelTypes.h"
+#include "model/SoundParameters.h"
 
 #include <cmath>
 #include <thread>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/processors/SpaceObjectProcessor.h"
+#include "model/SoundParameters.h"
 
 #include <array>
 #include <atomic>
@@ -124,12 +125,12 @@ private:
     int sourceLength = 0;
     double fileSampleRate = 0.0;
     double deviceSampleRate = 44100.0;
-    std::atomic<float> grainSize{ 50.0f };
-    std::atomic<int> density{ 8 };
-    std::atomic<float> position{ 0.5f };
-    std::atomic<float> spread{ 0.1f };
-    std::atomic<float> speed{ 10.0f };
-    std::atomic<float> pitch{ 1.0f };
+    std::atomic<float> grainSize{ (float) SoundParameters::defaultOf<TreeKeys::grainSize>() };
+    std::atomic<int> density{ (int) SoundParameters::defaultOf<TreeKeys::grainDensity>() };
+    std::atomic<float> position{ (float) SoundParameters::defaultOf<TreeKeys::grainPosition>() };
+    std::atomic<float> spread{ (float) SoundParameters::defaultOf<TreeKeys::grainSpread>() };
+    std::atomic<float> speed{ (float) SoundParameters::defaultOf<TreeKeys::grainSpeed>() };
+    std::atomic<float> pitch{ (float) SoundParameters::defaultOf<TreeKeys::grainPitch>() };
     std::atomic<int> envelope{ 0 };
     std::atomic<bool> playing{ false };
     std::atomic<float> playhead{ 0.0f };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/processors/SpaceObjectProcessor.h"
+#include "model/SoundParameters.h"
 
 #include <array>
 #include <atomic>
@@ -108,12 +109,12 @@ private:
     int numSteps = 8;
     std::vector<bool> pattern;
     std::vector<double> stepPitches;
-    std::atomic<double> tempo{ 120.0 };
+    std::atomic<double> tempo{ SoundParameters::defaultOf<TreeKeys::seqTempo>() };
     std::atomic<int> loopMode{ 0 };
-    std::atomic<double> sampleStart{ 0.0 };
-    std::atomic<double> sampleEnd{ 1.0 };
-    std::atomic<double> attack{ 0.01 };
-    std::atomic<double> decay{ 0.1 };
+    std::atomic<double> sampleStart{ SoundParameters::defaultOf<TreeKeys::sampleStart>() };
+    std::atomic<double> sampleEnd{ SoundParameters::defaultOf<TreeKeys::sampleEnd>() };
+    std::atomic<double> attack{ SoundParameters::defaultOf<TreeKeys::seqAttack>() };
+    std::atomic<double> decay{ SoundParameters::defaultOf<TreeKeys::seqDecay>() };
     std::atomic<int> transpose{ 0 };
     std::array<Voice, numVoices> voices;
     int lastTriggeredVoice = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/processors/SpaceObjectProcessor.h"
+#include "model/SoundParameters.h"
 
 #include <atomic>
 #include <vector>
@@ -74,9 +75,9 @@ private:
     double fileSampleRate = 44100.0;
     double deviceSampleRate = 44100.0;
     double position = 0.0;
-    std::atomic<double> rate{ 1.0 };
-    std::atomic<double> loopStart{ 0.0 };
-    std::atomic<double> loopEnd{ 1.0 };
+    std::atomic<double> rate{ SoundParameters::defaultOf<TreeKeys::playbackRate>() };
+    std::atomic<double> loopStart{ SoundParameters::defaultOf<TreeKeys::loopStart>() };
+    std::atomic<double> loopEnd{ SoundParameters::defaultOf<TreeKeys::loopEnd>() };
     std::atomic<bool> looping{ true };
     std::atomic<bool> playing{ false };
     std::atomic<float> playheadFraction{ 0.0f };

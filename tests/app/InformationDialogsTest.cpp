@@ -1,4 +1,5 @@
 #include "app/AboutDialog.h"
+#include "app/CommandTable.h"
 #include "app/KeyboardShortcutsDialog.h"
 
 #include <gtest/gtest.h>
@@ -95,6 +96,49 @@ TEST (KeyboardShortcutsDialog, CategoriesFollowEachOtherWithTheirRowsInTableOrde
     // The rule gives 678 for these 21 rows in four categories: the last row
     // ends at 662, and the bottom margin matches the top one.
     EXPECT_EQ (KeyboardShortcutsDialog::contentHeight (rows), 678);
+}
+
+// Every command of the File, Edit and View menus that has a key is listed
+// under its category, and the key text names the key press the command
+// answers to (read back through JUCE's own parser), so the reference cannot
+// promise a key the command table does not give.
+TEST (KeyboardShortcutsDialog, ListsEveryMenuCommandWithTheKeyItAnswersTo)
+{
+    const auto rows = KeyboardShortcutsDialog::rows();
+    size_t listed = 0;
+
+    for (const auto& command : CommandTable::entries())
+    {
+        const juce::String category (command.category);
+        if (command.keyCode == 0 || !juce::StringArray ({ "File", "Edit", "View" }).contains (category))
+            continue;
+
+        SCOPED_TRACE (command.name);
+        ++listed;
+        const auto action = juce::String (command.name).upToLastOccurrenceOf ("...", false, false);
+        const auto row = std::find_if (rows.begin(), rows.end(), [&] (const auto& r) { return r.action == action; });
+        ASSERT_NE (row, rows.end());
+        EXPECT_EQ (row->category, category);
+        EXPECT_EQ (juce::KeyPress::createFromDescription (row->keys),
+                   juce::KeyPress (command.keyCode, juce::ModifierKeys (command.modifiers), 0))
+            << row->keys;
+    }
+
+    EXPECT_EQ (listed, 15u);
+    // The key texts as the reference writes them, "Cmd" on every platform.
+    const std::vector<std::pair<juce::String, juce::String>> expected{
+        { "New Session", "Cmd+N" },  { "Open Session", "Cmd+O" },  { "Save Session", "Cmd+S" },
+        { "Save Session As", "Cmd+Shift+S" }, { "Undo", "Cmd+Z" }, { "Redo", "Cmd+Shift+Z" },
+        { "Copy", "Cmd+C" },         { "Paste", "Cmd+V" },         { "Delete", "Backspace" },
+        { "Select All", "Cmd+A" },   { "Zoom In", "Cmd+=" },       { "Zoom Out", "Cmd+-" },
+        { "Fit to Window", "Cmd+0" }, { "Toggle Inspector", "Cmd+I" }, { "Toggle Grid", "Cmd+G" },
+    };
+    ASSERT_GE (rows.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        EXPECT_EQ (rows[i].action, expected[i].first);
+        EXPECT_EQ (rows[i].keys, expected[i].second) << rows[i].action;
+    }
 }
 
 TEST (KeyboardShortcutsDialog, TheDialogContentScrollsTheTableVertically)

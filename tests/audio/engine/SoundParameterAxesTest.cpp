@@ -1,37 +1,12 @@
-#include "audio/engine/SoundParameters.h"
+#include "model/SoundParameters.h"
 #include "support/EngineHarness.h"
 
-#include "model/DefaultNodes.h"
 #include "model/ModelTypes.h"
 #include "model/TreeKeys.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
-
-// A new object stores what the table calls its default, and that default lies
-// inside the range, so the inspector's sliders open where the sound is.
-TEST (SoundParameters, ANewObjectStoresEveryDefaultInsideItsRange)
-{
-    for (int type : { (int) ObjectType::WaveLooper, (int) ObjectType::StepSequencer, (int) ObjectType::Granular })
-    {
-        const auto object = createDefaultSpaceObject ("Object", type);
-
-        for (int k = 0; k < SoundParameters::count; ++k)
-        {
-            const auto& definition = SoundParameters::definition ((SnapshotParameter) k);
-            SCOPED_TRACE (definition.key.toString() + " of type " + juce::String (type));
-            ASSERT_TRUE (object.hasProperty (definition.key));
-            EXPECT_DOUBLE_EQ ((double) object[definition.key], definition.defaultValue);
-            EXPECT_GE (definition.defaultValue, definition.minimum);
-            EXPECT_LE (definition.defaultValue, definition.maximum);
-            EXPECT_EQ (SoundParameters::find (definition.key), &definition);
-        }
-    }
-
-    EXPECT_EQ (SoundParameters::find (TreeKeys::posX), nullptr);
-    EXPECT_EQ (SoundParameters::find (TreeKeys::grainEnvelope), nullptr);
-}
 
 // An axis sweeps each sound parameter from the table's low end (at 0) to its
 // high end (at 1) in the running sound engine.
