@@ -18,7 +18,7 @@ struct SoundParameterDefinition
 {
     SnapshotParameter parameter; // SnapshotParameter::count for a value outside the snapshot
     const juce::Identifier& key;
-    int sourceType; // the ObjectType that has it, or one of SoundParameters' owners (every sound object, a Space, the composition)
+    int sourceType; // the ObjectType that has it, or SoundParameters' everySoundObject, space or composition
     double minimum; // the range a value is kept in
     double maximum;
     bool setterClamps;      // false: an edited value is taken as it is (the tempo, the path speed)
@@ -81,10 +81,7 @@ public:
 
     // True when a sound object of any type stores the row's value (a Path
     // stores none of them).
-    static constexpr bool isObjectValue (const SoundParameterDefinition& d) noexcept
-    {
-        return d.sourceType >= everySoundObject;
-    }
+    static constexpr bool isObjectValue (const SoundParameterDefinition& d) noexcept { return d.sourceType >= everySoundObject; }
 
     // The row of a TreeKeys constant, looked up while compiling, for values
     // needed where nothing should search (a record's first values, constants).

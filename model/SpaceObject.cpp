@@ -39,9 +39,9 @@ bool isBlockValueKey (const juce::Identifier& key)
 
 bool isSnapshotKey (const juce::Identifier& key)
 {
-    return key == TreeKeys::gravity || isGravityReceiveKey (key) || key == TreeKeys::ambiAzimuth
-           || key == TreeKeys::ambiElevation || key == TreeKeys::ambiDistance || key == TreeKeys::spatialPan
-           || key == TreeKeys::spatialFilter || key == TreeKeys::spatialVolume;
+    return key == TreeKeys::gravity || isGravityReceiveKey (key) || key == TreeKeys::ambiAzimuth || key == TreeKeys::ambiElevation
+           || key == TreeKeys::ambiDistance || key == TreeKeys::spatialPan || key == TreeKeys::spatialFilter
+           || key == TreeKeys::spatialVolume;
 }
 } // namespace
 

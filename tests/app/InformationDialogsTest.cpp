@@ -127,11 +127,14 @@ TEST (KeyboardShortcutsDialog, ListsEveryMenuCommandWithTheKeyItAnswersTo)
     EXPECT_EQ (listed, 15u);
     // The key texts as the reference writes them, "Cmd" on every platform.
     const std::vector<std::pair<juce::String, juce::String>> expected{
-        { "New Session", "Cmd+N" },  { "Open Session", "Cmd+O" },  { "Save Session", "Cmd+S" },
-        { "Save Session As", "Cmd+Shift+S" }, { "Undo", "Cmd+Z" }, { "Redo", "Cmd+Shift+Z" },
-        { "Copy", "Cmd+C" },         { "Paste", "Cmd+V" },         { "Delete", "Backspace" },
-        { "Select All", "Cmd+A" },   { "Zoom In", "Cmd+=" },       { "Zoom Out", "Cmd+-" },
-        { "Fit to Window", "Cmd+0" }, { "Toggle Inspector", "Cmd+I" }, { "Toggle Grid", "Cmd+G" },
+        { "New Session", "Cmd+N" },   { "Open Session", "Cmd+O" },
+        { "Save Session", "Cmd+S" },  { "Save Session As", "Cmd+Shift+S" },
+        { "Undo", "Cmd+Z" },          { "Redo", "Cmd+Shift+Z" },
+        { "Copy", "Cmd+C" },          { "Paste", "Cmd+V" },
+        { "Delete", "Backspace" },    { "Select All", "Cmd+A" },
+        { "Zoom In", "Cmd+=" },       { "Zoom Out", "Cmd+-" },
+        { "Fit to Window", "Cmd+0" }, { "Toggle Inspector", "Cmd+I" },
+        { "Toggle Grid", "Cmd+G" },
     };
     ASSERT_GE (rows.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i)

@@ -105,9 +105,9 @@ TEST (SoundParameters, TheSpatialGravityPathAndOpacityRowsAreFoundByKey)
     };
 
     const Case cases[] = {
-        { "spatialPan", 0.0, 1.0, 0.5, 0.5 },  { "spatialFilter", 0.0, 1.0, 1.0, 1.0 },
+        { "spatialPan", 0.0, 1.0, 0.5, 0.5 },    { "spatialFilter", 0.0, 1.0, 1.0, 1.0 },
         { "spatialVolume", 0.0, 1.0, 1.0, 1.0 }, { "gravity", 0.0, 1.0, 0.0, 0.0 },
-        { "pathSpeed", 0.1, 40.0, 1.0, 1.0 },  { "backgroundOpacity", 0.0, 1.0, 0.5, 0.5 },
+        { "pathSpeed", 0.1, 40.0, 1.0, 1.0 },    { "backgroundOpacity", 0.0, 1.0, 0.5, 0.5 },
     };
 
     for (const auto& c : cases)
