@@ -16,17 +16,16 @@ juce::ValueTree makeAxisBinding (const juce::Identifier& parameter, Axis axis)
 
 juce::String newUuidText() { return juce::Uuid().toString(); }
 
-// Stores the parameter table's default for the key: as an int for a whole
-// number, else as a double.
-template <const juce::Identifier& key>
-void storeDefault (juce::ValueTree& node)
+// Stores the parameter table's default under the row's key: as an int for a
+// whole number, else as a double.
+void storeDefault (juce::ValueTree& node, StoredValue value)
 {
-    constexpr const auto& row = SoundParameters::rowOf<key>();
+    const auto& row = SoundParameters::row (value);
 
-    if constexpr (row.wholeNumber)
-        node.setProperty (key, (int) row.defaultValue, nullptr);
+    if (row.wholeNumber)
+        node.setProperty (row.key, (int) row.defaultValue, nullptr);
     else
-        node.setProperty (key, row.defaultValue, nullptr);
+        node.setProperty (row.key, row.defaultValue, nullptr);
 }
 } // namespace
 
@@ -49,7 +48,7 @@ juce::ValueTree createDefaultComposition()
 {
     juce::ValueTree composition (TreeKeys::composition);
     composition.setProperty (TreeKeys::name, DefaultNodes::compositionName, nullptr);
-    storeDefault<TreeKeys::tempo> (composition);
+    storeDefault (composition, StoredValue::tempo);
     composition.setProperty (TreeKeys::sampleRate, 44100.0, nullptr);
     composition.setProperty (TreeKeys::outputMode, (int) OutputMode::Stereo, nullptr);
     composition.setProperty (TreeKeys::resetOnPlay, true, nullptr);
@@ -68,7 +67,7 @@ juce::ValueTree createDefaultSpace (const juce::String& name, juce::Colour colou
     space.setProperty (TreeKeys::colour, colour.toString(), nullptr);
     space.setProperty (TreeKeys::duration, 30.0, nullptr);
     space.setProperty (TreeKeys::backgroundImage, juce::String(), nullptr);
-    storeDefault<TreeKeys::backgroundOpacity> (space);
+    storeDefault (space, StoredValue::backgroundOpacity);
     space.setProperty (TreeKeys::backgroundFitMode, (int) BackgroundFitMode::Stretch, nullptr);
     space.appendChild (juce::ValueTree (TreeKeys::objects), nullptr);
     return space;
@@ -95,57 +94,57 @@ juce::ValueTree createDefaultSpaceObject (const juce::String& name, int type)
     }
 
     // Level and sound source.
-    storeDefault<TreeKeys::gain> (object);
+    storeDefault (object, StoredValue::gain);
     object.setProperty (TreeKeys::muted, false, nullptr);
     object.setProperty (TreeKeys::soloed, false, nullptr);
     object.setProperty (TreeKeys::audioFile, juce::String(), nullptr);
-    storeDefault<TreeKeys::loopStart> (object);
-    storeDefault<TreeKeys::loopEnd> (object);
-    storeDefault<TreeKeys::playbackRate> (object);
+    storeDefault (object, StoredValue::loopStart);
+    storeDefault (object, StoredValue::loopEnd);
+    storeDefault (object, StoredValue::playbackRate);
     object.setProperty (TreeKeys::looping, true, nullptr);
     object.setProperty (TreeKeys::colour, DefaultNodes::randomObjectColour().toString(), nullptr);
 
     // Grain cloud.
-    storeDefault<TreeKeys::grainSize> (object);
-    storeDefault<TreeKeys::grainDensity> (object);
-    storeDefault<TreeKeys::grainPosition> (object);
-    storeDefault<TreeKeys::grainSpread> (object);
-    storeDefault<TreeKeys::grainSpeed> (object);
-    storeDefault<TreeKeys::grainPitch> (object);
+    storeDefault (object, StoredValue::grainSize);
+    storeDefault (object, StoredValue::grainDensity);
+    storeDefault (object, StoredValue::grainPosition);
+    storeDefault (object, StoredValue::grainSpread);
+    storeDefault (object, StoredValue::grainSpeed);
+    storeDefault (object, StoredValue::grainPitch);
     object.setProperty (TreeKeys::grainEnvelope, (int) GrainEnvelope::Hann, nullptr);
 
     // Step sequencer.
     object.setProperty (TreeKeys::numSteps, 8, nullptr);
     object.setProperty (TreeKeys::stepPattern, DefaultNodes::defaultStepPattern, nullptr);
     object.setProperty (TreeKeys::seqLoopMode, (int) SequencerLoopMode::Forward, nullptr);
-    storeDefault<TreeKeys::seqTempo> (object);
-    storeDefault<TreeKeys::sampleStart> (object);
-    storeDefault<TreeKeys::sampleEnd> (object);
-    storeDefault<TreeKeys::seqAttack> (object);
-    storeDefault<TreeKeys::seqDecay> (object);
+    storeDefault (object, StoredValue::seqTempo);
+    storeDefault (object, StoredValue::sampleStart);
+    storeDefault (object, StoredValue::sampleEnd);
+    storeDefault (object, StoredValue::seqAttack);
+    storeDefault (object, StoredValue::seqDecay);
     object.setProperty (TreeKeys::stepPitches, DefaultNodes::defaultStepPitches, nullptr);
     object.setProperty (TreeKeys::seqOctaveTranspose, 4, nullptr);
 
     // Stereo placement, bound to the three axes.
-    storeDefault<TreeKeys::spatialPan> (object);
-    storeDefault<TreeKeys::spatialFilter> (object);
-    storeDefault<TreeKeys::spatialVolume> (object);
+    storeDefault (object, StoredValue::spatialPan);
+    storeDefault (object, StoredValue::spatialFilter);
+    storeDefault (object, StoredValue::spatialVolume);
     object.appendChild (makeAxisBinding (TreeKeys::spatialPan, Axis::X), nullptr);
     object.appendChild (makeAxisBinding (TreeKeys::spatialFilter, Axis::Y), nullptr);
     object.appendChild (makeAxisBinding (TreeKeys::spatialVolume, Axis::Z), nullptr);
 
     // Gravity and binaural placement, the latter also bound to the axes.
-    storeDefault<TreeKeys::gravity> (object);
-    storeDefault<TreeKeys::ambiAzimuth> (object);
-    storeDefault<TreeKeys::ambiElevation> (object);
-    storeDefault<TreeKeys::ambiDistance> (object);
+    storeDefault (object, StoredValue::gravity);
+    storeDefault (object, StoredValue::ambiAzimuth);
+    storeDefault (object, StoredValue::ambiElevation);
+    storeDefault (object, StoredValue::ambiDistance);
     object.appendChild (makeAxisBinding (TreeKeys::ambiAzimuth, Axis::X), nullptr);
     object.appendChild (makeAxisBinding (TreeKeys::ambiElevation, Axis::Y), nullptr);
     object.appendChild (makeAxisBinding (TreeKeys::ambiDistance, Axis::Z), nullptr);
 
     // Path following.
     object.setProperty (TreeKeys::linkedPathUUID, juce::String(), nullptr);
-    storeDefault<TreeKeys::pathSpeed> (object);
+    storeDefault (object, StoredValue::pathSpeed);
     object.setProperty (TreeKeys::pathDirection, (int) PathDirection::Forward, nullptr);
     object.setProperty (TreeKeys::pathLooping, false, nullptr);
     object.setProperty (TreeKeys::pathFollowing, false, nullptr);

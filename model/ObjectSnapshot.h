@@ -19,9 +19,9 @@ struct SpatialAxisRecord
     int panAxis = -1;
     int filterAxis = -1;
     int volumeAxis = -1;
-    float pan = (float) SoundParameters::defaultOf<TreeKeys::spatialPan>();
-    float filter = (float) SoundParameters::defaultOf<TreeKeys::spatialFilter>();
-    float volume = (float) SoundParameters::defaultOf<TreeKeys::spatialVolume>();
+    float pan = (float) SoundParameters::defaultOf (StoredValue::spatialPan);
+    float filter = (float) SoundParameters::defaultOf (StoredValue::spatialFilter);
+    float volume = (float) SoundParameters::defaultOf (StoredValue::spatialVolume);
 };
 
 struct AmbisonicAxisRecord
@@ -29,9 +29,9 @@ struct AmbisonicAxisRecord
     int azimuthAxis = -1;
     int elevationAxis = -1;
     int distanceAxis = -1;
-    float azimuth = (float) SoundParameters::defaultOf<TreeKeys::ambiAzimuth>();
-    float elevation = (float) SoundParameters::defaultOf<TreeKeys::ambiElevation>();
-    float distance = (float) SoundParameters::defaultOf<TreeKeys::ambiDistance>();
+    float azimuth = (float) SoundParameters::defaultOf (StoredValue::ambiAzimuth);
+    float elevation = (float) SoundParameters::defaultOf (StoredValue::ambiElevation);
+    float distance = (float) SoundParameters::defaultOf (StoredValue::ambiDistance);
 };
 
 struct ObjectSnapshot
@@ -44,7 +44,7 @@ struct ObjectSnapshot
     SpatialAxisRecord spatial;
     AmbisonicAxisRecord ambisonic;
     int parameterAxes[numParameters] = { -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1 };
-    float gravity = (float) SoundParameters::defaultOf<TreeKeys::gravity>();
+    float gravity = (float) SoundParameters::defaultOf (StoredValue::gravity);
     // Bit 0 posX, bit 1 posY, bit 2 posZ, bits 3 to 20 the parameters above.
     uint32_t gravityReceiveMask = 0;
     uint32_t gravityInvertMask = 0;
@@ -94,12 +94,12 @@ struct UuidText
 // object's level and how it follows its linked path.
 struct ObjectBlockValues
 {
-    float gain = (float) SoundParameters::defaultOf<TreeKeys::gain>();
+    float gain = (float) SoundParameters::defaultOf (StoredValue::gain);
     bool muted = false;
     bool soloed = false;
-    double playbackRate = SoundParameters::defaultOf<TreeKeys::playbackRate>();
+    double playbackRate = SoundParameters::defaultOf (StoredValue::playbackRate);
     UuidText linkedPathUuid; // empty when the object follows no path
-    double pathSpeed = SoundParameters::defaultOf<TreeKeys::pathSpeed>();
+    double pathSpeed = SoundParameters::defaultOf (StoredValue::pathSpeed);
     int pathDirection = 0; // a PathDirection value
     bool pathLooping = false;
 };

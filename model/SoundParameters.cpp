@@ -22,6 +22,7 @@ struct SoundParameterRowOrder
 };
 
 static_assert (SoundParameterRowOrder::holds(), "the snapshot parameters lead the table in their order");
+static_assert (SoundParameters::numRows() == (int) StoredValue::count, "one row per StoredValue");
 
 const SoundParameterDefinition& SoundParameters::definition (SnapshotParameter parameter) noexcept
 {

@@ -7,6 +7,39 @@
 #include <cmath>
 #include <iterator>
 
+// The rows of the parameter table by name, in table order: the snapshot
+// parameters first (numbered as SnapshotParameter), then the other stored
+// numbers. Each is named after its tree key.
+enum class StoredValue : int
+{
+    gain = 0,
+    playbackRate,
+    loopStart,
+    loopEnd,
+    seqTempo,
+    sampleStart,
+    sampleEnd,
+    seqAttack,
+    seqDecay,
+    grainPosition,
+    grainSpread,
+    grainDensity,
+    grainSpeed,
+    grainSize,
+    grainPitch,
+    ambiAzimuth,
+    ambiElevation,
+    ambiDistance,
+    spatialPan,
+    spatialFilter,
+    spatialVolume,
+    gravity,
+    pathSpeed,
+    backgroundOpacity,
+    tempo,
+    count
+};
+
 // One stored number of the document, described once: its key, whose value it
 // is, its range, the value a new node gets, what a reader takes when a node
 // does not store it, and, for the parameters an axis, an oscillator or
@@ -83,22 +116,9 @@ public:
     // stores none of them).
     static constexpr bool isObjectValue (const SoundParameterDefinition& d) noexcept { return d.sourceType >= everySoundObject; }
 
-    // The row of a TreeKeys constant, looked up while compiling, for values
-    // needed where nothing should search (a record's first values, constants).
-    // A key without a row does not build.
-    template <const juce::Identifier& key>
-    static constexpr const SoundParameterDefinition& rowOf() noexcept
-    {
-        constexpr int index = indexOfConstant (key);
-        static_assert (index >= 0, "the key has a row in the table");
-        return rows[index];
-    }
-
-    template <const juce::Identifier& key>
-    static constexpr double defaultOf() noexcept
-    {
-        return rowOf<key>().defaultValue;
-    }
+    // A row by name, also while compiling (a record's first values, constants).
+    static constexpr const SoundParameterDefinition& row (StoredValue value) noexcept { return rows[(int) value]; }
+    static constexpr double defaultOf (StoredValue value) noexcept { return row (value).defaultValue; }
 
 private:
     static constexpr int looper = (int) ObjectType::WaveLooper;
@@ -107,7 +127,7 @@ private:
     static constexpr SnapshotParameter none = SnapshotParameter::count;
     using P = SnapshotParameter;
 
-    // The snapshot parameters first, in SnapshotParameter order. The tempo is
+    // In StoredValue order: the snapshot parameters first. The tempo is
     // the one of them taken unclamped from an edit; its range bounds what
     // modulation makes of it. An axis sweeps the grain density over 1..32
     // only, so that the upper half of its range stays for edits and
@@ -145,15 +165,6 @@ private:
         { none,             TreeKeys::tempo,             composition,      20.0,  300.0, true,  120.0, 120.0, 120.0, 20.0,  300.0,  0.0,   false },
     };
     // clang-format on
-
-    static constexpr int indexOfConstant (const juce::Identifier& key) noexcept
-    {
-        for (int i = 0; i < numRows(); ++i)
-            if (&rows[i].key == &key)
-                return i;
-
-        return -1;
-    }
 
     friend struct SoundParameterRowOrder;
 };

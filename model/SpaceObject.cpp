@@ -24,10 +24,10 @@ int gravityModeOf (const juce::var& value)
 }
 
 // A stored number, or the table's value for an object that does not store it.
-template <const juce::Identifier& key>
-double storedOrShown (const juce::ValueTree& tree)
+double storedOrShown (const juce::ValueTree& tree, StoredValue value)
 {
-    return (double) tree.getProperty (key, SoundParameters::rowOf<key>().shownWhenAbsent);
+    const auto& row = SoundParameters::row (value);
+    return (double) tree.getProperty (row.key, row.shownWhenAbsent);
 }
 
 bool isBlockValueKey (const juce::Identifier& key)
@@ -368,28 +368,28 @@ void SpaceObject::setGrainPitch (double v, juce::UndoManager* um) { tree.setProp
 int SpaceObject::getGrainEnvelope() const { return (int) tree[TreeKeys::grainEnvelope]; }
 void SpaceObject::setGrainEnvelope (int v, juce::UndoManager* um) { tree.setProperty (TreeKeys::grainEnvelope, v, um); }
 
-float SpaceObject::getAmbiAzimuth() const { return (float) storedOrShown<TreeKeys::ambiAzimuth> (tree); }
+float SpaceObject::getAmbiAzimuth() const { return (float) storedOrShown (tree, StoredValue::ambiAzimuth); }
 void SpaceObject::setAmbiAzimuth (float v, juce::UndoManager* um) { tree.setProperty (TreeKeys::ambiAzimuth, (double) v, um); }
-float SpaceObject::getAmbiElevation() const { return (float) storedOrShown<TreeKeys::ambiElevation> (tree); }
+float SpaceObject::getAmbiElevation() const { return (float) storedOrShown (tree, StoredValue::ambiElevation); }
 void SpaceObject::setAmbiElevation (float v, juce::UndoManager* um)
 {
     tree.setProperty (TreeKeys::ambiElevation, (double) v, um);
 }
-float SpaceObject::getAmbiDistance() const { return (float) storedOrShown<TreeKeys::ambiDistance> (tree); }
+float SpaceObject::getAmbiDistance() const { return (float) storedOrShown (tree, StoredValue::ambiDistance); }
 void SpaceObject::setAmbiDistance (float v, juce::UndoManager* um) { tree.setProperty (TreeKeys::ambiDistance, (double) v, um); }
-float SpaceObject::getSpatialPan() const { return (float) storedOrShown<TreeKeys::spatialPan> (tree); }
+float SpaceObject::getSpatialPan() const { return (float) storedOrShown (tree, StoredValue::spatialPan); }
 void SpaceObject::setSpatialPan (float v, juce::UndoManager* um) { tree.setProperty (TreeKeys::spatialPan, (double) v, um); }
-float SpaceObject::getSpatialFilter() const { return (float) storedOrShown<TreeKeys::spatialFilter> (tree); }
+float SpaceObject::getSpatialFilter() const { return (float) storedOrShown (tree, StoredValue::spatialFilter); }
 void SpaceObject::setSpatialFilter (float v, juce::UndoManager* um)
 {
     tree.setProperty (TreeKeys::spatialFilter, (double) v, um);
 }
-float SpaceObject::getSpatialVolume() const { return (float) storedOrShown<TreeKeys::spatialVolume> (tree); }
+float SpaceObject::getSpatialVolume() const { return (float) storedOrShown (tree, StoredValue::spatialVolume); }
 void SpaceObject::setSpatialVolume (float v, juce::UndoManager* um)
 {
     tree.setProperty (TreeKeys::spatialVolume, (double) v, um);
 }
-float SpaceObject::getGravity() const { return (float) storedOrShown<TreeKeys::gravity> (tree); }
+float SpaceObject::getGravity() const { return (float) storedOrShown (tree, StoredValue::gravity); }
 void SpaceObject::setGravity (float v, juce::UndoManager* um) { tree.setProperty (TreeKeys::gravity, (double) v, um); }
 
 juce::String SpaceObject::getLinkedPathUuid() const { return tree[TreeKeys::linkedPathUUID].toString(); }
@@ -397,7 +397,7 @@ void SpaceObject::setLinkedPathUuid (const juce::String& v, juce::UndoManager* u
 {
     tree.setProperty (TreeKeys::linkedPathUUID, v, um);
 }
-double SpaceObject::getPathSpeed() const { return storedOrShown<TreeKeys::pathSpeed> (tree); }
+double SpaceObject::getPathSpeed() const { return storedOrShown (tree, StoredValue::pathSpeed); }
 void SpaceObject::setPathSpeed (double v, juce::UndoManager* um) { tree.setProperty (TreeKeys::pathSpeed, v, um); }
 int SpaceObject::getPathDirection() const
 {

@@ -32,9 +32,9 @@ public:
     };
 
     // The composition tempo's range and default, from the parameter table.
-    static constexpr double minimumTempo = SoundParameters::rowOf<TreeKeys::tempo>().minimum;
-    static constexpr double maximumTempo = SoundParameters::rowOf<TreeKeys::tempo>().maximum;
-    static constexpr double defaultTempo = SoundParameters::defaultOf<TreeKeys::tempo>();
+    static constexpr double minimumTempo = SoundParameters::row (StoredValue::tempo).minimum;
+    static constexpr double maximumTempo = SoundParameters::row (StoredValue::tempo).maximum;
+    static constexpr double defaultTempo = SoundParameters::defaultOf (StoredValue::tempo);
 
     TransportController();
     ~TransportController();

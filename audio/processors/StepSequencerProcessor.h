@@ -109,12 +109,12 @@ private:
     int numSteps = 8;
     std::vector<bool> pattern;
     std::vector<double> stepPitches;
-    std::atomic<double> tempo{ SoundParameters::defaultOf<TreeKeys::seqTempo>() };
+    std::atomic<double> tempo{ SoundParameters::defaultOf (StoredValue::seqTempo) };
     std::atomic<int> loopMode{ 0 };
-    std::atomic<double> sampleStart{ SoundParameters::defaultOf<TreeKeys::sampleStart>() };
-    std::atomic<double> sampleEnd{ SoundParameters::defaultOf<TreeKeys::sampleEnd>() };
-    std::atomic<double> attack{ SoundParameters::defaultOf<TreeKeys::seqAttack>() };
-    std::atomic<double> decay{ SoundParameters::defaultOf<TreeKeys::seqDecay>() };
+    std::atomic<double> sampleStart{ SoundParameters::defaultOf (StoredValue::sampleStart) };
+    std::atomic<double> sampleEnd{ SoundParameters::defaultOf (StoredValue::sampleEnd) };
+    std::atomic<double> attack{ SoundParameters::defaultOf (StoredValue::seqAttack) };
+    std::atomic<double> decay{ SoundParameters::defaultOf (StoredValue::seqDecay) };
     std::atomic<int> transpose{ 0 };
     std::array<Voice, numVoices> voices;
     int lastTriggeredVoice = 0;

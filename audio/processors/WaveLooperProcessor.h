@@ -75,9 +75,9 @@ private:
     double fileSampleRate = 44100.0;
     double deviceSampleRate = 44100.0;
     double position = 0.0;
-    std::atomic<double> rate{ SoundParameters::defaultOf<TreeKeys::playbackRate>() };
-    std::atomic<double> loopStart{ SoundParameters::defaultOf<TreeKeys::loopStart>() };
-    std::atomic<double> loopEnd{ SoundParameters::defaultOf<TreeKeys::loopEnd>() };
+    std::atomic<double> rate{ SoundParameters::defaultOf (StoredValue::playbackRate) };
+    std::atomic<double> loopStart{ SoundParameters::defaultOf (StoredValue::loopStart) };
+    std::atomic<double> loopEnd{ SoundParameters::defaultOf (StoredValue::loopEnd) };
     std::atomic<bool> looping{ true };
     std::atomic<bool> playing{ false };
     std::atomic<float> playheadFraction{ 0.0f };

@@ -43,6 +43,47 @@ TEST (SoundParameters, ANewObjectStoresEveryDefaultInsideItsRange)
     EXPECT_EQ (SoundParameters::find (TreeKeys::grainEnvelope), nullptr);
 }
 
+// Each row's name is its key, so a row asked for by name (where a record or
+// a constant takes its first value) is the row of that key.
+TEST (SoundParameters, EveryRowNameHoldsTheKeyItIsNamedAfter)
+{
+    using V = StoredValue;
+    const std::pair<StoredValue, const juce::Identifier*> names[] = {
+        { V::gain, &TreeKeys::gain },
+        { V::playbackRate, &TreeKeys::playbackRate },
+        { V::loopStart, &TreeKeys::loopStart },
+        { V::loopEnd, &TreeKeys::loopEnd },
+        { V::seqTempo, &TreeKeys::seqTempo },
+        { V::sampleStart, &TreeKeys::sampleStart },
+        { V::sampleEnd, &TreeKeys::sampleEnd },
+        { V::seqAttack, &TreeKeys::seqAttack },
+        { V::seqDecay, &TreeKeys::seqDecay },
+        { V::grainPosition, &TreeKeys::grainPosition },
+        { V::grainSpread, &TreeKeys::grainSpread },
+        { V::grainDensity, &TreeKeys::grainDensity },
+        { V::grainSpeed, &TreeKeys::grainSpeed },
+        { V::grainSize, &TreeKeys::grainSize },
+        { V::grainPitch, &TreeKeys::grainPitch },
+        { V::ambiAzimuth, &TreeKeys::ambiAzimuth },
+        { V::ambiElevation, &TreeKeys::ambiElevation },
+        { V::ambiDistance, &TreeKeys::ambiDistance },
+        { V::spatialPan, &TreeKeys::spatialPan },
+        { V::spatialFilter, &TreeKeys::spatialFilter },
+        { V::spatialVolume, &TreeKeys::spatialVolume },
+        { V::gravity, &TreeKeys::gravity },
+        { V::pathSpeed, &TreeKeys::pathSpeed },
+        { V::backgroundOpacity, &TreeKeys::backgroundOpacity },
+        { V::tempo, &TreeKeys::tempo },
+    };
+
+    ASSERT_EQ (std::size (names), (size_t) StoredValue::count);
+    for (const auto& [name, key] : names)
+    {
+        EXPECT_EQ (SoundParameters::row (name).key, *key) << key->toString();
+        EXPECT_EQ (SoundParameters::find (*key), &SoundParameters::row (name));
+    }
+}
+
 // A Path makes no sound: it stores none of a sound object's values but its
 // silent gain.
 TEST (SoundParameters, ANewPathStoresNoSoundObjectValue)
