@@ -80,6 +80,7 @@ juce::String figure (const char* what, double value, const char* unit)
 {
     return juce::String (what) + ": " + juce::String (value, 1) + " " + unit;
 }
+} // namespace
 
 struct JourneysDesktop : ::testing::Test
 {
@@ -404,7 +405,6 @@ TEST_F (JourneysDesktop, ComposeRecordAndSaveThenComeBackToIt)
         << desk.getProgram().getOutput();
     EXPECT_EQ (sessionFile.loadFileAsString(), savedText) << "Don't Save changed the session";
 }
-} // namespace
 
 namespace
 {
