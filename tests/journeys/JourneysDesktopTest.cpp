@@ -301,15 +301,7 @@ TEST_F (JourneysDesktop, ComposeRecordAndSaveThenComeBackToIt)
     desk.key ("ctrl+shift+s");
     ASSERT_TRUE (desk.chooseInFileChooser ("Save Session As...", desk.temp / "Song", 2));
     ASSERT_TRUE (desk.waitForTitle ("Song - Oskra")) << desk.currentTitle();
-    const auto composed = desk.capture ("08-saved");
-    const auto screenshot = juce::SystemStats::getEnvironmentVariable ("OSKRA_SCREENSHOT", {});
-    if (juce::File::isAbsolutePath (screenshot))
-    {
-        juce::File (screenshot).deleteFile();
-        juce::PNGImageFormat png;
-        juce::FileOutputStream out{ juce::File (screenshot) };
-        EXPECT_TRUE (out.openedOk() && png.writeImageToStream (composed, out));
-    }
+    desk.capture ("08-saved");
 
     const auto session = readSession (sessionFolder);
     auto objects = objectsByName (session);
