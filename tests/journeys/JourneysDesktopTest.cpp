@@ -23,7 +23,7 @@ namespace
 {
 namespace L = JourneyLayout;
 
-constexpr double journeyToneFrequency = 441.0;
+constexpr double toneFrequency = 441.0;
 
 // The centre of the object bodies drawn inside the region of the canvas, or
 // nothing when no body is drawn there.
@@ -94,8 +94,8 @@ struct JourneysDesktop : ::testing::Test
     juce::File writeTone (const juce::String& name, int seconds = 2)
     {
         const auto file = desk.temp / name;
-        EXPECT_TRUE (TestSignals::writeWav (file, TestSignals::sine (1, 48000 * seconds, journeyToneFrequency, 48000.0, 0.5f),
-                                            48000.0, 24));
+        EXPECT_TRUE (
+            TestSignals::writeWav (file, TestSignals::sine (1, 48000 * seconds, toneFrequency, 48000.0, 0.5f), 48000.0, 24));
         return file;
     }
 
