@@ -2,18 +2,9 @@
 
 #include "app/HelpLinks.h"
 #include "app/KivrenApplication.h"
+#include "app/KivrenLookAndFeel.h"
+#include "model/ApplicationInfo.h"
 #include "resources/LogoImage.h"
-
-namespace
-{
-const juce::Colour aboutBackground{ 0xff2a2a2a };
-const juce::Colour textColour{ 0xffeeeeee };
-const juce::Colour secondaryText{ 0xff888888 };
-const juce::Colour linkColour{ 0xff5599dd };
-constexpr int linkWidth = 200;
-constexpr int linkHeight = 24;
-constexpr int linkBottomGap = 50;
-} // namespace
 
 AboutDialog::AboutDialog (const juce::String& websiteAddress, const juce::String& rightsNotice)
     : logo (LogoImage::load())
@@ -23,7 +14,7 @@ AboutDialog::AboutDialog (const juce::String& websiteAddress, const juce::String
     link.onClick = [this] { opener.openLink (address); };
     link.setButtonText (HelpLinks::withoutScheme (websiteAddress));
     link.setFont (juce::Font (13.0f), false, juce::Justification::centred);
-    link.setColour (juce::HyperlinkButton::textColourId, linkColour);
+    link.setColour (juce::HyperlinkButton::textColourId, juce::Colour (KivrenLookAndFeel::blueAccent));
     link.setTooltip (websiteAddress);
     addChildComponent (link);
     link.setVisible (websiteAddress.isNotEmpty());
@@ -38,7 +29,7 @@ void AboutDialog::resized() { link.setBounds ((getWidth() - linkWidth) / 2, getH
 void AboutDialog::paint (juce::Graphics& g)
 {
     const auto w = getWidth();
-    g.fillAll (aboutBackground);
+    g.fillAll (juce::Colour (KivrenLookAndFeel::windowBackground));
 
     if (logo.isValid())
         g.drawImage (logo,
@@ -46,6 +37,8 @@ void AboutDialog::paint (juce::Graphics& g)
                      juce::RectanglePlacement::centred);
 
     const auto top = getTextTop();
+    const juce::Colour textColour (KivrenLookAndFeel::text);
+    const juce::Colour secondaryText (KivrenLookAndFeel::secondaryText);
     auto line = [&g, w] (const juce::String& text, juce::Colour colour, juce::Font font, int y, int lineHeight)
     {
         g.setColour (colour);
@@ -53,7 +46,7 @@ void AboutDialog::paint (juce::Graphics& g)
         g.drawText (text, 0, y, w, lineHeight, juce::Justification::centred, true);
     };
 
-    line (productName, textColour, juce::Font (28.0f, juce::Font::bold), top, 34);
+    line (ApplicationInfo::name, textColour, juce::Font (28.0f, juce::Font::bold), top, 34);
     line (versionPrefix + juce::String (KivrenApplication::applicationVersion), secondaryText, juce::Font (14.0f), top + 38, 20);
     line (tagline, textColour, juce::Font (13.0f), top + 66, 18);
     if (notice.isNotEmpty())
@@ -63,8 +56,8 @@ void AboutDialog::paint (juce::Graphics& g)
 void AboutDialog::show (const juce::PropertiesFile* settings)
 {
     juce::DialogWindow::LaunchOptions options;
-    options.dialogTitle = title;
-    options.dialogBackgroundColour = aboutBackground;
+    options.dialogTitle = "About " + juce::String (ApplicationInfo::name);
+    options.dialogBackgroundColour = juce::Colour (KivrenLookAndFeel::windowBackground);
     options.content.setOwned (new AboutDialog (HelpLinks::websiteAddress (settings), HelpLinks::rightsNotice (settings)));
     options.escapeKeyTriggersCloseButton = true;
     options.useNativeTitleBar = true;

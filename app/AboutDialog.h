@@ -32,12 +32,14 @@ public:
     static constexpr int logoTop = 30;
     static constexpr int textTopWithLogo = 142;
     static constexpr int textTopWithoutLogo = 30;
-    static constexpr const char* title = "About Oskra";
-    static constexpr const char* productName = "Oskra";
     static constexpr const char* versionPrefix = "Version ";
     static constexpr const char* tagline = "A spatial environment for audio exploration";
 
 private:
+    static constexpr int linkWidth = 200;
+    static constexpr int linkHeight = 24;
+    static constexpr int linkBottomGap = 50;
+
     // The button holds no URL of its own (JUCE would open it through a shell);
     // a click opens the address through the safe opener.
     juce::HyperlinkButton link;

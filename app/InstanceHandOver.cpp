@@ -1,5 +1,7 @@
 #include "app/InstanceHandOver.h"
 
+#include "model/ApplicationInfo.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -112,7 +114,8 @@ private:
 
 juce::File InstanceHandOver::defaultFolder()
 {
-    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".Oskra");
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+        .getChildFile ("." + juce::String (ApplicationInfo::name));
 }
 
 InstanceHandOver::InstanceHandOver (const juce::File& privateFolder)

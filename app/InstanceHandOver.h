@@ -30,7 +30,8 @@ public:
         noLock
     };
 
-    // The folder holding the lock and the socket: ".Oskra" in the user's home folder.
+    // The folder holding the lock and the socket: the hidden folder named after
+    // the program in the user's home folder, where its settings live too.
     static juce::File defaultFolder();
 
     explicit InstanceHandOver (const juce::File& privateFolder);

@@ -1,27 +1,10 @@
 #include "app/KeyboardShortcutsDialog.h"
 
 #include "app/CommandTable.h"
+#include "app/KivrenLookAndFeel.h"
 
 namespace
 {
-const juce::Colour shortcutsBackground{ 0xff2a2a2a };
-const juce::Colour categoryColour{ 0xff5599dd };
-const juce::Colour actionColour{ 0xffeeeeee };
-const juce::Colour keysColour{ 0xff888888 };
-
-constexpr int shortcutsMargin = 16;
-constexpr int categoryGap = 10;
-constexpr int categoryAdvance = 28;
-constexpr int rowAdvance = 24;
-constexpr int categoryWidth = 368;
-constexpr int categoryHeight = 24;
-constexpr int actionX = 28;
-constexpr int actionWidth = 200;
-constexpr int keysX = 228;
-constexpr int keysWidth = 156;
-constexpr int shortcutsRowHeight = 22;
-constexpr int longFormInnerWidth = 380;
-
 // The command categories the reference lists, in the command table's order;
 // the application's own commands (About, Preferences, Quit) stay in their menus.
 const juce::StringArray listedCategories{ "File", "Edit", "View" };
@@ -75,7 +58,7 @@ public:
 
     ~ShortcutsContent() override { viewport.setViewedComponent (nullptr, false); }
 
-    void paint (juce::Graphics& g) override { g.fillAll (shortcutsBackground); }
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (KivrenLookAndFeel::windowBackground)); }
     void resized() override { viewport.setBounds (getLocalBounds()); }
 
 private:
@@ -116,7 +99,7 @@ std::vector<KeyboardShortcutsDialog::Placement> KeyboardShortcutsDialog::layOut 
 {
     std::vector<Placement> placements;
     juce::String previousCategory;
-    auto y = shortcutsMargin;
+    auto y = margin;
 
     for (const auto& row : rows)
     {
@@ -124,13 +107,13 @@ std::vector<KeyboardShortcutsDialog::Placement> KeyboardShortcutsDialog::layOut 
         {
             // A gap separates a category from the rows of the one before.
             const auto headerY = previousCategory.isEmpty() ? y : y + categoryGap;
-            placements.push_back ({ row.category, { shortcutsMargin, headerY, categoryWidth, categoryHeight }, true });
+            placements.push_back ({ row.category, { margin, headerY, categoryWidth, categoryHeight }, true });
             previousCategory = row.category;
             y = headerY + categoryAdvance;
         }
 
-        placements.push_back ({ row.action, { actionX, y, actionWidth, shortcutsRowHeight }, false });
-        placements.push_back ({ row.keys, { keysX, y, keysWidth, shortcutsRowHeight }, false });
+        placements.push_back ({ row.action, { actionX, y, actionWidth, rowHeight }, false });
+        placements.push_back ({ row.keys, { keysX, y, keysWidth, rowHeight }, false });
         y += rowAdvance;
     }
 
@@ -139,7 +122,7 @@ std::vector<KeyboardShortcutsDialog::Placement> KeyboardShortcutsDialog::layOut 
 
 int KeyboardShortcutsDialog::contentHeight (const std::vector<ShortcutRow>& rows)
 {
-    auto height = shortcutsMargin;
+    auto height = margin;
     juce::String previousCategory;
 
     for (const auto& row : rows)
@@ -151,25 +134,25 @@ int KeyboardShortcutsDialog::contentHeight (const std::vector<ShortcutRow>& rows
         height += rowAdvance;
     }
 
-    return height + shortcutsMargin;
+    return height + margin;
 }
 
 void KeyboardShortcutsDialog::paintTable (juce::Graphics& g, const std::vector<ShortcutRow>& rows)
 {
-    g.fillAll (shortcutsBackground);
+    g.fillAll (juce::Colour (KivrenLookAndFeel::windowBackground));
 
     for (const auto& placement : layOut (rows))
     {
         if (placement.isCategory)
         {
-            g.setColour (categoryColour);
+            g.setColour (juce::Colour (KivrenLookAndFeel::blueAccent));
             g.setFont (juce::Font (15.0f, juce::Font::bold));
             g.drawText (placement.text, placement.bounds, juce::Justification::centredLeft, true);
             continue;
         }
 
         const auto isKeys = placement.bounds.getX() == keysX;
-        g.setColour (isKeys ? keysColour : actionColour);
+        g.setColour (juce::Colour (isKeys ? KivrenLookAndFeel::secondaryText : KivrenLookAndFeel::text));
         g.setFont (juce::Font (13.0f));
         g.drawText (placement.text, placement.bounds,
                     isKeys ? juce::Justification::centredRight : juce::Justification::centredLeft, true);
@@ -196,7 +179,7 @@ void KeyboardShortcutsDialog::show()
 {
     juce::DialogWindow::LaunchOptions options;
     options.dialogTitle = title;
-    options.dialogBackgroundColour = shortcutsBackground;
+    options.dialogBackgroundColour = juce::Colour (KivrenLookAndFeel::windowBackground);
     options.content.setOwned (createContent().release());
     options.escapeKeyTriggersCloseButton = true;
     options.useNativeTitleBar = true;

@@ -48,6 +48,19 @@ public:
     static constexpr const char* title = "Keyboard Shortcuts";
 
 private:
+    static constexpr int margin = 16;
+    static constexpr int categoryGap = 10;
+    static constexpr int categoryAdvance = 28;
+    static constexpr int rowAdvance = 24;
+    static constexpr int categoryWidth = 368;
+    static constexpr int categoryHeight = 24;
+    static constexpr int actionX = 28;
+    static constexpr int actionWidth = 200;
+    static constexpr int keysX = 228;
+    static constexpr int keysWidth = 156;
+    static constexpr int rowHeight = 22;
+    static constexpr int longFormInnerWidth = 380;
+
     juce::Viewport viewport;
     std::unique_ptr<juce::Component> inner;
 

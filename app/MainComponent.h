@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/KivrenLookAndFeel.h"
 #include "app/LinkOpener.h"
 #include "app/MainCommands.h"
 #include "app/MainToolbar.h"
@@ -130,7 +131,7 @@ public:
     static constexpr int switcherHeight = 36;
     static constexpr int transportHeight = 40;
     static constexpr int inspectorWidth = 280;
-    static constexpr juce::uint32 backgroundColour = 0xff2a2a2a;
+    static constexpr juce::uint32 backgroundColour = KivrenLookAndFeel::windowBackground;
     static constexpr int commandStatusIntervalMs = 250;
     static constexpr int tooltipDelayMs = 400;
     static constexpr int undoUnitsKept = 30000;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/KivrenLookAndFeel.h"
 #include "model/Composition.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -45,10 +46,10 @@ public:
     juce::DrawableButton& getSettingsButton() noexcept { return settingsButton; }
     juce::DrawableButton& getInspectorButton() noexcept { return inspectorButton; }
 
-    static constexpr juce::uint32 backgroundColour = 0xff333333;
-    static constexpr juce::uint32 edgeColour = 0xff4a4a4a;
-    static constexpr juce::uint32 buttonColour = 0xff4a4a4a;
-    static constexpr juce::uint32 iconColour = 0xffeeeeee;
+    static constexpr juce::uint32 backgroundColour = KivrenLookAndFeel::fieldBackground;
+    static constexpr juce::uint32 edgeColour = KivrenLookAndFeel::outline;
+    static constexpr juce::uint32 buttonColour = KivrenLookAndFeel::outline;
+    static constexpr juce::uint32 iconColour = KivrenLookAndFeel::text;
 
 private:
     void buttonClicked (juce::Button* button) override;

@@ -1,20 +1,10 @@
 #include "app/SettingsPanel.h"
 
-#include "audio/recording/AudioRecorder.h"
 #include "audio/plugins/PluginManager.h"
+#include "audio/recording/AudioRecorder.h"
 
 namespace
 {
-const juce::Colour dialogBackground{ 0xff2d2d2d };
-const juce::Colour pathTextColour{ 0xffd3d3d3 };
-const juce::Colour fieldBackground{ 0xff1a1a1a };
-const juce::Colour listOutline{ 0xff555555 };
-const juce::Colour selectedRow{ 0xff4488bb };
-const juce::Colour evenRow{ 0xff222222 };
-const juce::Colour oddRow{ 0xff1a1a1a };
-const juce::Colour rowText{ 0xffdddddd };
-constexpr int listRowHeight = 22;
-
 void styleTitle (juce::Label& label, const juce::String& text)
 {
     label.setText (text, juce::dontSendNotification);
@@ -32,14 +22,14 @@ SettingsPanel::SettingsPanel (Form panelForm, juce::AudioDeviceManager& deviceMa
     , deviceSelector (deviceManager, 0, 0, 2, 2, false, false, true, false)
 {
     styleTitle (recordingTitleLabel, recordingTitle);
-    recordingPathLabel.setColour (juce::Label::textColourId, pathTextColour);
-    recordingPathLabel.setColour (juce::Label::backgroundColourId, fieldBackground);
+    recordingPathLabel.setColour (juce::Label::textColourId, juce::Colour (pathTextColour));
+    recordingPathLabel.setColour (juce::Label::backgroundColourId, juce::Colour (fieldBackground));
     recordingPathLabel.setMinimumHorizontalScale (0.7f);
     styleTitle (searchPathsTitleLabel, searchPathsTitle);
     searchPathList.setModel (this);
     searchPathList.setRowHeight (listRowHeight);
-    searchPathList.setColour (juce::ListBox::backgroundColourId, fieldBackground);
-    searchPathList.setColour (juce::ListBox::outlineColourId, listOutline);
+    searchPathList.setColour (juce::ListBox::backgroundColourId, juce::Colour (fieldBackground));
+    searchPathList.setColour (juce::ListBox::outlineColourId, juce::Colour (listOutline));
     searchPathList.setOutlineThickness (1);
 
     browseButton.onClick = [this] { browseForRecordingFolder(); };
@@ -127,8 +117,8 @@ void SettingsPanel::paintListBoxItem (int row, juce::Graphics& g, int width, int
     if (!juce::isPositiveAndBelow (row, searchPaths.size()))
         return;
 
-    g.fillAll (selected ? selectedRow : (row % 2 == 0 ? evenRow : oddRow));
-    g.setColour (rowText);
+    g.fillAll (juce::Colour (selected ? selectedRow : (row % 2 == 0 ? evenRow : oddRow)));
+    g.setColour (juce::Colour (rowText));
     g.setFont (juce::Font (12.0f));
     g.drawText (searchPaths[row], 6, 0, width - 12, height, juce::Justification::centredLeft, true);
 }
@@ -229,7 +219,7 @@ void SettingsPanel::showDialog (Form form, juce::AudioDeviceManager& deviceManag
 {
     juce::DialogWindow::LaunchOptions options;
     options.dialogTitle = form == Form::preferences ? preferencesTitle : settingsTitle;
-    options.dialogBackgroundColour = dialogBackground;
+    options.dialogBackgroundColour = juce::Colour (dialogBackground);
     options.content.setOwned (new SettingsPanel (form, deviceManager, settingsFile, plugins));
     options.escapeKeyTriggersCloseButton = true;
     options.useNativeTitleBar = true;

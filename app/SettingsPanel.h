@@ -79,6 +79,18 @@ public:
     static constexpr const char* searchPathChooserTitle = "Select Plugin Search Directory";
 
 private:
+    // The panel's own darker scheme: its fields and list sit below the
+    // device selector's.
+    static constexpr juce::uint32 dialogBackground = 0xff2d2d2d;
+    static constexpr juce::uint32 pathTextColour = 0xffd3d3d3;
+    static constexpr juce::uint32 fieldBackground = 0xff1a1a1a;
+    static constexpr juce::uint32 listOutline = 0xff555555;
+    static constexpr juce::uint32 selectedRow = 0xff4488bb;
+    static constexpr juce::uint32 evenRow = 0xff222222;
+    static constexpr juce::uint32 oddRow = 0xff1a1a1a;
+    static constexpr juce::uint32 rowText = 0xffdddddd;
+    static constexpr int listRowHeight = 22;
+
     int getNumRows() override { return searchPaths.size(); }
     void paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool selected) override;
 

@@ -27,17 +27,17 @@ std::unique_ptr<juce::AccessibilityHandler> SliderValueBox::createAccessibilityH
     return createIgnoredAccessibilityHandler (*this);
 }
 
-void SliderValueBox::textEditorReturnKeyPressed (juce::TextEditor& editor)
+void SliderValueBox::textEditorReturnKeyPressed (juce::TextEditor& textEditor)
 {
-    if (holdsNumber (slider, editor.getText()))
-        juce::Label::textEditorReturnKeyPressed (editor);
+    if (holdsNumber (slider, textEditor.getText()))
+        juce::Label::textEditorReturnKeyPressed (textEditor);
     else
-        textEditorEscapeKeyPressed (editor);
+        textEditorEscapeKeyPressed (textEditor);
 }
 
-void SliderValueBox::editorAboutToBeHidden (juce::TextEditor* editor)
+void SliderValueBox::editorAboutToBeHidden (juce::TextEditor* textEditor)
 {
-    if (editor != nullptr && !holdsNumber (slider, editor->getText()))
-        editor->setText (getText(), false);
-    juce::Label::editorAboutToBeHidden (editor);
+    if (textEditor != nullptr && !holdsNumber (slider, textEditor->getText()))
+        textEditor->setText (getText(), false);
+    juce::Label::editorAboutToBeHidden (textEditor);
 }

@@ -21,9 +21,9 @@ public:
 
 protected:
     // Return, a click elsewhere and a lost focus end an edit here.
-    void textEditorReturnKeyPressed (juce::TextEditor& editor) override;
+    void textEditorReturnKeyPressed (juce::TextEditor& textEditor) override;
     // The box closed from outside while open (a wheel turn over its slider).
-    void editorAboutToBeHidden (juce::TextEditor* editor) override;
+    void editorAboutToBeHidden (juce::TextEditor* textEditor) override;
 
 private:
     juce::Slider& slider;

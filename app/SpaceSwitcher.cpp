@@ -1,5 +1,6 @@
 #include "app/SpaceSwitcher.h"
 
+#include "app/KivrenLookAndFeel.h"
 #include "audio/engine/AudioEngine.h"
 #include "model/DefaultNodes.h"
 #include "model/TreeKeys.h"
@@ -9,27 +10,10 @@
 
 namespace
 {
-namespace SwitcherColours
-{
-const juce::Colour background{ 0xff2a2a2a };
-const juce::Colour topLine{ 0xff4a4a4a };
-const juce::Colour currentText{ 0xffeeeeee };
-const juce::Colour otherText{ 0xff888888 };
-const juce::Colour currentBar{ 0xff5599dd };
-const juce::Colour buttonText{ 0xff888888 };
-const juce::Colour buttonTextOn{ 0xffeeeeee };
-} // namespace SwitcherColours
-
 const juce::String copySuffix{ " (Copy)" };
 const juce::String duplicateTransaction{ "Duplicate Space" };
 const juce::String deleteTransaction{ "Delete Space" };
 const juce::String renameTransaction{ "Rename Space" };
-
-constexpr int buttonWidth = 22;
-constexpr int addButtonWidth = 30;
-constexpr int switcherLabelWidth = 45;
-constexpr int currentBarHeight = 3;
-constexpr int tabTextInset = 4;
 
 class PopupTabMenuPresenter final : public SpaceSwitcher::TabMenuPresenter
 {
@@ -132,8 +116,8 @@ SpaceSwitcher::SpaceSwitcher (Composition& compositionToUse, AudioEngine& engine
     {
         button->setColour (juce::TextButton::buttonColourId, juce::Colours::transparentBlack);
         button->setColour (juce::TextButton::buttonOnColourId, juce::Colours::transparentBlack);
-        button->setColour (juce::TextButton::textColourOffId, SwitcherColours::buttonText);
-        button->setColour (juce::TextButton::textColourOnId, SwitcherColours::buttonTextOn);
+        button->setColour (juce::TextButton::textColourOffId, juce::Colour (KivrenLookAndFeel::secondaryText));
+        button->setColour (juce::TextButton::textColourOnId, juce::Colour (KivrenLookAndFeel::text));
         button->addListener (this);
         addAndMakeVisible (*button);
     }
@@ -213,7 +197,7 @@ void SpaceSwitcher::resized()
     leftButton.setBounds (0, 2, buttonWidth, h);
     rightButton.setBounds (a - buttonWidth, 2, buttonWidth, h);
     addButton.setBounds (a, 2, addButtonWidth, h);
-    crossfadeLabel.setBounds (a + 34, 2, switcherLabelWidth, h);
+    crossfadeLabel.setBounds (a + 34, 2, labelWidth, h);
     crossfadeSlider.setBounds (a + 79, 2, juce::jmax (0, w - a - 83), h);
     strip = { 24, 2, juce::jmax (0, a - 48), juce::jmax (0, h) };
 
@@ -546,8 +530,8 @@ void SpaceSwitcher::mouseDoubleClick (const juce::MouseEvent& e)
 
 void SpaceSwitcher::paint (juce::Graphics& g)
 {
-    g.fillAll (SwitcherColours::background);
-    g.setColour (SwitcherColours::topLine);
+    g.fillAll (juce::Colour (KivrenLookAndFeel::windowBackground));
+    g.setColour (juce::Colour (KivrenLookAndFeel::outline));
     g.drawHorizontalLine (0, 0.0f, (float) getWidth());
 
     if (strip.getWidth() <= 0 || strip.getHeight() <= 0)
@@ -564,17 +548,17 @@ void SpaceSwitcher::paint (juce::Graphics& g)
             continue;
 
         if (tab.spaceIndex == current)
-            g.setColour (SwitcherColours::currentText);
+            g.setColour (juce::Colour (KivrenLookAndFeel::text));
         else if (tab.spaceIndex == hoverIndex)
-            g.setColour (SwitcherColours::currentText.withAlpha (0.7f));
+            g.setColour (juce::Colour (KivrenLookAndFeel::text).withAlpha (0.7f));
         else
-            g.setColour (SwitcherColours::otherText);
+            g.setColour (juce::Colour (KivrenLookAndFeel::secondaryText));
 
         g.drawText (tab.name, tab.bounds.reduced (tabTextInset, 0), juce::Justification::centred, true);
 
         if (tab.spaceIndex == current)
         {
-            g.setColour (SwitcherColours::currentBar);
+            g.setColour (juce::Colour (KivrenLookAndFeel::blueAccent));
             g.fillRect (tab.bounds.withTop (tab.bounds.getBottom() - currentBarHeight));
         }
     }

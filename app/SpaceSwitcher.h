@@ -107,6 +107,12 @@ public:
     void resized() override;
 
 private:
+    static constexpr int buttonWidth = 22;
+    static constexpr int addButtonWidth = 30;
+    static constexpr int labelWidth = 45;
+    static constexpr int currentBarHeight = 3;
+    static constexpr int tabTextInset = 4;
+
     void buttonClicked (juce::Button*) override;
 
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;

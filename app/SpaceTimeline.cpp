@@ -1,16 +1,7 @@
 #include "app/SpaceTimeline.h"
 
+#include "app/KivrenLookAndFeel.h"
 #include "model/TreeKeys.h"
-
-namespace
-{
-namespace TimelineColours
-{
-const juce::Colour background{ 0xff2a2a2a };
-const juce::Colour ruler{ 0xff888888 };
-const juce::Colour name{ 0xffeeeeee };
-} // namespace TimelineColours
-} // namespace
 
 SpaceTimeline::SpaceTimeline (Composition& compositionToShow)
     : composition (compositionToShow)
@@ -39,10 +30,10 @@ void SpaceTimeline::paint (juce::Graphics& g)
 {
     const auto w = getWidth();
     const auto h = getHeight();
-    g.fillAll (TimelineColours::background);
+    g.fillAll (juce::Colour (KivrenLookAndFeel::windowBackground));
 
     // The ruler: a line every second, a label every five.
-    g.setColour (TimelineColours::ruler);
+    g.setColour (juce::Colour (KivrenLookAndFeel::secondaryText));
     g.setFont (juce::Font (10.0f));
 
     for (int c = 0; (double) w / pixelsPerSecond > (double) c; ++c)
@@ -67,7 +58,7 @@ void SpaceTimeline::paint (juce::Graphics& g)
         g.fillRoundedRectangle (bar, 4.0f);
         g.setColour (colour);
         g.drawRoundedRectangle (bar, 4.0f, 1.0f);
-        g.setColour (TimelineColours::name);
+        g.setColour (juce::Colour (KivrenLookAndFeel::text));
         g.setFont (juce::Font (11.0f));
         g.drawText (space[TreeKeys::name].toString(), bar.withTrimmedLeft (4.0f).withTrimmedRight (4.0f),
                     juce::Justification::centredLeft, true);

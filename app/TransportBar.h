@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/KivrenLookAndFeel.h"
 #include "inspector/widgets/TransportIconButton.h"
 #include "model/Composition.h"
 
@@ -55,13 +56,13 @@ public:
     juce::TextButton& getBinauralButton() noexcept { return binauralButton; }
     juce::Button& getResetButton() noexcept { return resetButton; }
 
-    static constexpr juce::uint32 backgroundColour = 0xff333333;
-    static constexpr juce::uint32 edgeColour = 0xff4a4a4a;
+    static constexpr juce::uint32 backgroundColour = KivrenLookAndFeel::fieldBackground;
+    static constexpr juce::uint32 edgeColour = KivrenLookAndFeel::outline;
     static constexpr juce::uint32 recIdleColour = 0xff882222;
     static constexpr juce::uint32 recBlinkColour = 0xffdd3333;
     static constexpr juce::uint32 recIdleTextColour = 0xffcccccc;
     static constexpr juce::uint32 binauralOnColour = 0xffdd8800;
-    static constexpr juce::uint32 binauralOffColour = 0xff2a2a2a;
+    static constexpr juce::uint32 binauralOffColour = KivrenLookAndFeel::windowBackground;
     static constexpr juce::uint32 binauralOffTextColour = 0xff777777;
     static constexpr int refreshRateHz = 30;
     // While the transport is stopped and nothing records, nothing on the bar

@@ -1,30 +1,21 @@
 #include "app/WelcomeDialog.h"
 
+#include "app/KivrenLookAndFeel.h"
 #include "model/SettingsKeys.h"
 #include "resources/Changelog.h"
 
 namespace
 {
-namespace WelcomeColours
-{
-const juce::Colour background{ 0xff2a2a2a };
-const juce::Colour accent{ 0xff5599dd };
-const juce::Colour editorBackground{ 0xff333333 };
-const juce::Colour text{ 0xffeeeeee };
-const juce::Colour dimText{ 0xff888888 };
-} // namespace WelcomeColours
-
 const juce::String noChangelog{ "No changelog available." };
 const juce::String sectionHeading{ "## " };
 const juce::String groupHeading{ "### " };
-constexpr int logoSize = 72;
 } // namespace
 
 WelcomeDialog::WelcomeDialog (const juce::String& versionToShow, const juce::Image& logoToShow)
     : version (versionToShow)
     , logo (logoToShow)
 {
-    getStartedButton.setColour (juce::TextButton::buttonColourId, WelcomeColours::accent);
+    getStartedButton.setColour (juce::TextButton::buttonColourId, juce::Colour (KivrenLookAndFeel::blueAccent));
     getStartedButton.setColour (juce::TextButton::textColourOffId, juce::Colours::white);
     getStartedButton.onClick = [this] { closeDialog(); };
     addAndMakeVisible (getStartedButton);
@@ -33,9 +24,9 @@ WelcomeDialog::WelcomeDialog (const juce::String& versionToShow, const juce::Ima
     whatsNewEditor.setReadOnly (true);
     whatsNewEditor.setScrollbarsShown (true);
     whatsNewEditor.setCaretVisible (false);
-    whatsNewEditor.setColour (juce::TextEditor::backgroundColourId, WelcomeColours::editorBackground);
+    whatsNewEditor.setColour (juce::TextEditor::backgroundColourId, juce::Colour (KivrenLookAndFeel::fieldBackground));
     whatsNewEditor.setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
-    whatsNewEditor.setColour (juce::TextEditor::textColourId, WelcomeColours::text);
+    whatsNewEditor.setColour (juce::TextEditor::textColourId, juce::Colour (KivrenLookAndFeel::text));
     whatsNewEditor.setFont (juce::Font (13.0f));
     whatsNewEditor.setText (buildWhatsNewText(), false);
     addAndMakeVisible (whatsNewEditor);
@@ -62,7 +53,7 @@ bool WelcomeDialog::showIfNewVersion (juce::PropertiesFile* settings, const juce
 
     juce::DialogWindow::LaunchOptions options;
     options.dialogTitle = "Welcome";
-    options.dialogBackgroundColour = WelcomeColours::background;
+    options.dialogBackgroundColour = juce::Colour (KivrenLookAndFeel::windowBackground);
     options.content.setOwned (new WelcomeDialog (runningVersion, logo));
     options.escapeKeyTriggersCloseButton = true;
     options.useNativeTitleBar = true;
@@ -123,7 +114,7 @@ juce::String WelcomeDialog::buildWhatsNewText (const juce::String& changelog)
 void WelcomeDialog::paint (juce::Graphics& g)
 {
     const auto w = getWidth();
-    g.fillAll (WelcomeColours::background);
+    g.fillAll (juce::Colour (KivrenLookAndFeel::windowBackground));
 
     auto top = 20;
 
@@ -133,15 +124,15 @@ void WelcomeDialog::paint (juce::Graphics& g)
         top = 104;
     }
 
-    g.setColour (WelcomeColours::text);
+    g.setColour (juce::Colour (KivrenLookAndFeel::text));
     g.setFont (juce::Font (24.0f, juce::Font::bold));
     g.drawText ("Welcome to Oskra", 0, top, w, 30, juce::Justification::centred, true);
 
-    g.setColour (WelcomeColours::dimText);
+    g.setColour (juce::Colour (KivrenLookAndFeel::secondaryText));
     g.setFont (juce::Font (12.0f));
     g.drawText ("A spatial environment for audio exploration", 0, top + 32, w, 16, juce::Justification::centred, true);
 
-    g.setColour (WelcomeColours::accent);
+    g.setColour (juce::Colour (KivrenLookAndFeel::blueAccent));
     g.setFont (juce::Font (14.0f, juce::Font::bold));
     g.drawText ("What's New in " + version, 20, top + 60, w - 40, 20, juce::Justification::centredLeft, true);
 }

@@ -36,6 +36,8 @@ public:
     static constexpr int height = 480;
 
 private:
+    static constexpr int logoSize = 72;
+
     void closeDialog();
 
     juce::String version;

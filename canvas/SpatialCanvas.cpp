@@ -683,19 +683,6 @@ void SpatialCanvas::addObjectFromMenu (int menuId, juce::Point<float> clickPosit
         selectionManager.selectOnly (added[TreeKeys::uuid].toString());
 }
 
-void SpatialCanvas::addObject (juce::ValueTree object, const juce::String& transactionName)
-{
-    auto objects = getObjects();
-    if (!objects.isValid())
-        return;
-
-    if (auto* undo = composition.getUndoManager())
-        undo->beginNewTransaction (transactionName);
-
-    objects.appendChild (object, composition.getUndoManager());
-    selectionManager.selectOnly (object[TreeKeys::uuid].toString());
-}
-
 void SpatialCanvas::deleteSelectedObjects()
 {
     const auto uuids = selectionManager.getSelectedUuids();
@@ -777,7 +764,10 @@ void SpatialCanvas::filesDropped (const juce::StringArray& files, int x, int y)
         object.setProperty (TreeKeys::posX, (double) world.x, nullptr);
         object.setProperty (secondKey(), (double) world.y, nullptr);
         object.setProperty (TreeKeys::audioFile, file.getFullPathName(), nullptr);
-        addObject (object, "Drop Audio File");
+        const auto added =
+            Space (composition.getCurrentSpace()).addNewObject (object, "Drop Audio File", composition.getUndoManager());
+        if (added.isValid())
+            selectionManager.selectOnly (added[TreeKeys::uuid].toString());
     }
 }
 

@@ -158,7 +158,6 @@ private:
     void showAddMenu (juce::Point<float> position);
     void beginObjectDrag (const juce::ValueTree& objects, const juce::String& uuid, juce::Point<float> mouse, bool shift);
     void appendPathPoint (juce::ValueTree path, juce::Point<float> mouse);
-    void addObject (juce::ValueTree object, const juce::String& transactionName);
     void endDrags();
 
     Composition& composition;

@@ -1,5 +1,8 @@
 #include "app/InstanceHandOver.h"
 
+#include "model/ApplicationInfo.h"
+#include "model/UserSettings.h"
+
 #include "support/MessageLoop.h"
 #include "support/TempFolder.h"
 
@@ -152,5 +155,13 @@ TEST_F (InstanceHandOverTest, AFolderThatCannotBeMadeLeavesTheProgramRunning)
     ASSERT_TRUE ((temp / "home").replaceWithText ("a file where the home folder should be"));
     InstanceHandOver blocked (folder);
     EXPECT_EQ (blocked.claim ({}), Role::noLock);
+}
+
+// The lock and the socket lie beside the settings file, in the one folder the
+// program keeps in the user's home folder.
+TEST (InstanceHandOverFolder, IsTheFolderOfTheSettingsFile)
+{
+    const auto settingsFile = UserSettings::makeOptions (ApplicationInfo::name).getDefaultFile();
+    EXPECT_EQ (InstanceHandOver::defaultFolder(), settingsFile.getParentDirectory());
 }
 } // namespace

@@ -16,14 +16,14 @@ constexpr int menuBarHeight = 24;
 constexpr int grainCloudX = 116;
 constexpr int grainCloudY = menuBarHeight + 20;
 
-juce::String visibleWindowId (const juce::String& title)
+juce::String windowId (const juce::String& title)
 {
     const auto ids = DesktopSession::windowNumbers (
         DesktopSession::runAndRead ({ "xdotool", "search", "--onlyvisible", "--name", "^" + title + "$" }));
     return ids.isEmpty() ? juce::String() : ids[ids.size() - 1];
 }
 
-void xdotoolThenWait (const juce::StringArray& arguments)
+void xdotool (const juce::StringArray& arguments)
 {
     juce::StringArray command{ "xdotool" };
     command.addArray (arguments);
@@ -31,9 +31,9 @@ void xdotoolThenWait (const juce::StringArray& arguments)
     juce::Thread::sleep (250);
 }
 
-void typeKeys (const juce::String& keys) { xdotoolThenWait ({ "key", "--clearmodifiers", keys }); }
+void typeKeys (const juce::String& keys) { xdotool ({ "key", "--clearmodifiers", keys }); }
 
-juce::var readSessionJson (const juce::File& folder)
+juce::var readSession (const juce::File& folder)
 {
     return juce::JSON::parse (folder.getChildFile ("session.json").loadFileAsString());
 }
@@ -76,15 +76,15 @@ TEST (KeysAndMenusDesktop, RealKeysCopyPasteUndoRedoSaveAsAndQuit)
     ASSERT_TRUE (DesktopSession::waitForWindow ("Untitled - Oskra", DesktopSession::startTimeoutMs)) << program.getOutput();
     juce::Thread::sleep (1000);
 
-    auto window = visibleWindowId ("Untitled - Oskra");
+    auto window = windowId ("Untitled - Oskra");
     ASSERT_TRUE (window.isNotEmpty());
-    xdotoolThenWait ({ "windowactivate", "--sync", window });
-    xdotoolThenWait ({ "mousemove", "--window", window, juce::String (grainCloudX), juce::String (grainCloudY) });
-    xdotoolThenWait ({ "click", "1" });
+    xdotool ({ "windowactivate", "--sync", window });
+    xdotool ({ "mousemove", "--window", window, juce::String (grainCloudX), juce::String (grainCloudY) });
+    xdotool ({ "click", "1" });
     ASSERT_TRUE (DesktopSession::waitForWindow ("Untitled * - Oskra", DesktopSession::stepTimeoutMs)) << program.getOutput();
 
-    window = visibleWindowId ("Untitled * - Oskra");
-    xdotoolThenWait ({ "windowactivate", "--sync", window });
+    window = windowId ("Untitled * - Oskra");
+    xdotool ({ "windowactivate", "--sync", window });
     typeKeys ("ctrl+a");
     typeKeys ("ctrl+c");
     typeKeys ("ctrl+v");
@@ -98,7 +98,7 @@ TEST (KeysAndMenusDesktop, RealKeysCopyPasteUndoRedoSaveAsAndQuit)
     ASSERT_TRUE (DesktopSession::waitForWindow ("Save Session As...", DesktopSession::stepTimeoutMs)) << program.getOutput();
     juce::Thread::sleep (500);
     // Click into the chooser's file name box (just above its buttons) and replace the name.
-    const auto chooser = visibleWindowId ("Save Session As...");
+    const auto chooser = windowId ("Save Session As...");
     ASSERT_TRUE (chooser.isNotEmpty());
     const auto geometry =
         juce::StringArray::fromLines (DesktopSession::runAndRead ({ "xdotool", "getwindowgeometry", "--shell", chooser }));
@@ -111,24 +111,23 @@ TEST (KeysAndMenusDesktop, RealKeysCopyPasteUndoRedoSaveAsAndQuit)
             height = line.fromFirstOccurrenceOf ("=", false, false).getIntValue();
     }
     ASSERT_GT (height, 100);
-    xdotoolThenWait ({ "mousemove", "--window", chooser, juce::String (width / 2), juce::String (height - 63) });
-    xdotoolThenWait ({ "click", "1" });
+    xdotool ({ "mousemove", "--window", chooser, juce::String (width / 2), juce::String (height - 63) });
+    xdotool ({ "click", "1" });
     const auto target = temp / "Keys";
     typeKeys ("ctrl+a");
-    xdotoolThenWait ({ "type", "--delay", "20", target.getFullPathName() });
+    xdotool ({ "type", "--delay", "20", target.getFullPathName() });
     // The first Return takes the typed path, the second confirms it.
     typeKeys ("Return");
     typeKeys ("Return");
     ASSERT_TRUE (DesktopSession::waitForWindow ("Keys - Oskra", DesktopSession::stepTimeoutMs)) << program.getOutput();
 
     const auto saved = temp / "Keys.kivren";
-    const auto names = objectNames (readSessionJson (saved));
-    EXPECT_EQ (names, juce::StringArray ({ "Grain Cloud", "Grain Cloud copy" }))
-        << juce::JSON::toString (readSessionJson (saved));
+    const auto names = objectNames (readSession (saved));
+    EXPECT_EQ (names, juce::StringArray ({ "Grain Cloud", "Grain Cloud copy" })) << juce::JSON::toString (readSession (saved));
 
     // Nothing unsaved: Quit ends the program at once, also when the closed
     // chooser left no component of the window with keyboard focus.
-    xdotoolThenWait ({ "windowactivate", "--sync", visibleWindowId ("Keys - Oskra") });
+    xdotool ({ "windowactivate", "--sync", windowId ("Keys - Oskra") });
     typeKeys ("ctrl+q");
     EXPECT_EQ (program.waitForExit (DesktopSession::startTimeoutMs), 0) << program.getOutput();
 }

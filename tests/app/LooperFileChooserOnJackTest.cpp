@@ -21,11 +21,11 @@
 // then record a take whose mix must hold the chosen file's tone.
 namespace
 {
-constexpr double looperToneFrequency = 440.0;
+constexpr double toneFrequency = 440.0;
 
 using LooperFileChooserOnJackDesktop = MainComponentFixture;
 
-void pumpFor (int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds); }
+void pump (int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds); }
 
 template <typename Condition>
 bool pumpUntil (Condition condition, int timeoutMs = DesktopSession::stepTimeoutMs)
@@ -35,7 +35,7 @@ bool pumpUntil (Condition condition, int timeoutMs = DesktopSession::stepTimeout
     {
         if (juce::Time::getMillisecondCounter() > end)
             return false;
-        pumpFor (20);
+        pump (20);
     }
     return true;
 }
@@ -47,7 +47,7 @@ void xdotoolThenPump (const juce::StringArray& arguments)
     juce::StringArray command{ "xdotool" };
     command.addArray (arguments);
     DesktopSession::runAndRead (command);
-    pumpFor (200);
+    pump (200);
 }
 
 void clickOnScreen (juce::Point<int> where)
@@ -109,7 +109,7 @@ TEST_F (LooperFileChooserOnJackDesktop, AFileChosenInTheRealChooserIsWhatTheLoop
     settings->setValue (AudioRecorder::recordingDirKey, recordings.getFullPathName());
     const auto tone = (temp / "sounds").getChildFile ("tone.wav");
     ASSERT_TRUE (tone.getParentDirectory().createDirectory());
-    ASSERT_TRUE (TestSignals::writeWav (tone, TestSignals::sine (1, 48000, looperToneFrequency, 48000.0, 0.5f), 48000.0));
+    ASSERT_TRUE (TestSignals::writeWav (tone, TestSignals::sine (1, 48000, toneFrequency, 48000.0, 0.5f), 48000.0));
 
     auto services = MainComponent::Services();
     services.userSettings = settings.get();
@@ -133,7 +133,7 @@ TEST_F (LooperFileChooserOnJackDesktop, AFileChosenInTheRealChooserIsWhatTheLoop
     const auto windowId = juce::String ((juce::pointer_sized_uint) window->getWindowHandle());
     ASSERT_TRUE (pumpUntil ([&] { return window->isShowing() && canvas.getWidth() > 0; }));
     xdotoolThenPump ({ "windowactivate", "--sync", windowId });
-    pumpFor (500);
+    pump (500);
 
     // Pick the looper on the canvas.
     const auto onCanvas = canvas.getCamera().planeToScreen (CanvasRenderer::project (place, canvas.getViewMode()));
@@ -147,7 +147,7 @@ TEST_F (LooperFileChooserOnJackDesktop, AFileChosenInTheRealChooserIsWhatTheLoop
     auto& viewport = inspector.getViewport();
     if (!viewport.getScreenBounds().contains (fileButton.getScreenBounds()))
         viewport.setViewPosition (0, content.getLocalPoint (&fileButton, juce::Point<int>()).y - 10);
-    pumpFor (200);
+    pump (200);
     EXPECT_EQ (content.soundFileLabel.getText(), "No file loaded");
     clickOn (fileButton);
 
@@ -157,7 +157,7 @@ TEST_F (LooperFileChooserOnJackDesktop, AFileChosenInTheRealChooserIsWhatTheLoop
     ASSERT_TRUE (pumpUntil ([&] { return (chooser = openChooser()) != nullptr && chooser->isShowing(); }))
         << "the file button opened no chooser";
     EXPECT_EQ (chooser->getName(), "Select an audio file...");
-    pumpFor (500);
+    pump (500);
     auto* nameBox = fileNameBoxOf (*chooser);
     ASSERT_NE (nameBox, nullptr);
     clickOn (*nameBox);
@@ -177,10 +177,10 @@ TEST_F (LooperFileChooserOnJackDesktop, AFileChosenInTheRealChooserIsWhatTheLoop
     ASSERT_TRUE (pumpUntil ([&] { return main.getAudioEngine().getTransport().isRunning(); }));
     clickOn (transport.getRecButton());
     ASSERT_TRUE (pumpUntil ([&] { return main.getRecorder().isRecording(); })) << presented->shown.joinIntoString ("\n");
-    pumpFor (2500);
+    pump (2500);
     clickOn (transport.getStopButton());
     ASSERT_TRUE (pumpUntil ([&] { return !main.getRecorder().isRecording(); }));
-    pumpFor (500);
+    pump (500);
 
     const auto takes = recordings.findChildFiles (juce::File::findDirectories, false);
     ASSERT_EQ (takes.size(), 1);
@@ -188,9 +188,9 @@ TEST_F (LooperFileChooserOnJackDesktop, AFileChosenInTheRealChooserIsWhatTheLoop
     ASSERT_TRUE (take.readable);
     EXPECT_GT (take.length(), 48000) << "about two and a half seconds were recorded";
     // The looper's tone stands well above a neighbouring frequency.
-    const auto level = SignalMeasure::toneLevel (take.samples, 0, looperToneFrequency, take.sampleRate);
+    const auto level = SignalMeasure::toneLevel (take.samples, 0, toneFrequency, take.sampleRate);
     EXPECT_GT (level, 0.05) << "the take holds the chosen file's tone";
-    EXPECT_GT (level, 10.0 * SignalMeasure::toneLevel (take.samples, 0, 2.0 * looperToneFrequency + 37.0, take.sampleRate));
+    EXPECT_GT (level, 10.0 * SignalMeasure::toneLevel (take.samples, 0, 2.0 * toneFrequency + 37.0, take.sampleRate));
 
     window.reset();
     devices.closeAudioDevice();

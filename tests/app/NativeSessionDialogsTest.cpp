@@ -39,6 +39,7 @@ juce::StringArray buttonTexts (juce::Component& box)
         texts.add (button->getButtonText());
     return texts;
 }
+} // namespace
 
 struct NativeSessionDialogsTest : ::testing::Test
 {
@@ -58,7 +59,6 @@ struct NativeSessionDialogsTest : ::testing::Test
         }
     }
 };
-} // namespace
 
 // The platform's own three-button box numbers its answers differently from
 // the button order; the question must map every way of closing it right.

@@ -11,26 +11,7 @@ namespace
 {
 void settle() { juce::MessageManager::getInstance()->runDispatchLoopUntil (30); }
 
-// Answers the tab menu with a choice the test sets, and remembers what it offered.
-struct ScriptedTabMenu : SpaceSwitcher::TabMenuPresenter
-{
-    void showTabMenu (juce::Component&, bool deleteEnabled, std::function<void (int)> onChoice) override
-    {
-        ++shown;
-        lastDeleteEnabled = deleteEnabled;
-        pending = std::move (onChoice);
-    }
-
-    void choose (int choice)
-    {
-        auto callback = std::move (pending);
-        callback (choice);
-    }
-
-    int shown = 0;
-    bool lastDeleteEnabled = false;
-    std::function<void (int)> pending;
-};
+} // namespace
 
 // A switcher on a document whose Spaces each hold one looper, with the engine
 // following the current Space the way the main window makes it follow.
@@ -39,6 +20,27 @@ class SpaceSwitcherFixture
     , public Composition::Listener
 {
 public:
+    // Answers the tab menu with a choice the test sets, and remembers what it offered.
+    struct ScriptedTabMenu : SpaceSwitcher::TabMenuPresenter
+    {
+        void showTabMenu (juce::Component&, bool deleteEnabled, std::function<void (int)> onChoice) override
+        {
+            ++shown;
+            lastDeleteEnabled = deleteEnabled;
+            pending = std::move (onChoice);
+        }
+
+        void choose (int choice)
+        {
+            auto callback = std::move (pending);
+            callback (choice);
+        }
+
+        int shown = 0;
+        bool lastDeleteEnabled = false;
+        std::function<void (int)> pending;
+    };
+
     SpaceSwitcherFixture()
     {
         harness.composition.getSpace (0).setProperty (TreeKeys::name, "Space 1", nullptr);
@@ -91,7 +93,6 @@ public:
     std::vector<juce::ValueTree> objectOf;
     juce::StringArray log;
 };
-} // namespace
 
 TEST_F (SpaceSwitcherFixture, AddAndSwitchFollowTheDocumentTheUndoHistoryAndTheEngine)
 {

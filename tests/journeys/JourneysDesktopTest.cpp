@@ -23,7 +23,7 @@ namespace
 {
 namespace L = JourneyLayout;
 
-constexpr double journeyToneFrequency = 441.0;
+constexpr double toneFrequency = 441.0;
 
 // The centre of the object bodies drawn inside the region of the canvas, or
 // nothing when no body is drawn there.
@@ -80,6 +80,7 @@ juce::String figure (const char* what, double value, const char* unit)
 {
     return juce::String (what) + ": " + juce::String (value, 1) + " " + unit;
 }
+} // namespace
 
 struct JourneysDesktop : ::testing::Test
 {
@@ -93,8 +94,8 @@ struct JourneysDesktop : ::testing::Test
     juce::File writeTone (const juce::String& name, int seconds = 2)
     {
         const auto file = desk.temp / name;
-        EXPECT_TRUE (TestSignals::writeWav (file, TestSignals::sine (1, 48000 * seconds, journeyToneFrequency, 48000.0, 0.5f),
-                                            48000.0, 24));
+        EXPECT_TRUE (
+            TestSignals::writeWav (file, TestSignals::sine (1, 48000 * seconds, toneFrequency, 48000.0, 0.5f), 48000.0, 24));
         return file;
     }
 
@@ -300,15 +301,7 @@ TEST_F (JourneysDesktop, ComposeRecordAndSaveThenComeBackToIt)
     desk.key ("ctrl+shift+s");
     ASSERT_TRUE (desk.chooseInFileChooser ("Save Session As...", desk.temp / "Song", 2));
     ASSERT_TRUE (desk.waitForTitle ("Song - Oskra")) << desk.currentTitle();
-    const auto composed = desk.capture ("08-saved");
-    const auto screenshot = juce::SystemStats::getEnvironmentVariable ("OSKRA_SCREENSHOT", {});
-    if (juce::File::isAbsolutePath (screenshot))
-    {
-        juce::File (screenshot).deleteFile();
-        juce::PNGImageFormat png;
-        juce::FileOutputStream out{ juce::File (screenshot) };
-        EXPECT_TRUE (out.openedOk() && png.writeImageToStream (composed, out));
-    }
+    desk.capture ("08-saved");
 
     const auto session = readSession (sessionFolder);
     auto objects = objectsByName (session);
@@ -404,7 +397,6 @@ TEST_F (JourneysDesktop, ComposeRecordAndSaveThenComeBackToIt)
         << desk.getProgram().getOutput();
     EXPECT_EQ (sessionFile.loadFileAsString(), savedText) << "Don't Save changed the session";
 }
-} // namespace
 
 namespace
 {

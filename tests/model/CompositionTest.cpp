@@ -10,28 +10,26 @@
 #include <string>
 #include <vector>
 
-namespace
-{
-// Records every call as "<listener>:<call> <value>" in one shared log, so the
-// order across listeners is visible.
-struct CompositionListenerLog : Composition::Listener
-{
-    CompositionListenerLog (std::string tag, std::vector<std::string>& sharedLog)
-        : name (std::move (tag))
-        , log (sharedLog)
-    {
-    }
-
-    void compositionChanged (Composition&) override { log.push_back (name + ":composition"); }
-    void activeSpaceChanged (Composition&, int index) override { log.push_back (name + ":space " + std::to_string (index)); }
-    void outputModeChanged (Composition&, int mode) override { log.push_back (name + ":output " + std::to_string (mode)); }
-
-    std::string name;
-    std::vector<std::string>& log;
-};
-
 struct CompositionFixture : ::testing::Test
 {
+    // Records every call as "<listener>:<call> <value>" in one shared log, so the
+    // order across listeners is visible.
+    struct CompositionListenerLog : Composition::Listener
+    {
+        CompositionListenerLog (std::string tag, std::vector<std::string>& sharedLog)
+            : name (std::move (tag))
+            , log (sharedLog)
+        {
+        }
+
+        void compositionChanged (Composition&) override { log.push_back (name + ":composition"); }
+        void activeSpaceChanged (Composition&, int index) override { log.push_back (name + ":space " + std::to_string (index)); }
+        void outputModeChanged (Composition&, int mode) override { log.push_back (name + ":output " + std::to_string (mode)); }
+
+        std::string name;
+        std::vector<std::string>& log;
+    };
+
     CompositionFixture()
     {
         composition.addListener (&first);
@@ -54,6 +52,8 @@ struct CompositionFixture : ::testing::Test
     CompositionListenerLog second{ "B", log };
 };
 
+namespace
+{
 using Log = std::vector<std::string>;
 } // namespace
 

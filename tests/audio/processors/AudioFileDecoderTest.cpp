@@ -397,7 +397,9 @@ TEST (AudioFileDecoder, MetadataChunksCostNothingWhateverTheyClaim)
         EXPECT_EQ (result.ok, c.readable) << result.error;
 
         if (AllocationCounter::isAvailable())
+        {
             EXPECT_LT (bytesAskedFor, 1 << 20) << "memory asked for";
+        }
 
         if (c.readable)
         {
