@@ -192,24 +192,98 @@ __attribute__ ((target ("ssse3,sse4.1"))) void blendRepeatedFourAtATime (juce::u
 }
 #endif
 
-// `room`: the pixels from `line` to the row's end.
-void blendPixels (juce::uint8* line, const juce::PixelARGB* source, int count, [[maybe_unused]] int room)
+// Blends runs [begin, end) of a picture anchored at `anchor` into the rows
+// of a frame, within `area`, with the kernels of `Blend` for packed RGB pixels.
+template <typename Blend, typename RunType>
+[[gnu::always_inline]] inline void blendRuns (const RunType* begin, const RunType* end, const juce::PixelARGB* pixels,
+                                              const juce::Image::BitmapData& data, juce::Point<int> anchor,
+                                              juce::Rectangle<int> area)
 {
-#if OSKRA_SPRITE_BLEND_SSE41
-    if (canBlendFourAtATime())
-        return blendPixelsFourAtATime (line, source, count, room);
-#endif
-    blendPixelsOverPackedRGB (line, source, count);
+    const auto packed = data.pixelStride == 3;
+
+    for (const auto* run = begin; run != end; ++run)
+    {
+        // The part of the run inside the area drawn.
+        const auto x0 = anchor.x + run->x;
+        const auto from = juce::jmax (0, area.getX() - x0);
+        const auto to = juce::jmin ((int) run->count, area.getRight() - x0);
+        if (from >= to)
+            continue;
+
+        const auto* source = pixels + run->first;
+        auto* line = data.getLinePointer (anchor.y + run->y);
+
+        if (run->repeated)
+        {
+            // A fully transparent colour changes nothing.
+            if (source->getAlpha() == 0)
+                continue;
+
+            if (packed)
+            {
+                Blend::repeated (line + (x0 + from) * 3, to - from, data.width - (x0 + from), *source);
+                continue;
+            }
+
+            for (int i = from; i < to; ++i)
+                reinterpret_cast<juce::PixelRGB*> (line + (x0 + i) * data.pixelStride)->blend (*source);
+            continue;
+        }
+
+        if (packed)
+        {
+            Blend::pixels (line + (x0 + from) * 3, source + from, to - from, data.width - (x0 + from));
+            continue;
+        }
+
+        for (int i = from; i < to; ++i)
+            reinterpret_cast<juce::PixelRGB*> (line + (x0 + i) * data.pixelStride)->blend (source[i]);
+    }
 }
 
-void blendRepeated (juce::uint8* line, int count, [[maybe_unused]] int room, juce::PixelARGB colour)
+struct PlainBlend
 {
-#if OSKRA_SPRITE_BLEND_SSE41
-    if (canBlendFourAtATime())
-        return blendRepeatedFourAtATime (line, count, room, colour);
-#endif
-    blendRepeatedOverPackedRGB (line, count, colour);
+    static void repeated (juce::uint8* line, int count, int, juce::PixelARGB colour)
+    {
+        blendRepeatedOverPackedRGB (line, count, colour);
+    }
+    static void pixels (juce::uint8* line, const juce::PixelARGB* source, int count, int)
+    {
+        blendPixelsOverPackedRGB (line, source, count);
+    }
+};
+
+template <typename RunType>
+void blendRunsPlain (const RunType* begin, const RunType* end, const juce::PixelARGB* pixels,
+                     const juce::Image::BitmapData& data, juce::Point<int> anchor, juce::Rectangle<int> area)
+{
+    blendRuns<PlainBlend> (begin, end, pixels, data, anchor, area);
 }
+
+#if OSKRA_SPRITE_BLEND_SSE41
+struct FourAtATimeBlend
+{
+    __attribute__ ((target ("ssse3,sse4.1"))) static void repeated (juce::uint8* line, int count, int room,
+                                                                   juce::PixelARGB colour)
+    {
+        blendRepeatedFourAtATime (line, count, room, colour);
+    }
+    __attribute__ ((target ("ssse3,sse4.1"))) static void pixels (juce::uint8* line, const juce::PixelARGB* source,
+                                                                 int count, int room)
+    {
+        blendPixelsFourAtATime (line, source, count, room);
+    }
+};
+
+template <typename RunType>
+__attribute__ ((target ("ssse3,sse4.1"))) void blendRunsFourAtATime (const RunType* begin, const RunType* end,
+                                                                     const juce::PixelARGB* pixels,
+                                                                     const juce::Image::BitmapData& data,
+                                                                     juce::Point<int> anchor, juce::Rectangle<int> area)
+{
+    blendRuns<FourAtATimeBlend> (begin, end, pixels, data, anchor, area);
+}
+#endif
 } // namespace
 
 size_t CanvasSpriteCache::KeyHash::operator() (const Key& key) const noexcept
@@ -424,49 +498,13 @@ void CanvasSpriteCache::blend (const Sprite& sprite, juce::Point<int> anchor, in
     if (first >= end)
         return;
 
-    auto& data = *target;
-    const auto packed = data.pixelStride == 3;
     const auto* runs = sprite.runs.data();
+    const auto* begin = runs + sprite.rows[(size_t) first];
+    const auto* finish = runs + sprite.rows[(size_t) end];
 
-    for (auto r = sprite.rows[(size_t) first]; r < sprite.rows[(size_t) end]; ++r)
-    {
-        const auto& run = runs[r];
-        const auto y = anchor.y + run.y;
-
-        // The part of the run inside the area drawn.
-        const auto x0 = anchor.x + run.x;
-        const auto from = juce::jmax (0, targetArea.getX() - x0);
-        const auto to = juce::jmin ((int) run.count, targetArea.getRight() - x0);
-        if (from >= to)
-            continue;
-
-        const auto* source = sprite.pixels.data() + run.first;
-        auto* line = data.getLinePointer (y);
-
-        if (run.repeated)
-        {
-            // A fully transparent colour changes nothing.
-            if (source->getAlpha() == 0)
-                continue;
-
-            if (packed)
-            {
-                blendRepeated (line + (x0 + from) * 3, to - from, data.width - (x0 + from), *source);
-                continue;
-            }
-
-            for (int i = from; i < to; ++i)
-                reinterpret_cast<juce::PixelRGB*> (line + (x0 + i) * data.pixelStride)->blend (*source);
-            continue;
-        }
-
-        if (packed)
-        {
-            blendPixels (line + (x0 + from) * 3, source + from, to - from, data.width - (x0 + from));
-            continue;
-        }
-
-        for (int i = from; i < to; ++i)
-            reinterpret_cast<juce::PixelRGB*> (line + (x0 + i) * data.pixelStride)->blend (source[i]);
-    }
+#if OSKRA_SPRITE_BLEND_SSE41
+    if (canBlendFourAtATime())
+        return blendRunsFourAtATime (begin, finish, sprite.pixels.data(), *target, anchor, targetArea);
+#endif
+    blendRunsPlain (begin, finish, sprite.pixels.data(), *target, anchor, targetArea);
 }
