@@ -300,6 +300,10 @@ void CanvasRenderer::drawObjects (juce::Graphics& g, juce::Rectangle<int>, const
         if (engine == nullptr)
             continue;
 
+        // What follows is drawn straight through the context, over the pictures so far.
+        if (sprites != nullptr)
+            sprites->flush();
+
         bool playing = false;
         const auto type = (int) tree[TreeKeys::type];
 
@@ -336,6 +340,10 @@ void CanvasRenderer::drawObjects (juce::Graphics& g, juce::Rectangle<int>, const
         if (playing && radius >= 6.0f && engine->getSpectrumBands (uuid, bands.data()))
             drawLevelRing (g, centre, radius, colour, bands.data());
     }
+
+    // Whatever the caller draws next goes over the objects.
+    if (sprites != nullptr)
+        sprites->flush();
 }
 
 void CanvasRenderer::drawObjectBody (juce::Graphics& g, float centreX, float centreY, float size, juce::Colour colour,
@@ -470,6 +478,8 @@ void CanvasRenderer::drawPath (juce::Graphics& g, const CanvasCamera& camera, co
         }
         else if (i == selectedPoint)
         {
+            if (sprites != nullptr)
+                sprites->flush();
             g.setColour (pointRingColour.withAlpha (0.9f));
             g.drawEllipse (circle (p, 11.0f), 2.0f);
             g.setColour (colour);
@@ -477,6 +487,8 @@ void CanvasRenderer::drawPath (juce::Graphics& g, const CanvasCamera& camera, co
         }
         else
         {
+            if (sprites != nullptr)
+                sprites->flush();
             g.setColour (pointRingColour.withAlpha (0.3f));
             g.drawEllipse (circle (p, 7.0f), 1.5f);
             g.setColour (colour.withAlpha (0.7f));
@@ -505,6 +517,9 @@ void CanvasRenderer::drawPath (juce::Graphics& g, const CanvasCamera& camera, co
 
     if (engine == nullptr || n < 2)
         return;
+
+    if (sprites != nullptr)
+        sprites->flush();
 
     // Followers: every object of the Space that follows this Path.
     const auto objects = path.getParent();

@@ -1,15 +1,30 @@
 #include "canvas/CanvasSpriteCache.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace
 {
 // A repeated colour is kept as one pixel when it covers at least this many.
 constexpr int shortestRepeat = 16;
+// Rows blended at a time: their pixels (at 1280 RGB pixels a row) stay in
+// the processor's nearest caches while every picture is blended into them.
+constexpr int bandRows = 16;
+// A flush of at least this many pixels is shared with helper threads (a whole
+// repaint of a few hundred objects); smaller ones, such as the area an object
+// drag repaints, are not worth waking them for.
+constexpr size_t sharedFlushPixels = 200000;
+// Helpers beside the message thread: the blending is bound by memory more
+// than by the processor, and the audio engine has threads of its own.
+constexpr int largestHelperCount = 3;
 
 // Blends one premultiplied colour over `count` pixels of an RGB line whose
 // pixels lie three bytes apart, exactly as PixelRGB::blend does pixel by
@@ -64,6 +79,211 @@ void blendRepeatedOverPackedRGB (juce::uint8* line, int count, juce::PixelARGB c
         for (int k = 0; k < 3; ++k)
             p[k] = (juce::uint8) juce::jmin (255u, (juce::uint32) c[k] + ((p[k] * keep) >> 8));
 }
+
+void blendPixelsOverPackedRGB (juce::uint8* line, const juce::PixelARGB* source, int count)
+{
+    for (int i = 0; i < count; ++i)
+        reinterpret_cast<juce::PixelRGB*> (line + 3 * i)->blend (source[i]);
+}
+
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+// With SSSE3 and SSE4.1, which nearly every x86 processor in use has, four
+// pixels are blended at a time, with the same arithmetic as PixelRGB::blend;
+// older processors take the plain loops above. This needs a kept pixel's
+// colour bytes in the same order as a frame pixel's, alpha last.
+#define OSKRA_SPRITE_BLEND_SSE41 1
+constexpr bool componentsAlign = juce::PixelARGB::indexB == 0 && juce::PixelARGB::indexG == 1 && juce::PixelARGB::indexR == 2
+                                 && juce::PixelARGB::indexA == 3 && juce::PixelRGB::indexB == 0 && juce::PixelRGB::indexG == 1
+                                 && juce::PixelRGB::indexR == 2;
+
+bool canBlendFourAtATime()
+{
+    static const bool can = componentsAlign && __builtin_cpu_supports ("ssse3") && __builtin_cpu_supports ("sse4.1");
+    return can;
+}
+
+// The first n of four pixels; the rest made fully transparent, which blends to no change.
+__attribute__ ((target ("ssse3,sse4.1"))) inline __m128i firstPixels (__m128i pixels, int n)
+{
+    return _mm_and_si128 (pixels, _mm_cmpgt_epi32 (_mm_set1_epi32 (n), _mm_setr_epi32 (0, 1, 2, 3)));
+}
+
+// Blends four premultiplied ARGB pixels over the four packed RGB pixels (twelve bytes) at `line`.
+__attribute__ ((target ("ssse3,sse4.1"))) inline void blendFour (juce::uint8* line, __m128i source)
+{
+    const auto zero = _mm_setzero_si128();
+    int last;
+    std::memcpy (&last, line + 8, 4);
+    const auto dest = _mm_insert_epi32 (_mm_loadl_epi64 ((const __m128i*) line), last, 2);
+    const auto spread = _mm_shuffle_epi8 (dest, _mm_setr_epi8 (0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1));
+    const auto full = _mm_set1_epi16 (0x100);
+    const auto keepLow
+        = _mm_sub_epi16 (full, _mm_shuffle_epi8 (source, _mm_setr_epi8 (3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1)));
+    const auto keepHigh = _mm_sub_epi16 (
+        full, _mm_shuffle_epi8 (source, _mm_setr_epi8 (11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1)));
+    const auto low = _mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpacklo_epi8 (spread, zero), keepLow), 8);
+    const auto high = _mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpackhi_epi8 (spread, zero), keepHigh), 8);
+    const auto sum = _mm_adds_epu8 (_mm_packus_epi16 (low, high), source);
+    const auto packed = _mm_shuffle_epi8 (sum, _mm_setr_epi8 (0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
+    _mm_storel_epi64 ((__m128i*) line, packed);
+    last = _mm_extract_epi32 (packed, 2);
+    std::memcpy (line + 8, &last, 4);
+}
+
+// `room` is the number of pixels from `line` to the row's end, and the
+// source may be read up to three pixels past `count`.
+__attribute__ ((target ("ssse3,sse4.1"))) void blendPixelsFourAtATime (juce::uint8* line, const juce::PixelARGB* source,
+                                                                       int count, int room)
+{
+    int i = 0;
+    for (; i + 4 <= count; i += 4)
+        blendFour (line + 3 * i, _mm_loadu_si128 ((const __m128i*) (source + i)));
+
+    if (i == count)
+        return;
+
+    // The last few, as four with the ones past the run left unchanged, where the row has room.
+    if (i + 4 <= room)
+        return blendFour (line + 3 * i, firstPixels (_mm_loadu_si128 ((const __m128i*) (source + i)), count - i));
+
+    blendPixelsOverPackedRGB (line + 3 * i, source + i, count - i);
+}
+
+__attribute__ ((target ("ssse3,sse4.1"))) void blendRepeatedFourAtATime (juce::uint8* line, int count, int room,
+                                                                         juce::PixelARGB colour)
+{
+    const auto source = _mm_set1_epi32 ((int) colour.getNativeARGB());
+    int i = 0;
+
+    if (count >= 16)
+    {
+        // Sixteen pixels (48 bytes, three registers) at a time, so that each
+        // register meets the colour's components in the same order every time.
+        const __m128i colours[3] = {
+            _mm_shuffle_epi8 (source, _mm_setr_epi8 (0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0)),
+            _mm_shuffle_epi8 (source, _mm_setr_epi8 (1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1)),
+            _mm_shuffle_epi8 (source, _mm_setr_epi8 (2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2))
+        };
+        const auto factor = _mm_set1_epi16 ((short) (0x100 - colour.getAlpha()));
+        const auto zero = _mm_setzero_si128();
+
+        for (; i + 16 <= count; i += 16)
+            for (int k = 0; k < 3; ++k)
+            {
+                auto* at = (__m128i*) (line + 3 * i + 16 * k);
+                const auto dest = _mm_loadu_si128 (at);
+                const auto low = _mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpacklo_epi8 (dest, zero), factor), 8);
+                const auto high = _mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpackhi_epi8 (dest, zero), factor), 8);
+                _mm_storeu_si128 (at, _mm_adds_epu8 (_mm_packus_epi16 (low, high), colours[k]));
+            }
+    }
+
+    for (; i + 4 <= count; i += 4)
+        blendFour (line + 3 * i, source);
+
+    if (i == count)
+        return;
+
+    if (i + 4 <= room)
+        return blendFour (line + 3 * i, firstPixels (source, count - i));
+
+    for (; i < count; ++i)
+        reinterpret_cast<juce::PixelRGB*> (line + 3 * i)->blend (colour);
+}
+#endif
+
+// Blends runs [begin, end) of a picture anchored at `anchor` into the rows
+// of a frame, within `area`, with the kernels of `Blend` for packed RGB pixels.
+template <typename Blend, typename RunType>
+[[gnu::always_inline]] inline void blendRuns (const RunType* begin, const RunType* end, const juce::PixelARGB* pixels,
+                                              const juce::Image::BitmapData& data, juce::Point<int> anchor,
+                                              juce::Rectangle<int> area)
+{
+    const auto packed = data.pixelStride == 3;
+
+    for (const auto* run = begin; run != end; ++run)
+    {
+        // The part of the run inside the area drawn.
+        const auto x0 = anchor.x + run->x;
+        const auto from = juce::jmax (0, area.getX() - x0);
+        const auto to = juce::jmin ((int) run->count, area.getRight() - x0);
+        if (from >= to)
+            continue;
+
+        const auto* source = pixels + run->first;
+        auto* line = data.getLinePointer (anchor.y + run->y);
+
+        if (run->repeated)
+        {
+            // A fully transparent colour changes nothing.
+            if (source->getAlpha() == 0)
+                continue;
+
+            if (packed)
+            {
+                Blend::repeated (line + (x0 + from) * 3, to - from, data.width - (x0 + from), *source);
+                continue;
+            }
+
+            for (int i = from; i < to; ++i)
+                reinterpret_cast<juce::PixelRGB*> (line + (x0 + i) * data.pixelStride)->blend (*source);
+            continue;
+        }
+
+        if (packed)
+        {
+            Blend::pixels (line + (x0 + from) * 3, source + from, to - from, data.width - (x0 + from));
+            continue;
+        }
+
+        for (int i = from; i < to; ++i)
+            reinterpret_cast<juce::PixelRGB*> (line + (x0 + i) * data.pixelStride)->blend (source[i]);
+    }
+}
+
+struct PlainBlend
+{
+    static void repeated (juce::uint8* line, int count, int, juce::PixelARGB colour)
+    {
+        blendRepeatedOverPackedRGB (line, count, colour);
+    }
+    static void pixels (juce::uint8* line, const juce::PixelARGB* source, int count, int)
+    {
+        blendPixelsOverPackedRGB (line, source, count);
+    }
+};
+
+template <typename RunType>
+void blendRunsPlain (const RunType* begin, const RunType* end, const juce::PixelARGB* pixels,
+                     const juce::Image::BitmapData& data, juce::Point<int> anchor, juce::Rectangle<int> area)
+{
+    blendRuns<PlainBlend> (begin, end, pixels, data, anchor, area);
+}
+
+#if OSKRA_SPRITE_BLEND_SSE41
+struct FourAtATimeBlend
+{
+    __attribute__ ((target ("ssse3,sse4.1"))) static void repeated (juce::uint8* line, int count, int room,
+                                                                   juce::PixelARGB colour)
+    {
+        blendRepeatedFourAtATime (line, count, room, colour);
+    }
+    __attribute__ ((target ("ssse3,sse4.1"))) static void pixels (juce::uint8* line, const juce::PixelARGB* source,
+                                                                 int count, int room)
+    {
+        blendPixelsFourAtATime (line, source, count, room);
+    }
+};
+
+template <typename RunType>
+__attribute__ ((target ("ssse3,sse4.1"))) void blendRunsFourAtATime (const RunType* begin, const RunType* end,
+                                                                     const juce::PixelARGB* pixels,
+                                                                     const juce::Image::BitmapData& data,
+                                                                     juce::Point<int> anchor, juce::Rectangle<int> area)
+{
+    blendRuns<FourAtATimeBlend> (begin, end, pixels, data, anchor, area);
+}
+#endif
 } // namespace
 
 size_t CanvasSpriteCache::KeyHash::operator() (const Key& key) const noexcept
@@ -84,6 +304,8 @@ void CanvasSpriteCache::beginFrame (juce::Image* frameImage, juce::Rectangle<int
 {
     ++frame;
     target.reset();
+    pending.clear();
+    pendingPixels = 0;
 
     if (frameImage != nullptr && frameImage->isValid() && frameImage->getFormat() == juce::Image::RGB)
     {
@@ -109,7 +331,48 @@ void CanvasSpriteCache::beginFrame (juce::Image* frameImage, juce::Rectangle<int
     }
 }
 
-void CanvasSpriteCache::endFrame() { target.reset(); }
+void CanvasSpriteCache::flush()
+{
+    if (!target.has_value() || pending.empty())
+        return;
+
+    const auto bands = (targetArea.getHeight() + bandRows - 1) / bandRows;
+
+    if (pendingPixels >= sharedFlushPixels && bands > 1 && RenderWorkers::defaultCount() > 0)
+    {
+        if (!std::exchange (helpersStarted, true))
+            helpers.start (juce::jmin (largestHelperCount, RenderWorkers::defaultCount()));
+
+        helpers.run (bands, blendBandTask, this);
+    }
+    else
+    {
+        for (int band = 0; band < bands; ++band)
+            blendBandTask (this, band, 0);
+    }
+
+    pending.clear();
+    pendingPixels = 0;
+}
+
+void CanvasSpriteCache::blendBandTask (void* cache, int band, int) noexcept
+{
+    auto& self = *static_cast<CanvasSpriteCache*> (cache);
+    const auto first = self.targetArea.getY() + band * bandRows;
+    self.blendBand (first, juce::jmin (first + bandRows, self.targetArea.getBottom()));
+}
+
+void CanvasSpriteCache::blendBand (int first, int end)
+{
+    for (const auto& [sprite, at] : pending)
+        blend (*sprite, at, first, end);
+}
+
+void CanvasSpriteCache::endFrame()
+{
+    flush();
+    target.reset();
+}
 
 const CanvasSpriteCache::Sprite* CanvasSpriteCache::find (const Key& key)
 {
@@ -125,7 +388,8 @@ bool CanvasSpriteCache::canKeep (juce::Rectangle<int> extent) const noexcept
 {
     // A picture is counted at its whole area until its visible runs are known.
     return extent.getWidth() > 0 && extent.getHeight() > 0 && extent.getWidth() <= largestSide
-           && extent.getHeight() <= largestSide
+           && extent.getHeight() <= largestSide && std::abs (extent.getX()) <= largestSide
+           && std::abs (extent.getY()) <= largestSide
            && bytes + (size_t) extent.getWidth() * (size_t) extent.getHeight() * sizeof (juce::PixelARGB) <= budget;
 }
 
@@ -166,9 +430,24 @@ const CanvasSpriteCache::Sprite& CanvasSpriteCache::keep (const Key& key, const 
         }
     }
 
+    // Where each row's runs start; runs were added row by row.
+    sprite.top = origin.y;
+    for (const auto& run : sprite.runs)
+        sprite.covered += run.count;
+    sprite.rows.assign ((size_t) image.getHeight() + 1, 0);
+    for (size_t k = 0, r = 0; k < sprite.rows.size(); ++k)
+    {
+        while (r < sprite.runs.size() && sprite.runs[r].y < origin.y + (int) k)
+            ++r;
+        sprite.rows[k] = (juce::uint32) r;
+    }
+
+    // Room to read a few pixels past the last run, left transparent.
+    sprite.pixels.resize (sprite.pixels.size() + 3);
     sprite.pixels.shrink_to_fit();
     sprite.runs.shrink_to_fit();
-    sprite.bytes = sprite.pixels.size() * sizeof (juce::PixelARGB) + sprite.runs.size() * sizeof (Run);
+    sprite.bytes = sprite.pixels.size() * sizeof (juce::PixelARGB) + sprite.runs.size() * sizeof (Run)
+                   + sprite.rows.size() * sizeof (juce::uint32);
     sprite.lastUsed = frame;
     bytes += sprite.bytes;
     return entries[key] = std::move (sprite);
@@ -184,7 +463,8 @@ void CanvasSpriteCache::addRuns (Sprite& sprite, const juce::PixelARGB* line, in
     {
         if (from < to)
         {
-            sprite.runs.push_back ({ origin.x + from, origin.y, to - from, (juce::uint32) sprite.pixels.size(), false });
+            sprite.runs.push_back ({ (juce::int16) (origin.x + from), (juce::int16) origin.y, (juce::uint16) (to - from), false,
+                                     (juce::uint32) sprite.pixels.size() });
             sprite.pixels.insert (sprite.pixels.end(), line + from, line + to);
         }
     };
@@ -198,7 +478,8 @@ void CanvasSpriteCache::addRuns (Sprite& sprite, const juce::PixelARGB* line, in
         if (repeatEnd - x >= shortestRepeat)
         {
             addLiteral (literalStart, x);
-            sprite.runs.push_back ({ origin.x + x, origin.y, repeatEnd - x, (juce::uint32) sprite.pixels.size(), true });
+            sprite.runs.push_back ({ (juce::int16) (origin.x + x), (juce::int16) origin.y, (juce::uint16) (repeatEnd - x), true,
+                                     (juce::uint32) sprite.pixels.size() });
             sprite.pixels.push_back (line[x]);
             literalStart = repeatEnd;
         }
@@ -209,45 +490,21 @@ void CanvasSpriteCache::addRuns (Sprite& sprite, const juce::PixelARGB* line, in
     addLiteral (literalStart, end);
 }
 
-void CanvasSpriteCache::blend (const Sprite& sprite, juce::Point<int> anchor)
+void CanvasSpriteCache::blend (const Sprite& sprite, juce::Point<int> anchor, int firstRow, int endRow)
 {
-    auto& data = *target;
-    const auto packed = data.pixelStride == 3;
+    const auto height = (int) sprite.rows.size() - 1;
+    const auto first = juce::jmax (0, firstRow - anchor.y - sprite.top);
+    const auto end = juce::jmin (height, endRow - anchor.y - sprite.top);
+    if (first >= end)
+        return;
 
-    for (const auto& run : sprite.runs)
-    {
-        const auto y = anchor.y + run.y;
-        if (y < targetArea.getY() || y >= targetArea.getBottom())
-            continue;
+    const auto* runs = sprite.runs.data();
+    const auto* begin = runs + sprite.rows[(size_t) first];
+    const auto* finish = runs + sprite.rows[(size_t) end];
 
-        // The part of the run inside the area drawn.
-        const auto x0 = anchor.x + run.x;
-        const auto from = juce::jmax (0, targetArea.getX() - x0);
-        const auto to = juce::jmin (run.count, targetArea.getRight() - x0);
-        if (from >= to)
-            continue;
-
-        const auto* source = sprite.pixels.data() + run.first;
-        auto* line = data.getLinePointer (y);
-
-        if (run.repeated)
-        {
-            // A fully transparent colour changes nothing.
-            if (source->getAlpha() == 0)
-                continue;
-
-            if (packed)
-            {
-                blendRepeatedOverPackedRGB (line + (x0 + from) * 3, to - from, *source);
-                continue;
-            }
-
-            for (int i = from; i < to; ++i)
-                reinterpret_cast<juce::PixelRGB*> (line + (x0 + i) * data.pixelStride)->blend (*source);
-            continue;
-        }
-
-        for (int i = from; i < to; ++i)
-            reinterpret_cast<juce::PixelRGB*> (line + (x0 + i) * data.pixelStride)->blend (source[i]);
-    }
+#if OSKRA_SPRITE_BLEND_SSE41
+    if (canBlendFourAtATime())
+        return blendRunsFourAtATime (begin, finish, sprite.pixels.data(), *target, anchor, targetArea);
+#endif
+    blendRunsPlain (begin, finish, sprite.pixels.data(), *target, anchor, targetArea);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "audio/engine/RenderWorkers.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <optional>
@@ -8,7 +10,15 @@
 
 // Pictures the canvas draws many times in every frame (object bodies with
 // their glow, halos, path points and lines, name labels), each drawn once
-// and then blended into the canvas's frame image at a whole pixel. A kept
+// and then blended into the canvas's frame image at a whole pixel.
+// Blending waits until flush() (or endFrame()), then goes through the frame
+// in bands of rows that stay in the processor's cache, every picture in the
+// order drawn, so the result is the same as blending them one by one; any
+// drawing through the graphics context in between must come after a flush().
+// A large flush (a whole repaint of many objects) shares its bands with a few
+// helper threads; each band is blended by one thread, in the same order, so
+// the pixels are the same however the bands are shared, and the message
+// thread takes every band no helper has begun. A kept
 // picture holds only the visible runs of its rows, so blending it costs what
 // it covers, far less than filling anti-aliased shapes or laying out text
 // again. Where a run repeats one colour (the inside of a disc) it keeps that
@@ -40,7 +50,8 @@ public:
     };
 
     static constexpr size_t defaultBudgetBytes = 32 * 1024 * 1024;
-    // Pictures wider or taller than this are always drawn straight onto the frame.
+    // Pictures wider or taller than this, or reaching further than this from their
+    // anchor, are always drawn straight onto the frame.
     static constexpr int largestSide = 2048;
 
     explicit CanvasSpriteCache (size_t budgetBytes = defaultBudgetBytes);
@@ -52,6 +63,9 @@ public:
     // of the frame is drawn again. When the last frame found the budget full,
     // lets go of the pictures it did not use.
     void beginFrame (juce::Image* frame, juce::Rectangle<int> area = {});
+    // Blends the pictures drawn since the last flush.
+    void flush();
+    // Flushes and lets go of the frame.
     void endFrame();
 
     // Draws the key's picture with its anchor at the whole pixel nearest to
@@ -70,11 +84,15 @@ public:
         const juce::Point<int> at (juce::roundToInt (anchor.x), juce::roundToInt (anchor.y));
 
         if (const auto* sprite = find (key))
-            return blend (*sprite, at);
+        {
+            pendingPixels += sprite->covered;
+            return pending.push_back ({ sprite, at });
+        }
 
         if (!canKeep (extent))
         {
             refused = true;
+            flush();
             paint (g, anchor);
             return;
         }
@@ -84,7 +102,9 @@ public:
             juce::Graphics picture (image);
             paint (picture, juce::Point<float> ((float) -extent.getX(), (float) -extent.getY()));
         }
-        blend (keep (key, image, extent.getPosition()), at);
+        const auto& kept = keep (key, image, extent.getPosition());
+        pendingPixels += kept.covered;
+        pending.push_back ({ &kept, at });
     }
 
     size_t getBytesKept() const noexcept { return bytes; }
@@ -98,16 +118,24 @@ private:
 
     // One visible run of a row: `count` pixels from (x, y), relative to the
     // anchor, either each its own (from pixels[first]) or all pixels[first].
+    // Small, since a frame reads hundreds of thousands of them (a picture is
+    // at most largestSide wide and high).
     struct Run
     {
-        int x = 0, y = 0, count = 0;
-        juce::uint32 first = 0;
+        juce::int16 x = 0, y = 0;
+        juce::uint16 count = 0;
         bool repeated = false;
+        juce::uint32 first = 0;
     };
 
     struct Sprite
     {
         std::vector<Run> runs;
+        // The runs of row `top + k` are runs[rows[k]] up to runs[rows[k + 1]].
+        std::vector<juce::uint32> rows;
+        int top = 0;
+        // The pixels its runs cover, in all.
+        size_t covered = 0;
         std::vector<juce::PixelARGB> pixels;
         size_t bytes = 0;
         juce::uint32 lastUsed = 0;
@@ -116,7 +144,8 @@ private:
     const Sprite* find (const Key& key);
     bool canKeep (juce::Rectangle<int> extent) const noexcept;
     const Sprite& keep (const Key& key, const juce::Image& image, juce::Point<int> origin);
-    void blend (const Sprite& sprite, juce::Point<int> anchor);
+    // Blends the sprite's rows from `firstRow` up to `endRow` (frame rows).
+    void blend (const Sprite& sprite, juce::Point<int> anchor, int firstRow, int endRow);
     // Keeps the pixels from `start` to `end` of one row of a picture.
     static void addRuns (Sprite& sprite, const juce::PixelARGB* line, int start, int end, juce::Point<int> origin);
 
@@ -125,7 +154,17 @@ private:
     juce::uint32 frame = 1;
     // A picture was drawn without being kept because the budget was full.
     bool refused = false;
+    // Blends every pending picture into frame rows [first, end).
+    void blendBand (int first, int end);
+    static void blendBandTask (void* cache, int band, int lane) noexcept;
+
     std::optional<juce::Image::BitmapData> target;
+    // Pictures drawn but not yet blended (a kept sprite stays put until
+    // beginFrame lets go of it), with their anchors.
+    std::vector<std::pair<const Sprite*, juce::Point<int>>> pending;
+    size_t pendingPixels = 0;
+    RenderWorkers helpers;
+    bool helpersStarted = false;
     juce::Rectangle<int> targetArea;
 
     JUCE_DECLARE_NON_COPYABLE (CanvasSpriteCache)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 // Kept pictures must look like the shapes drawn straight onto the frame, and
 // a full budget must never make a shape vanish.
 namespace
@@ -108,4 +110,85 @@ TEST (CanvasSpriteCache, AFullBudgetDrawsStraightAndMakesRoomForTheNextFrame)
     EXPECT_EQ (frames.cache.getNumKept(), 1);
     EXPECT_LE (frames.cache.getBytesKept(), (size_t) 36 * 36 * sizeof (juce::PixelARGB));
     EXPECT_LE (largestPixelDifference (kept, directFrame ({ { green, at } })), 2);
+}
+
+TEST (CanvasSpriteCache, AWholeFrameOfManyPicturesSharedWithHelpersIsTheSameAsOneByOne)
+{
+    // Enough overlapping discs, in many colours, for the blending to be shared
+    // out in bands; each band must blend them in the order drawn.
+    juce::Random random (3);
+    std::vector<std::pair<juce::Colour, juce::Point<float>>> discs;
+    for (int i = 0; i < 400; ++i)
+        discs.emplace_back (juce::Colour ((juce::uint32) random.nextInt() | 0xff000000u),
+                            juce::Point<float> ((float) random.nextInt (200), (float) random.nextInt (100)));
+
+    CanvasSpriteCache cache;
+    const auto drawFrame = [&] (bool oneByOne)
+    {
+        auto frame = blankFrame();
+        juce::Graphics g (frame);
+        cache.beginFrame (&frame);
+        for (const auto& [colour, at] : discs)
+        {
+            cache.draw (g, { 1, colour.getARGB() }, at, { -18, -18, 36, 36 },
+                        [colour = colour] (juce::Graphics& target, juce::Point<float> p) { paintDisc (target, p, colour); });
+            if (oneByOne)
+                cache.flush();
+        }
+        cache.endFrame();
+        return frame;
+    };
+
+    auto direct = blankFrame();
+    {
+        juce::Graphics g (direct);
+        for (const auto& [colour, at] : discs)
+            paintDisc (g, at, colour);
+    }
+
+    const auto oneByOne = drawFrame (true);
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto shared = drawFrame (false);
+        EXPECT_EQ (largestPixelDifference (shared, oneByOne), 0) << "frame " << i;
+    }
+    EXPECT_LE (largestPixelDifference (oneByOne, direct), 6) << "rounding adds up a little under many layers";
+}
+
+TEST (CanvasSpriteCache, DrawingStraightAfterAFlushGoesOverThePicturesBeforeIt)
+{
+    const auto red = juce::Colours::red;
+    const juce::Point<float> at (100.0f, 50.0f);
+    CanvasSpriteCache cache;
+
+    for (int frameNumber = 0; frameNumber < 2; ++frameNumber)
+    {
+        auto frame = blankFrame();
+        {
+            juce::Graphics g (frame);
+            cache.beginFrame (&frame);
+            cache.draw (g, { 1, red.getARGB() }, at, { -18, -18, 36, 36 },
+                        [red] (juce::Graphics& target, juce::Point<float> p) { paintDisc (target, p, red); });
+            cache.flush();
+            g.setColour (juce::Colours::lime);
+            g.fillRect (95, 45, 10, 10);
+            cache.endFrame();
+        }
+
+        EXPECT_EQ (frame.getPixelAt (100, 50), juce::Colours::lime) << "frame " << frameNumber;
+        EXPECT_GT (frame.getPixelAt (100, 40).getRed(), 180) << "frame " << frameNumber;
+    }
+
+    // A picture that does not fit the budget is drawn straight, after the ones before it.
+    CanvasSpriteCache tiny (36 * 36 * sizeof (juce::PixelARGB));
+    auto frame = blankFrame();
+    {
+        juce::Graphics g (frame);
+        tiny.beginFrame (&frame);
+        for (const auto colour : { juce::Colours::red, juce::Colours::blue })
+            tiny.draw (g, { 1, colour.getARGB() }, at, { -18, -18, 36, 36 },
+                       [colour] (juce::Graphics& target, juce::Point<float> p) { paintDisc (target, p, colour); });
+        tiny.endFrame();
+    }
+    EXPECT_LE (largestPixelDifference (frame, directFrame ({ { juce::Colours::red, at }, { juce::Colours::blue, at } })), 2);
 }
