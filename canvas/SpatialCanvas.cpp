@@ -12,6 +12,7 @@
 #include "model/ModelTypes.h"
 #include "model/PathPoints.h"
 #include "model/SessionManager.h"
+#include "model/SoundParameters.h"
 #include "model/Space.h"
 #include "model/TreeKeys.h"
 
@@ -240,6 +241,12 @@ void SpatialCanvas::paint (juce::Graphics& g)
     paintMilliseconds = 0.5 * paintMilliseconds + 0.5 * (juce::Time::getMillisecondCounterHiRes() - started);
 }
 
+float SpatialCanvas::backgroundOpacityOf (const juce::ValueTree& space)
+{
+    const auto absent = SoundParameters::row (StoredValue::backgroundOpacity).shownWhenAbsent;
+    return (float) (double) space.getProperty (TreeKeys::backgroundOpacity, absent);
+}
+
 CanvasStaticLayer::Look SpatialCanvas::staticLook() const
 {
     const auto space = composition.getCurrentSpace();
@@ -255,7 +262,7 @@ CanvasStaticLayer::Look SpatialCanvas::staticLook() const
     {
         look.picture = backgroundImage.getPixelData();
         look.fitMode = (int) space[TreeKeys::backgroundFitMode];
-        look.opacity = (float) (double) space.getProperty (TreeKeys::backgroundOpacity, 1.0);
+        look.opacity = backgroundOpacityOf (space);
     }
 
     return look;
@@ -269,7 +276,7 @@ void SpatialCanvas::paintStaticLayer (juce::Graphics& g)
 
     if (space.isValid() && backgroundImage.isValid())
         CanvasBackground::draw (g, backgroundImage, camera, viewMode, (int) space[TreeKeys::backgroundFitMode],
-                                (float) (double) space.getProperty (TreeKeys::backgroundOpacity, 1.0));
+                                backgroundOpacityOf (space));
 
     if (gridVisible)
         CanvasRenderer::drawGrid (g, camera, viewMode);

@@ -147,6 +147,9 @@ private:
     void paintCanvas (juce::Graphics& g, bool withStaticLayer);
     void paintStaticLayer (juce::Graphics& g);
     CanvasStaticLayer::Look staticLook() const;
+    // The background picture's opacity; a Space that stores none shows the
+    // table's value, as its "Opacity:" slider does.
+    static float backgroundOpacityOf (const juce::ValueTree& space);
 
     juce::ValueTree getObjects() const;
     juce::Point<float> toPlane (juce::Point<float> screen) const;

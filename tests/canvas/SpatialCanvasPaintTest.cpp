@@ -285,6 +285,11 @@ TEST_F (CanvasBackgroundTest, PicturesAreDecodedFromTheFileAndPlacedByTheFitMode
     EXPECT_EQ (pixelAt (snapshot(), faceEdge), canvasBackground);
     composition.getCurrentSpace().setProperty (TreeKeys::backgroundOpacity, 0.5, nullptr);
     EXPECT_NEAR (pixelAt (snapshot(), faceCentre).getRed(), (255 + 26) / 2, 4);
+    // A Space stored without an opacity (an older session) shows the half
+    // opacity its "Opacity:" slider shows, not the picture at full strength.
+    composition.getCurrentSpace().setProperty (TreeKeys::backgroundOpacity, 1.0, nullptr);
+    composition.getCurrentSpace().removeProperty (TreeKeys::backgroundOpacity, nullptr);
+    EXPECT_NEAR (pixelAt (snapshot(), faceCentre).getRed(), (255 + 26) / 2, 4);
 
     // A JPEG on the back wall of the isometric view.
     ASSERT_TRUE (showBackground (wide, 0, 320));
