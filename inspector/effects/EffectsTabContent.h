@@ -12,14 +12,16 @@
 // The page under the inspector's "Effects" tab. It edits one effects chain:
 // the `fxChain` of a sound object or of the current Space. One slot per
 // effect; effects and hosted plug-ins are added, removed, moved and switched
-// on and off (EffectChainEditor makes the edits, PluginEditorOwner keeps the
-// plug-in editor window). Tree changes rebuild the slots later, on the message loop, never inside a
-// click or a tree notification. A 30 Hz poll shows which parameters LFOs and
-// gravity move and moves the sliders of axis-bound parameters.
+// on and off, every edit a change of the document through the undo manager
+// (EffectChainEditor makes them). Tree changes rebuild the slots later, on the
+// message loop, never inside a click or a tree notification. A 30 Hz poll
+// shows which parameters LFOs and gravity move and moves the sliders of
+// axis-bound parameters (EffectSlotIndicators).
 //
-// A plug-in's editor window never outlives the processor it edits: it closes
-// when the engine is about to destroy that processor, when its effect leaves
-// the chain, when the tab is given another target, and with the tab.
+// A plug-in's editor window (kept by PluginEditorOwner) never outlives the
+// processor it edits: it closes when the engine is about to destroy that
+// processor, when its effect leaves the chain, when the tab is given another
+// target, and with the tab.
 class EffectsTabContent final
     : public juce::Component
     , public juce::ValueTree::Listener
