@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/SpaceListEditor.h"
 #include "model/Composition.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -15,7 +16,7 @@ class AudioEngine;
 // click offers "Duplicate" and "Delete", a double click renames in place, "<"
 // and ">" scroll the tabs, and the "XFade:" slider sets the engine's crossfade
 // time. "+", the label and the slider sit in the right reserve, the part of the
-// strip under the inspector's column.
+// strip under the inspector's column. SpaceListEditor makes the edits.
 //
 // The tabs follow the Space list of the document: any change to it (the
 // switcher's own edits, undo and redo, a session load) rebuilds them once,
@@ -122,7 +123,6 @@ private:
     void activeSpaceChanged (Composition&, int) override;
     void handleAsyncUpdate() override;
     bool isSpaceListEvent (const juce::ValueTree& parent) const;
-    void spaceListChanged();
 
     void layoutTabs();
     void limitScroll();
@@ -135,10 +135,7 @@ private:
     std::unique_ptr<TabMenuPresenter> ownPresenter;
     TabMenuPresenter& menuPresenter;
     juce::ValueTree root;
-    // The Space the composition's listeners were last told about, and whether
-    // an undo or redo has changed the list since.
-    juce::ValueTree announcedSpace;
-    bool listChangedByUndo = false;
+    SpaceListEditor spaces;
 
     std::vector<SpaceTab> tabs;
     int scroll = 0;

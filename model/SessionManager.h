@@ -2,25 +2,23 @@
 
 #include "model/OrderedListenerList.h"
 #include "model/SessionDialogs.h"
+#include "model/SessionStorage.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <functional>
-#include <map>
 #include <memory>
 
 class Composition;
 class SessionAudioEngine;
 
-// Stores the document as a session folder ("Name.kivren" holding
-// "session.json" and an "audio" folder with copies of the files it uses) and
-// brings a stored session back; starts new sessions; tracks unsaved changes;
-// runs the user's New, Open, Save and Save As commands with the
-// unsaved-changes question. Message thread only.
+// Stores the document as a session folder (SessionStorage writes and reads
+// the folder) and brings a stored session back; starts new sessions; tracks
+// unsaved changes; runs the user's New, Open, Save and Save As commands with
+// the unsaved-changes question. Message thread only.
 //
-// A save never destroys the previous session: "session.json" is replaced only
-// after the new text and every needed copy are safely on disk. A load that
-// fails, for whatever the file holds, changes nothing.
+// A save never destroys the previous session. A load that fails, for whatever
+// the file holds, changes nothing.
 class SessionManager : private juce::ValueTree::Listener
 {
 public:
@@ -33,13 +31,6 @@ public:
         virtual void sessionLoaded() {}
         // The unsaved-changes state flipped.
         virtual void dirtyChanged (bool /*isNowDirty*/) {}
-    };
-
-    // One file-path property found in a tree.
-    struct FileReference
-    {
-        juce::ValueTree node;
-        juce::Identifier key;
     };
 
     // The settings file holds "lastSessionDirectory"; without one the documents
@@ -84,36 +75,12 @@ public:
     void setLastSessionDirectory (const juce::File& sessionFolder);
     void setSettingsFile (juce::PropertiesFile* newSettings) { settings = newSettings; }
 
-    // Appends every non-empty `audioFile` and `backgroundImage` of the tree,
-    // depth first, each node before its children.
-    static void collectFileReferences (const juce::ValueTree& tree, juce::Array<FileReference>& references);
-
-    // Brings an outside file into the audio folder: reuses a copy already there
-    // whose bytes equal the source's, else copies it under its own name or the
-    // first free name "name_1.ext", "name_2.ext"... An empty File when the
-    // copy failed.
-    static juce::File copyIntoAudioFolder (const juce::File& source, const juce::File& audioFolder);
-
     // Shown after opening a session whose sounds the engine could not all
     // read: the title, and the message listing them.
     static constexpr const char* unreadableSoundsTitle = "Some Sounds Could Not Be Read";
     static juce::String describeUnreadableSounds (const juce::StringArray& unreadable);
     // The sounds of the last opened session that could not be read ("<file>: <why>").
     const juce::StringArray& getUnreadableSounds() const noexcept { return unreadableSounds; }
-
-    // Whether a save may copy this file for this key, judged by its content:
-    // an ordinary file that the engine decodes as audio (audioFile) or that
-    // decodes as an image (backgroundImage), whatever its name.
-    static bool isCopyableReference (const juce::Identifier& key, const juce::File& file);
-
-    // A node of a kind this program does not know, found in a loaded Space
-    // list at the given child index; it is kept out of the live document and
-    // written back in its place by every save of that session.
-    struct SetAsideNode
-    {
-        int index = 0;
-        juce::ValueTree node;
-    };
 
     //==============================================================================
     // The user's commands. Each calls done (which may be empty) exactly once,
@@ -144,18 +111,15 @@ public:
     void addListener (Listener* listener) { listeners.add (listener); }
     void removeListener (Listener* listener) { listeners.remove (listener); }
 
-    static constexpr const char* sessionFileName = "session.json";
-    static constexpr const char* audioFolderName = "audio";
+    // The folder's document file, as SessionStorage names it.
+    static constexpr const char* sessionFileName = SessionStorage::sessionFileName;
     static constexpr const char* sessionExtension = ".kivren";
     static constexpr const char* untitledSessionName = "Untitled";
 
 private:
     juce::Result writeSessionFolder (const juce::File& folder);
-    // The hidden temporary files of an earlier save of this folder that was killed.
-    static void removeLeftoversOfKilledSaves (const juce::File& folder);
-    juce::ValueTree readSessionDocument (const juce::File& folder, juce::Array<SetAsideNode>& setAside) const;
     void replaceDocument (const juce::ValueTree& newContent, const juce::File& newFolder,
-                          const juce::Array<SetAsideNode>& setAside);
+                          const juce::Array<SessionStorage::SetAsideNode>& setAside);
     void openChosenFolder (const juce::File& folder, std::function<void (bool)> done);
     void saveAndReportFailure (const juce::File& folder, std::function<void (bool)> done);
     void documentChanged();
@@ -179,11 +143,7 @@ private:
     juce::uint64 documentGeneration = 0;
     int openDialogs = 0;
     juce::String lastSaveError;
-    // Which copy stands for which outside file in this session, by the outside
-    // file's full path. The live document keeps the outside path, and a later
-    // save still refers to the copy when that file is gone.
-    std::map<juce::String, juce::File> copiesOfOutsideFiles;
-    juce::Array<SetAsideNode> setAsideSpaceListNodes;
+    SessionStorage storage;
     OrderedListenerList<Listener> listeners;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (SessionManager)

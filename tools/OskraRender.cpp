@@ -33,6 +33,7 @@
 #include "model/FileKind.h"
 #include "model/ModelTypes.h"
 #include "model/SessionManager.h"
+#include "model/SessionStorage.h"
 #include "model/UserSettings.h"
 
 #include <cmath>
@@ -290,8 +291,8 @@ juce::String whyNotWriteTo (const juce::File& output, const juce::File& sessionF
     if (FileKind::isSameFile (output, sessionFolder.getChildFile (SessionManager::sessionFileName)))
         return name + " is the session's own document";
 
-    juce::Array<SessionManager::FileReference> references;
-    SessionManager::collectFileReferences (composition.getTree(), references);
+    juce::Array<SessionStorage::FileReference> references;
+    SessionStorage::collectFileReferences (composition.getTree(), references);
 
     for (const auto& reference : references)
     {

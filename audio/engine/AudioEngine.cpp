@@ -8,9 +8,6 @@
 
 namespace
 {
-constexpr double minimumCrossfadeSeconds = 0.001;
-constexpr float halfPi = 1.5707964f;
-
 bool isRunningState (int state) { return state != (int) TransportState::Stopped; }
 } // namespace
 
@@ -34,24 +31,7 @@ AudioEngine::~AudioEngine()
     transport.removeListener (this);
     follower.follow ({});
 
-    EngineCore::SetMap current, outgoing;
-    std::unique_ptr<FXChainProcessor> oldSpaceChain;
-    auto plan = std::make_unique<SetPlan>();
-    auto outgoingPlan = std::make_unique<SetPlan>();
-
-    {
-        const juce::ScopedLock sl (core.lock);
-        plan = core.swapPlan (std::move (plan));
-        outgoingPlan = core.swapOutgoingPlan (std::move (outgoingPlan));
-        std::swap (current, core.sets);
-        std::swap (outgoing, core.outgoingSets);
-        oldSpaceChain = core.spaceChain->takeChain();
-        crossfadeActive = false;
-    }
-
-    builder.retireSets (current);
-    builder.retireSets (outgoing);
-    builder.retireChain (std::move (oldSpaceChain));
+    spaces.releaseEverything();
 }
 
 void AudioEngine::setPluginSources (juce::AudioPluginFormatManager* formatManager, juce::KnownPluginList* known)
@@ -64,144 +44,16 @@ void AudioEngine::setPluginSources (juce::AudioPluginFormatManager* formatManage
 
 void AudioEngine::setCurrentSpace (const juce::ValueTree& space)
 {
-    follower.follow ({});
-
-    EngineCore::SetMap released, cutShort;
-    auto leavingPlan = std::make_unique<SetPlan>();
-    auto cutShortPlan = std::make_unique<SetPlan>();
-
-    {
-        const juce::ScopedLock sl (core.lock);
-        leavingPlan = core.swapPlan (std::move (leavingPlan));
-        std::swap (cutShort, core.outgoingSets);
-
-        if (crossfadeSeconds.load() > minimumCrossfadeSeconds && core.prepared)
-        {
-            // The plan of the sets goes with them.
-            cutShortPlan = core.swapOutgoingPlan (std::move (leavingPlan));
-            std::swap (core.outgoingSets, core.sets);
-            crossfadeProgress = 0.0;
-            crossfadeProgressShown = 0.0;
-            crossfadeActive = true;
-            // Looks for the end of the fade, to free the old Space.
-            startTimer (releasePollMs);
-        }
-        else
-        {
-            cutShortPlan = core.swapOutgoingPlan (std::move (cutShortPlan));
-            std::swap (released, core.sets);
-            crossfadeActive = false;
-        }
-    }
-
-    builder.retireSets (cutShort);
-    builder.retireSets (released);
-
-    if (!space.isValid())
-    {
-        std::unique_ptr<FXChainProcessor> oldChain;
-
-        {
-            const juce::ScopedLock sl (core.lock);
-            oldChain = core.spaceChain->takeChain();
-        }
-
-        builder.retireChain (std::move (oldChain));
-        return;
-    }
-
-    follower.follow (space);
-
-    // Build the whole Space outside the lock.
-    const auto fxChain = core.spaceTree.getChildWithName (TreeKeys::fxChain);
-    auto newSpaceChain = std::make_unique<EffectChainState>();
-    newSpaceChain->setEngineLock (&core.lock);
-    newSpaceChain->reset (builder.createChain (fxChain), fxChain);
-
-    EngineCore::SetMap newSets, duplicates;
-
-    for (const auto& child : core.objectsTree)
-    {
-        if (!child.hasType (TreeKeys::spaceObject))
-            continue;
-
-        auto set = builder.createObjectProcessors (std::make_unique<SpaceObject> (child));
-        builder.loadStoredSound (*set);
-
-        // A later object with the same uuid replaces the earlier one, wrapper
-        // and all.
-        auto& slot = newSets[set->uuid];
-        std::swap (slot, set);
-
-        if (set != nullptr)
-            duplicates[juce::String ((int) duplicates.size())] = std::move (set);
-    }
-
-    std::unique_ptr<EffectChainState> oldSpaceChain;
-    auto plan = SetPlan::build (newSets);
-
-    {
-        const juce::ScopedLock sl (core.lock);
-        plan = core.swapPlan (std::move (plan));
-        std::swap (oldSpaceChain, core.spaceChain);
-        core.spaceChain = std::move (newSpaceChain);
-        std::swap (core.sets, newSets);
-
-        if (transport.isRunning())
-            for (auto& entry : core.sets)
-                startObjectSet (*entry.second);
-    }
-
-    builder.retireChain (oldSpaceChain->takeChain());
-    builder.retireSets (duplicates);
-    builder.retireSets (newSets);
+    // Looks for the end of the fade, to free the old Space.
+    if (spaces.switchTo (space))
+        startTimer (releasePollMs);
 }
 
-void AudioEngine::removeAllObjects()
-{
-    EngineCore::SetMap released;
-    auto plan = std::make_unique<SetPlan>();
+void AudioEngine::removeAllObjects() { spaces.removeAllObjects(); }
 
-    {
-        const juce::ScopedLock sl (core.lock);
-        plan = core.swapPlan (std::move (plan));
-        std::swap (released, core.sets);
-    }
+void AudioEngine::addObject (SpaceObject& object) { spaces.addObject (object); }
 
-    builder.retireSets (released);
-}
-
-void AudioEngine::addObject (SpaceObject& object)
-{
-    if (core.sets.count (object.getUuid()) != 0)
-        return;
-
-    auto set = builder.createObjectProcessors (std::make_unique<SpaceObject> (object.getTree()));
-    auto plan = SetPlan::build (core.sets, set.get());
-    const juce::ScopedLock sl (core.lock);
-    plan = core.swapPlan (std::move (plan));
-    core.sets[set->uuid] = std::move (set);
-}
-
-void AudioEngine::removeObject (const juce::String& uuid)
-{
-    auto found = core.sets.find (uuid);
-
-    if (found == core.sets.end())
-        return;
-
-    auto plan = SetPlan::build (core.sets, nullptr, found->second.get());
-    std::unique_ptr<ObjectProcessors> removed;
-
-    {
-        const juce::ScopedLock sl (core.lock);
-        plan = core.swapPlan (std::move (plan));
-        removed = std::move (found->second);
-        core.sets.erase (found);
-    }
-
-    builder.retireSet (std::move (removed));
-}
+void AudioEngine::removeObject (const juce::String& uuid) { spaces.removeObject (uuid); }
 
 juce::StringArray AudioEngine::takeSoundLoadWarnings() { return builder.takeSoundLoadWarnings(); }
 
@@ -211,23 +63,7 @@ void AudioEngine::loadAudioFileForObject (const juce::String& uuid, const juce::
         builder.reloadSound (*set, file, transport.isRunning());
 }
 
-void AudioEngine::releaseOutgoingObjects()
-{
-    EngineCore::SetMap released;
-    auto plan = std::make_unique<SetPlan>();
-
-    {
-        const juce::ScopedLock sl (core.lock);
-
-        if (crossfadeActive.load())
-            return;
-
-        plan = core.swapOutgoingPlan (std::move (plan));
-        std::swap (released, core.outgoingSets);
-    }
-
-    builder.retireSets (released);
-}
+void AudioEngine::releaseOutgoingObjects() { spaces.releaseOutgoingObjects(); }
 
 void AudioEngine::reloadChangedSounds() { builder.reloadChangedSounds (core.sets, transport.isRunning(), false); }
 
@@ -336,7 +172,7 @@ void AudioEngine::audioDeviceStopped()
 
         outgoingPlan = core.swapOutgoingPlan (std::move (outgoingPlan));
         std::swap (released, core.outgoingSets);
-        crossfadeActive = false;
+        spaces.stopCrossfade();
     }
 
     // The device may come back at another rate, which a running take's
@@ -375,12 +211,6 @@ void AudioEngine::transportStateChanged (int state)
 }
 
 void AudioEngine::outputModeChanged (Composition&, int mode) { core.outputMode = mode; }
-
-void AudioEngine::setCrossfadeTime (float seconds)
-{
-    if (std::isfinite (seconds))
-        crossfadeSeconds = juce::jlimit (0.0f, maximumCrossfadeSeconds, seconds);
-}
 
 std::pair<float, float> AudioEngine::effectParameterRange (const juce::String& parameterId, const juce::ValueTree& effectNode)
 {
@@ -612,40 +442,10 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const*, int, fl
     }
 }
 
-BlockRenderer::Fade AudioEngine::advanceCrossfade (int numSamples) noexcept
-{
-    BlockRenderer::Fade fade;
-
-    if (!crossfadeActive.load())
-        return fade;
-
-    const double seconds = crossfadeSeconds.load();
-
-    if (seconds > minimumCrossfadeSeconds)
-        crossfadeProgress += numSamples / (seconds * core.sampleRate);
-    else
-        crossfadeProgress = 1.0;
-
-    if (!(crossfadeProgress < 1.0))
-    {
-        crossfadeProgress = 1.0;
-        crossfadeActive = false;
-    }
-    else
-    {
-        fade.fading = true;
-    }
-
-    fade.fadeIn = std::sin ((float) crossfadeProgress * halfPi);
-    fade.fadeOut = std::cos ((float) crossfadeProgress * halfPi);
-    crossfadeProgressShown.store (crossfadeProgress, std::memory_order_relaxed);
-    return fade;
-}
-
 void AudioEngine::renderBlock (float* const* outputs, int numOutputs, int numSamples) noexcept
 {
     renderer.beginBlock (numSamples);
-    const auto fade = advanceCrossfade (numSamples);
+    const auto fade = spaces.advanceCrossfade (numSamples);
 
     // A stopped transport is silent, but everything above has moved on.
     if (transport.isRunning())
@@ -659,6 +459,6 @@ void AudioEngine::renderBlock (float* const* outputs, int numOutputs, int numSam
     }
 
     // The fade has ended; the message thread frees the old Space.
-    if (!crossfadeActive.load() && !core.outgoingSets.empty())
+    if (!spaces.isCrossfadeActive() && !core.outgoingSets.empty())
         releaseRequested = true;
 }

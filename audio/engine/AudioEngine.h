@@ -8,6 +8,7 @@
 #include "audio/engine/ObjectProcessors.h"
 #include "audio/engine/ObjectReadouts.h"
 #include "audio/engine/ProcessorSetBuilder.h"
+#include "audio/engine/SpaceSwitch.h"
 #include "audio/engine/TransportController.h"
 #include "audio/recording/AudioRecorder.h"
 #include "model/Composition.h"
@@ -27,9 +28,9 @@
 // The engine is a facade over its parts: ProcessorSetBuilder builds and
 // retires processor sets and chains, DocumentFollower follows the tree,
 // BlockRenderer renders the block (with ObjectModulation moving objects and
-// their parameters), and ObjectReadouts answers the user interface. The
-// facade keeps the device callbacks, the Space switch and its crossfade, and
-// the transport.
+// their parameters), SpaceSwitch swaps in the sets of a Space and crossfades
+// from the last, and ObjectReadouts answers the user interface. The facade
+// keeps the device callbacks, the timer and the transport.
 //
 // Threads:
 // - Everything but the device callbacks runs on the message thread.
@@ -64,8 +65,8 @@ public:
         virtual void effectProcessorClosing (juce::AudioProcessor& processor) = 0;
     };
 
-    static constexpr double defaultCrossfadeSeconds = 0.3;
-    static constexpr float maximumCrossfadeSeconds = 10.0f;
+    static constexpr double defaultCrossfadeSeconds = SpaceSwitch::defaultCrossfadeSeconds;
+    static constexpr float maximumCrossfadeSeconds = SpaceSwitch::maximumCrossfadeSeconds;
 
     explicit AudioEngine (Composition& composition);
     ~AudioEngine() override;
@@ -172,8 +173,8 @@ public:
     //==============================================================================
     // Effects.
     juce::AudioProcessor* findEffectProcessor (const juce::String& uuid, bool fromSpaceChain, const juce::String& slotId);
-    void setCrossfadeTime (float seconds);
-    float getCrossfadeTime() const noexcept { return crossfadeSeconds.load(); }
+    void setCrossfadeTime (float seconds) { spaces.setCrossfadeTime (seconds); }
+    float getCrossfadeTime() const noexcept { return spaces.getCrossfadeTime(); }
 
     static juce::Identifier effectParameterKeyForIndex (int index) { return EffectParameters::builtInKey (index); }
     static std::pair<float, float> effectParameterRange (const juce::String& parameterId, const juce::ValueTree& effectNode = {});
@@ -181,8 +182,8 @@ public:
     //==============================================================================
     // State, for the user interface and tests.
     bool isPrepared() const noexcept { return core.prepared.load(); }
-    bool isCrossfadeActive() const noexcept override { return crossfadeActive.load(); }
-    double getCrossfadeProgress() const noexcept override { return crossfadeProgressShown.load(); }
+    bool isCrossfadeActive() const noexcept override { return spaces.isCrossfadeActive(); }
+    double getCrossfadeProgress() const noexcept override { return spaces.getCrossfadeProgress(); }
     bool hasOutgoingObjects() const noexcept { return !core.outgoingSets.empty(); }
     bool hasObject (const juce::String& uuid) const { return core.sets.count (uuid) != 0; }
     int getOutputMode() const noexcept { return core.outputMode.load(); }
@@ -210,8 +211,6 @@ private:
     void timerCallback() override;
 
     void renderBlock (float* const* outputs, int numOutputs, int numSamples) noexcept;
-    // Advances the Space crossfade by one block.
-    BlockRenderer::Fade advanceCrossfade (int numSamples) noexcept;
 
     //==============================================================================
     Composition& composition;
@@ -222,11 +221,8 @@ private:
     DocumentFollower follower{ core, builder, transport };
     BlockRenderer renderer{ core, recorder };
     ObjectReadouts readouts{ core };
+    SpaceSwitch spaces{ core, builder, follower, transport, [this] (ObjectProcessors& set) { startObjectSet (set); } };
 
-    std::atomic<float> crossfadeSeconds{ (float) defaultCrossfadeSeconds };
-    double crossfadeProgress = 1.0;
-    std::atomic<double> crossfadeProgressShown{ 1.0 };
-    std::atomic<bool> crossfadeActive{ false };
     std::atomic<bool> releaseRequested{ false };
     static constexpr int releasePollMs = 30;
     static constexpr int filesLookIntervalMs = 1000;

@@ -9,6 +9,8 @@ namespace
 constexpr const char* blacklistTag = "BLACKLISTED";
 constexpr const char* blacklistIdAttribute = "id";
 constexpr const char* reasonAttribute = "reason";
+constexpr double temporarySampleRate = 44100.0;
+constexpr int temporaryBlockSize = 512;
 } // namespace
 
 PluginManager::PluginManager() { formatManager.addDefaultFormats(); }
@@ -28,6 +30,25 @@ juce::String PluginManager::getFailureReason (const juce::String& identifier) co
 {
     const auto found = failureReasons.find (identifier);
     return found != failureReasons.end() ? found->second : juce::String();
+}
+
+bool PluginManager::isBlacklisted (const juce::PluginDescription& description) const
+{
+    return knownPlugins.getBlacklistedFiles().contains (description.fileOrIdentifier);
+}
+
+std::unique_ptr<juce::AudioPluginInstance> PluginManager::createTemporaryInstance (const juce::PluginDescription& description,
+                                                                                   juce::String& error)
+{
+    // A file that failed to scan may crash or hang the program: it is never loaded.
+    if (isBlacklisted (description))
+    {
+        const auto reason = getFailureReason (description.fileOrIdentifier);
+        error =
+            "It failed the plug-in scan" + (reason.isNotEmpty() ? " (" + reason + ")" : juce::String()) + " and is blacklisted.";
+        return nullptr;
+    }
+    return formatManager.createPluginInstance (description, temporarySampleRate, temporaryBlockSize, error);
 }
 
 void PluginManager::loadSettings (juce::PropertiesFile* settings)

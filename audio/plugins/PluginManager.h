@@ -52,6 +52,14 @@ public:
     // could not be loaded, say); empty when not known.
     juce::String getFailureReason (const juce::String& identifier) const;
 
+    // Whether the plug-in's file failed its scan (it is on the known list's blacklist).
+    bool isBlacklisted (const juce::PluginDescription& description) const;
+    // An instance only to read the plug-in's parameters from, at a fixed rate
+    // and block size. A blacklisted file may crash or hang the program, so it
+    // is never loaded: null then, with the reason in error.
+    std::unique_ptr<juce::AudioPluginInstance> createTemporaryInstance (const juce::PluginDescription& description,
+                                                                        juce::String& error);
+
     // Reads "pluginList" and "pluginSearchPaths"; does nothing when settings is null.
     void loadSettings (juce::PropertiesFile* settings);
     // Writes the known list, blacklist included (each entry with the reason it

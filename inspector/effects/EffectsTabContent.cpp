@@ -1,8 +1,10 @@
 #include "inspector/effects/EffectsTabContent.h"
 
 #include "audio/effects/EffectParameters.h"
+#include "audio/engine/AudioEngine.h"
 #include "audio/plugins/PluginManager.h"
 #include "inspector/effects/BuiltInEffectControls.h"
+#include "inspector/effects/EffectSlotIndicators.h"
 #include "inspector/effects/EffectsTabDialogs.h"
 #include "inspector/effects/PluginBrowserDialog.h"
 #include "inspector/effects/PluginParamSelector.h"
@@ -13,12 +15,7 @@ namespace
 {
 const juce::Colour tabBackground{ 0xff2d2d2d };
 const juce::String modifyFxName{ "Modify FX" };
-const juce::String addEffectName{ "Add Effect" };
-const juce::String addPluginEffectName{ "Add Plugin Effect" };
-const juce::String updateExposedName{ "Update Exposed Params" };
 const juce::String loadErrorTitle{ "Plugin Load Error" };
-constexpr double temporarySampleRate = 44100.0;
-constexpr int temporaryBlockSize = 512;
 
 enum AddMenuItem
 {
@@ -29,69 +26,26 @@ enum AddMenuItem
     addPlugin = 5
 };
 
-juce::ValueTree firstEffectWithUuid (const juce::ValueTree& chain, const juce::String& slotUuid)
-{
-    for (const auto& child : chain)
-        if (child.hasType (TreeKeys::effect) && child[TreeKeys::fxSlotUuid].toString() == slotUuid)
-            return child;
-    return {};
-}
-
-juce::ValueTree makeExposedParams (const juce::Array<ExposedParamInfo>& params)
-{
-    juce::ValueTree list (TreeKeys::exposedParams);
-    for (const auto& p : params)
-    {
-        juce::ValueTree node (TreeKeys::exposedParam);
-        node.setProperty (TreeKeys::paramIndex, p.paramIndex, nullptr);
-        node.setProperty (TreeKeys::paramName, p.name, nullptr);
-        node.setProperty (TreeKeys::paramMin, (double) p.min, nullptr);
-        node.setProperty (TreeKeys::paramMax, (double) p.max, nullptr);
-        node.setProperty (TreeKeys::paramDefault, (double) p.defaultValue, nullptr);
-        node.setProperty (TreeKeys::paramValue, (double) p.defaultValue, nullptr);
-        list.appendChild (node, nullptr);
-    }
-    return list;
-}
-
-bool isSpaceObject (const juce::ValueTree& tree) { return tree.hasType (TreeKeys::spaceObject); }
-
 juce::String sliderProperty (const juce::Component& slider, const juce::Identifier& name)
 {
     return slider.getProperties()[name].toString();
 }
 
-void setActivity (juce::Slider& slider, const juce::Identifier& property, float value)
-{
-    auto& properties = slider.getProperties();
-    if (std::abs (value) > 0.001f)
-    {
-        properties.set (property, value);
-        slider.repaint();
-    }
-    else if (properties.contains (property))
-    {
-        properties.remove (property);
-        slider.repaint();
-    }
-}
 } // namespace
 
 EffectsTabContent::EffectsTabContent (EffectsTabServices tabServices)
     : services (std::move (tabServices))
+    , chain (services.composition.getUndoManager())
+    , pluginEditor (services.audioEngine)
 {
     addEffectButton.addListener (this);
     addAndMakeVisible (addEffectButton);
-    if (services.audioEngine != nullptr)
-        services.audioEngine->addEffectProcessorListener (this);
 }
 
 EffectsTabContent::~EffectsTabContent()
 {
     stopTimer();
     closePluginEditor();
-    if (services.audioEngine != nullptr)
-        services.audioEngine->removeEffectProcessorListener (this);
     if (targetTree.isValid())
         targetTree.removeListener (this);
     slots.clear();
@@ -110,14 +64,11 @@ void EffectsTabContent::setTargetTree (const juce::ValueTree& target)
         targetTree.removeListener (this);
 
     targetTree = target;
-    fxChainTree = {};
+    chain.setTarget (target);
 
     // Listening to the target covers its chain too: a tree tells the listeners of every ancestor.
     if (targetTree.isValid())
-    {
         targetTree.addListener (this);
-        fxChainTree = targetTree.getChildWithName (TreeKeys::fxChain);
-    }
 
     cancelPendingUpdate();
     rebuildSlots();
@@ -131,29 +82,10 @@ void EffectsTabContent::clearTarget()
     if (targetTree.isValid())
         targetTree.removeListener (this);
     targetTree = {};
-    fxChainTree = {};
+    chain.setTarget ({});
     cancelPendingUpdate();
     slots.clear();
     resized();
-}
-
-void EffectsTabContent::followChain() { fxChainTree = targetTree.getChildWithName (TreeKeys::fxChain); }
-
-juce::ValueTree EffectsTabContent::ensureChain()
-{
-    // The chain the target holds now; an undo may have taken away the one shown before.
-    followChain();
-    if (!fxChainTree.isValid())
-    {
-        targetTree.appendChild (juce::ValueTree (TreeKeys::fxChain), undo());
-        followChain();
-    }
-    return fxChainTree;
-}
-
-juce::ValueTree EffectsTabContent::findEffect (const juce::String& slotUuid) const
-{
-    return firstEffectWithUuid (fxChainTree, slotUuid);
 }
 
 EffectSlotComponent* EffectsTabContent::findSlot (const juce::String& slotUuid) const
@@ -187,17 +119,23 @@ void EffectsTabContent::rebuildSlots()
     slots.clear();
 
     // An editor whose effect has left the chain (an undo, a removal) goes with it.
-    if (editorSlotUuid.isNotEmpty() && !findEffect (editorSlotUuid).isValid())
-        closePluginEditor();
+    closeEditorOfRemovedEffect();
 
     const auto* known = services.pluginManager != nullptr ? &services.pluginManager->getKnownPluginList() : nullptr;
-    for (const auto& child : fxChainTree)
+    for (const auto& child : chain.getChain())
         if (child.hasType (TreeKeys::effect))
             addAndMakeVisible (slots.add (std::make_unique<EffectSlotComponent> (child, known, *this, *this, *this)));
 
     resized();
-    if (fxChainTree.isValid())
+    if (chain.getChain().isValid())
         refreshAxisBindingState();
+}
+
+void EffectsTabContent::closeEditorOfRemovedEffect()
+{
+    const auto editorSlotUuid = pluginEditor.getSlotUuid();
+    if (editorSlotUuid.isNotEmpty() && !chain.findEffect (editorSlotUuid).isValid())
+        closePluginEditor();
 }
 
 void EffectsTabContent::handleAsyncUpdate() { rebuildSlots(); }
@@ -218,10 +156,11 @@ void EffectsTabContent::refreshAxisBindingStateLater()
 
 void EffectsTabContent::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
 {
+    const auto& fxChainTree = chain.getChain();
     if (parent == targetTree && child.hasType (TreeKeys::fxChain))
     {
         // The chain came back (a redo) or was made elsewhere: show that one.
-        followChain();
+        chain.followChain();
         triggerAsyncUpdate();
     }
     else if (parent == fxChainTree && child.hasType (TreeKeys::effect))
@@ -240,15 +179,16 @@ void EffectsTabContent::valueTreeChildAdded (juce::ValueTree& parent, juce::Valu
 
 void EffectsTabContent::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int)
 {
+    const auto& fxChainTree = chain.getChain();
     if (parent == targetTree && child.hasType (TreeKeys::fxChain))
     {
-        followChain();
-        if (editorSlotUuid.isNotEmpty() && !findEffect (editorSlotUuid).isValid())
-            closePluginEditor();
+        chain.followChain();
+        closeEditorOfRemovedEffect();
         triggerAsyncUpdate();
     }
     else if (parent == fxChainTree && child.hasType (TreeKeys::effect))
     {
+        const auto editorSlotUuid = pluginEditor.getSlotUuid();
         if (editorSlotUuid.isNotEmpty() && child[TreeKeys::fxSlotUuid].toString() == editorSlotUuid)
             closePluginEditor();
         triggerAsyncUpdate();
@@ -265,13 +205,14 @@ void EffectsTabContent::valueTreeChildRemoved (juce::ValueTree& parent, juce::Va
 
 void EffectsTabContent::valueTreeChildOrderChanged (juce::ValueTree& parent, int, int)
 {
-    if (parent == fxChainTree)
+    if (parent == chain.getChain())
         triggerAsyncUpdate();
 }
 
 void EffectsTabContent::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
 {
     juce::Component::SafePointer<EffectsTabContent> safeThis (this);
+    const auto& fxChainTree = chain.getChain();
 
     if (tree.hasType (TreeKeys::exposedParam) && property == TreeKeys::paramValue
         && tree.getParent().getParent().getParent() == fxChainTree && fxChainTree.isValid())
@@ -332,40 +273,6 @@ void EffectsTabContent::updateSlotControl (const juce::String& slotUuid, const j
                 slider->setValue (value, juce::dontSendNotification);
 }
 
-bool EffectsTabContent::findStoredValue (const juce::String& slotUuid, const juce::String& paramId, double& value) const
-{
-    const auto effectTree = findEffect (slotUuid);
-    if (!effectTree.isValid())
-        return false;
-
-    if (paramId.startsWith (EffectParameters::pluginPrefix))
-    {
-        const int index = EffectParameters::pluginIndexFor (paramId);
-        for (const auto& param : effectTree.getChildWithName (TreeKeys::exposedParams))
-            if (param.hasType (TreeKeys::exposedParam) && (int) param[TreeKeys::paramIndex] == index)
-            {
-                value = (double) (param.hasProperty (TreeKeys::paramValue) ? param[TreeKeys::paramValue]
-                                                                           : param[TreeKeys::paramDefault]);
-                return true;
-            }
-        return false;
-    }
-
-    const juce::Identifier key (paramId);
-    if (effectTree.hasProperty (key))
-    {
-        value = (double) (float) effectTree[key];
-        return true;
-    }
-    for (const auto& c : BuiltInEffectControls::controlsFor (effectTree[TreeKeys::effectType]))
-        if (c.key == key)
-        {
-            value = c.defaultValue;
-            return true;
-        }
-    return false;
-}
-
 void EffectsTabContent::updateSlotToggle (const juce::String& slotUuid, bool enabled)
 {
     const juce::ScopedValueSetter<bool> rebuilding (isRebuilding, true);
@@ -415,31 +322,17 @@ void EffectsTabContent::handleSlotButton (int index, juce::Button* button)
         editExposedParameters (slotUuid);
         return;
     }
-    if (!fxChainTree.isValid())
+    if (!chain.getChain().isValid())
         return;
 
     if (button == &slot->deleteButton)
-    {
-        const auto effectTree = findEffect (slotUuid);
-        if (effectTree.isValid())
-            fxChainTree.removeChild (effectTree, undo());
-    }
+        chain.removeEffect (slotUuid);
     else if (button == &slot->enableToggle)
-    {
-        auto effectTree = findEffect (slotUuid);
-        if (effectTree.isValid())
-            effectTree.setProperty (TreeKeys::enabled, slot->enableToggle.getToggleState(), undo());
-    }
+        chain.setEffectEnabled (slotUuid, slot->enableToggle.getToggleState());
     else if (button == &slot->upButton)
-    {
-        if (index > 0 && index < fxChainTree.getNumChildren())
-            fxChainTree.moveChild (index, index - 1, undo());
-    }
-    else if (button == &slot->downButton)
-    {
-        if (index < slots.size() - 1 && index + 1 < fxChainTree.getNumChildren())
-            fxChainTree.moveChild (index, index + 1, undo());
-    }
+        chain.moveEffect (index, index - 1);
+    else if (button == &slot->downButton && index < slots.size() - 1)
+        chain.moveEffect (index, index + 1);
 }
 
 //==============================================================================
@@ -467,16 +360,16 @@ void EffectsTabContent::handleAddEffectMenuResult (int itemId)
     switch (itemId)
     {
         case addDelay:
-            addBuiltInEffect (EffectType::Delay);
+            chain.addBuiltInEffect (EffectType::Delay);
             break;
         case addReverb:
-            addBuiltInEffect (EffectType::Reverb);
+            chain.addBuiltInEffect (EffectType::Reverb);
             break;
         case addChorus:
-            addBuiltInEffect (EffectType::Chorus);
+            chain.addBuiltInEffect (EffectType::Chorus);
             break;
         case addDistortion:
-            addBuiltInEffect (EffectType::Distortion);
+            chain.addBuiltInEffect (EffectType::Distortion);
             break;
         case addPlugin:
             showPluginBrowser();
@@ -484,15 +377,6 @@ void EffectsTabContent::handleAddEffectMenuResult (int itemId)
         default:
             break;
     }
-}
-
-void EffectsTabContent::addBuiltInEffect (EffectType type)
-{
-    if (!targetTree.isValid() || type == EffectType::Plugin)
-        return;
-    if (auto* um = undo())
-        um->beginNewTransaction (addEffectName);
-    ensureChain().appendChild (BuiltInEffectControls::makeEffect ((int) type), undo());
 }
 
 void EffectsTabContent::showPluginBrowser()
@@ -507,12 +391,6 @@ void EffectsTabContent::showPluginBrowser()
     services.dialogs.showDialog (std::move (browser), "Select Plugin");
 }
 
-bool EffectsTabContent::isBlacklisted (const juce::PluginDescription& description) const
-{
-    return services.pluginManager != nullptr
-           && services.pluginManager->getKnownPluginList().getBlacklistedFiles().contains (description.fileOrIdentifier);
-}
-
 std::unique_ptr<juce::AudioPluginInstance> EffectsTabContent::createTemporaryInstance (const juce::PluginDescription& description,
                                                                                        juce::String& error) const
 {
@@ -521,16 +399,7 @@ std::unique_ptr<juce::AudioPluginInstance> EffectsTabContent::createTemporaryIns
         error = "Plug-in hosting is not available.";
         return nullptr;
     }
-    // A file that failed to scan may crash or hang the program: it is never loaded.
-    if (isBlacklisted (description))
-    {
-        const auto reason = services.pluginManager->getFailureReason (description.fileOrIdentifier);
-        error =
-            "It failed the plug-in scan" + (reason.isNotEmpty() ? " (" + reason + ")" : juce::String()) + " and is blacklisted.";
-        return nullptr;
-    }
-    return services.pluginManager->getFormatManager().createPluginInstance (description, temporarySampleRate, temporaryBlockSize,
-                                                                            error);
+    return services.pluginManager->createTemporaryInstance (description, error);
 }
 
 void EffectsTabContent::onPluginChosen (const juce::PluginDescription* description)
@@ -563,21 +432,8 @@ void EffectsTabContent::onPluginChosen (const juce::PluginDescription* descripti
 
 void EffectsTabContent::addPluginEffect (const juce::PluginDescription& description, const juce::Array<ExposedParamInfo>& params)
 {
-    if (!targetTree.isValid())
+    if (!chain.addPluginEffect (description, params))
         return;
-    if (auto* um = undo())
-        um->beginNewTransaction (addPluginEffectName);
-
-    auto chain = ensureChain();
-    juce::ValueTree effectTree (TreeKeys::effect);
-    effectTree.setProperty (TreeKeys::fxSlotUuid, juce::Uuid().toString(), nullptr);
-    effectTree.setProperty (TreeKeys::effectType, (int) EffectType::Plugin, nullptr);
-    effectTree.setProperty (TreeKeys::enabled, true, nullptr);
-    effectTree.setProperty (TreeKeys::pluginId, description.createIdentifierString(), nullptr);
-    effectTree.setProperty (TreeKeys::pluginName, description.name, nullptr);
-    effectTree.appendChild (makeExposedParams (params), nullptr);
-    chain.appendChild (effectTree, undo());
-
     if (services.pluginManager != nullptr && services.userSettings)
         services.pluginManager->savePluginList (services.userSettings());
 }
@@ -585,7 +441,7 @@ void EffectsTabContent::addPluginEffect (const juce::PluginDescription& descript
 //==============================================================================
 void EffectsTabContent::sliderValueChanged (juce::Slider* slider)
 {
-    if (isRebuilding || !fxChainTree.isValid() || slider == nullptr)
+    if (isRebuilding || !chain.getChain().isValid() || slider == nullptr)
         return;
 
     const auto slotUuid = sliderProperty (*slider, EffectSlotComponent::slotUuidProperty);
@@ -593,26 +449,7 @@ void EffectsTabContent::sliderValueChanged (juce::Slider* slider)
     if (slotUuid.isEmpty() || paramId.isEmpty())
         return;
 
-    // Looked up afresh on every edit: an undo may have replaced the nodes the slot was built from.
-    auto effectTree = findEffect (slotUuid);
-    if (!effectTree.isValid())
-        return;
-
-    const double value = (double) (float) slider->getValue();
-    if (paramId.startsWith (EffectParameters::pluginPrefix))
-    {
-        const int index = EffectParameters::pluginIndexFor (paramId);
-        for (auto param : effectTree.getChildWithName (TreeKeys::exposedParams))
-        {
-            if (param.hasType (TreeKeys::exposedParam) && (int) param[TreeKeys::paramIndex] == index)
-            {
-                param.setProperty (TreeKeys::paramValue, value, undo());
-                return;
-            }
-        }
-        return;
-    }
-    effectTree.setProperty (juce::Identifier (paramId), value, undo());
+    chain.setParameter (slotUuid, paramId, (double) (float) slider->getValue());
 }
 
 void EffectsTabContent::mouseDown (const juce::MouseEvent& e)
@@ -634,7 +471,7 @@ void EffectsTabContent::mouseDown (const juce::MouseEvent& e)
 
 void EffectsTabContent::showParameterMenu (juce::Slider& slider, const juce::String& slotUuid, const juce::String& paramId)
 {
-    const auto context = EffectParameterMenu::makeContext (targetTree, fxChainTree, slotUuid, paramId);
+    const auto context = EffectParameterMenu::makeContext (targetTree, chain.getChain(), slotUuid, paramId);
     juce::Component::SafePointer<EffectsTabContent> safeThis (this);
     juce::Component::SafePointer<juce::Component> safeSlider (&slider);
     services.dialogs.showMenu (EffectParameterMenu::build (context), slider,
@@ -661,52 +498,8 @@ void EffectsTabContent::handleParameterMenuResult (const EffectParameterMenu::Co
 
 void EffectsTabContent::refreshAxisBindingState()
 {
-    if (!isSpaceObject (targetTree))
-        return;
-
-    for (auto* slot : slots)
-    {
-        for (int i = 0; i < slot->sliders.size(); ++i)
-        {
-            auto* slider = slot->sliders.getUnchecked (i);
-            auto* label = slot->sliderLabels[i];
-            const auto key = sliderProperty (*slider, EffectSlotComponent::slotUuidProperty) + ":"
-                             + sliderProperty (*slider, EffectSlotComponent::paramIdProperty);
-            const int axis = EffectParameterMenu::boundAxisFor (targetTree, key);
-
-            auto base = label->getText().upToLastOccurrenceOf (":", false, false).trimEnd();
-            if (base.contains ("["))
-                base = base.upToFirstOccurrenceOf (" [", false, false);
-
-            if (axis < 0)
-            {
-                // Let go of its axis, the slider shows what is stored instead
-                // of where the axis last put it.
-                double stored = 0.0;
-                if (!slider->isEnabled()
-                    && findStoredValue (sliderProperty (*slider, EffectSlotComponent::slotUuidProperty),
-                                        sliderProperty (*slider, EffectSlotComponent::paramIdProperty), stored))
-                {
-                    const juce::ScopedValueSetter<bool> loading (isRebuilding, true);
-                    slider->setValue (stored, juce::dontSendNotification);
-                }
-                slider->setEnabled (true);
-                slider->removeColour (juce::Slider::thumbColourId);
-                slider->removeColour (juce::Slider::trackColourId);
-                slider->removeColour (juce::Slider::backgroundColourId);
-                label->setText (base + ":", juce::dontSendNotification);
-            }
-            else
-            {
-                slider->setEnabled (false);
-                slider->setColour (juce::Slider::thumbColourId, juce::Colour (0xff666666));
-                slider->setColour (juce::Slider::trackColourId, juce::Colour (0xff555555));
-                slider->setColour (juce::Slider::backgroundColourId, juce::Colour (0xff222222));
-                const juce::String axisName = axis == 0 ? "X" : axis == 1 ? "Y" : axis == 2 ? "Z" : "";
-                label->setText (base + " [" + axisName + "]:", juce::dontSendNotification);
-            }
-        }
-    }
+    const juce::ScopedValueSetter<bool> loading (isRebuilding, true);
+    EffectSlotIndicators::showAxisBindings (slots, targetTree, chain);
 }
 
 //==============================================================================
@@ -723,62 +516,18 @@ void EffectsTabContent::timerCallback()
 
 void EffectsTabContent::pollModulation()
 {
-    if (!targetTree.isValid())
-        return;
-
-    const auto uuid = targetTree[TreeKeys::uuid].toString();
-    const bool object = isSpaceObject (targetTree);
-    auto* engine = services.audioEngine;
-
-    float position[3] = { (float) targetTree[TreeKeys::posX], (float) targetTree[TreeKeys::posY],
-                          (float) targetTree[TreeKeys::posZ] };
-    if (object && engine != nullptr)
-    {
-        float x = 0, y = 0, z = 0;
-        if (engine->getModulatedPosition (uuid, x, y, z))
-        {
-            position[0] = x;
-            position[1] = y;
-            position[2] = z;
-        }
-    }
-
     const juce::ScopedValueSetter<bool> updating (isRebuilding, true);
-    for (int s = 0; s < slots.size(); ++s)
-    {
-        for (auto* slider : slots.getUnchecked (s)->sliders)
-        {
-            const auto paramId = sliderProperty (*slider, EffectSlotComponent::paramIdProperty);
-            const auto key = sliderProperty (*slider, EffectSlotComponent::slotUuidProperty) + ":" + paramId;
-
-            if (engine != nullptr)
-            {
-                setActivity (*slider, EffectSlotComponent::lfoActiveProperty,
-                             engine->getLfoModulation (uuid, juce::Identifier (key)));
-                if (object)
-                    setActivity (*slider, EffectSlotComponent::gravityActiveProperty,
-                                 engine->getEffectGravityModulation (uuid, s, juce::Identifier (paramId)));
-            }
-
-            if (object && !slider->isEnabled())
-            {
-                const int axis = EffectParameterMenu::boundAxisFor (targetTree, key);
-                if (juce::isPositiveAndBelow (axis, 3))
-                    slider->setValue (slider->getMinimum() + (slider->getMaximum() - slider->getMinimum()) * position[axis],
-                                      juce::dontSendNotification);
-            }
-        }
-    }
+    EffectSlotIndicators::showModulation (slots, targetTree, services.audioEngine);
 }
 
 //==============================================================================
 void EffectsTabContent::openPluginEditor (const juce::String& slotUuid)
 {
-    if (!fxChainTree.isValid() || !targetTree.isValid())
+    if (!chain.getChain().isValid() || !targetTree.isValid())
         return;
     closePluginEditor();
 
-    const auto effectTree = findEffect (slotUuid);
+    const auto effectTree = chain.findEffect (slotUuid);
     if (!effectTree.isValid() || services.audioEngine == nullptr)
         return;
 
@@ -787,38 +536,14 @@ void EffectsTabContent::openPluginEditor (const juce::String& slotUuid)
     if (processor == nullptr)
         return;
 
-    editorWindow = std::make_unique<PluginEditorWindow> (effectTree[TreeKeys::pluginName].toString(), *processor);
-    editorSlotUuid = slotUuid;
-
-    juce::Component::SafePointer<EffectsTabContent> safeThis (this);
-    auto* window = editorWindow.get();
-    editorWindow->onCloseRequested = [safeThis, window]
-    {
-        // Not inside the window's own button callback: the window goes on the next message.
-        juce::MessageManager::callAsync (
-            [safeThis, window]
-            {
-                if (safeThis != nullptr && safeThis->editorWindow.get() == window)
-                    safeThis->closePluginEditor();
-            });
-    };
+    pluginEditor.open (effectTree[TreeKeys::pluginName].toString(), *processor, slotUuid);
 }
 
-void EffectsTabContent::closePluginEditor()
-{
-    editorWindow.reset();
-    editorSlotUuid.clear();
-}
-
-void EffectsTabContent::effectProcessorClosing (juce::AudioProcessor& processor)
-{
-    if (editorWindow != nullptr && &editorWindow->getProcessor() == &processor)
-        closePluginEditor();
-}
+void EffectsTabContent::closePluginEditor() { pluginEditor.close(); }
 
 void EffectsTabContent::editExposedParameters (const juce::String& slotUuid)
 {
-    const auto effectTree = findEffect (slotUuid);
+    const auto effectTree = chain.findEffect (slotUuid);
     if (!effectTree.isValid() || services.pluginManager == nullptr)
         return;
 
@@ -830,13 +555,6 @@ void EffectsTabContent::editExposedParameters (const juce::String& slotUuid)
     if (instance == nullptr)
         return;
 
-    juce::Array<ExposedParamInfo> current;
-    for (const auto& param : effectTree.getChildWithName (TreeKeys::exposedParams))
-        if (param.hasType (TreeKeys::exposedParam))
-            current.add ({ (int) param[TreeKeys::paramIndex], param[TreeKeys::paramName].toString(),
-                           (float) param[TreeKeys::paramMin], (float) param[TreeKeys::paramMax],
-                           (float) param[TreeKeys::paramDefault] });
-
     juce::Component::SafePointer<EffectsTabContent> safeThis (this);
     auto selector = std::make_unique<PluginParamSelector> (
         instance.get(),
@@ -845,25 +563,14 @@ void EffectsTabContent::editExposedParameters (const juce::String& slotUuid)
             if (safeThis != nullptr)
                 safeThis->updateExposedParams (slotUuid, params);
         },
-        current);
+        chain.getExposedParams (slotUuid));
     services.dialogs.showDialog (std::move (selector), "Edit Exposed Parameters");
 }
 
 void EffectsTabContent::updateExposedParams (const juce::String& slotUuid, const juce::Array<ExposedParamInfo>& params)
 {
-    if (params.isEmpty())
+    if (params.isEmpty() || !chain.replaceExposedParams (slotUuid, params))
         return;
-    // The effect as the chain holds it now; it may have been removed while the selector was open.
-    auto effectTree = findEffect (slotUuid);
-    if (!effectTree.isValid())
-        return;
-
-    if (auto* um = undo())
-        um->beginNewTransaction (updateExposedName);
-    const auto old = effectTree.getChildWithName (TreeKeys::exposedParams);
-    if (old.isValid())
-        effectTree.removeChild (old, undo());
-    effectTree.appendChild (makeExposedParams (params), undo());
 
     cancelPendingUpdate();
     rebuildSlots();

@@ -1,25 +1,27 @@
 #pragma once
 
-#include "audio/engine/AudioEngine.h"
+#include "inspector/effects/EffectChainEditor.h"
 #include "inspector/effects/EffectParameterMenu.h"
 #include "inspector/effects/EffectSlotComponent.h"
 #include "inspector/effects/EffectsTabServices.h"
 #include "inspector/effects/ExposedParamInfo.h"
-#include "inspector/effects/PluginEditorWindow.h"
+#include "inspector/effects/PluginEditorOwner.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // The page under the inspector's "Effects" tab. It edits one effects chain:
 // the `fxChain` of a sound object or of the current Space. One slot per
 // effect; effects and hosted plug-ins are added, removed, moved and switched
-// on and off, every edit a change of the document through the undo manager.
-// Tree changes rebuild the slots later, on the message loop, never inside a
-// click or a tree notification. A 30 Hz poll shows which parameters LFOs and
-// gravity move and moves the sliders of axis-bound parameters.
+// on and off, every edit a change of the document through the undo manager
+// (EffectChainEditor makes them). Tree changes rebuild the slots later, on the
+// message loop, never inside a click or a tree notification. A 30 Hz poll
+// shows which parameters LFOs and gravity move and moves the sliders of
+// axis-bound parameters (EffectSlotIndicators).
 //
-// A plug-in's editor window never outlives the processor it edits: it closes
-// when the engine is about to destroy that processor, when its effect leaves
-// the chain, when the tab is given another target, and with the tab.
+// A plug-in's editor window (kept by PluginEditorOwner) never outlives the
+// processor it edits: it closes when the engine is about to destroy that
+// processor, when its effect leaves the chain, when the tab is given another
+// target, and with the tab.
 class EffectsTabContent final
     : public juce::Component
     , public juce::ValueTree::Listener
@@ -27,7 +29,6 @@ class EffectsTabContent final
     , public juce::Slider::Listener
     , private juce::Timer
     , private juce::AsyncUpdater
-    , private AudioEngine::EffectProcessorListener
 {
 public:
     static constexpr int pollHz = 30;
@@ -65,20 +66,18 @@ public:
     void pollModulation();
 
     juce::ValueTree getTargetTree() const { return targetTree; }
-    juce::ValueTree getChainTree() const { return fxChainTree; }
+    juce::ValueTree getChainTree() const { return chain.getChain(); }
     int getNumSlots() const noexcept { return slots.size(); }
     EffectSlotComponent* getSlot (int index) const noexcept { return slots[index]; }
     juce::Button& getAddEffectButton() noexcept { return addEffectButton; }
-    PluginEditorWindow* getEditorWindow() const noexcept { return editorWindow.get(); }
-    juce::String getEditorSlotUuid() const { return editorSlotUuid; }
+    PluginEditorWindow* getEditorWindow() const noexcept { return pluginEditor.getWindow(); }
+    juce::String getEditorSlotUuid() const { return pluginEditor.getSlotUuid(); }
 
 private:
     void timerCallback() override;
     void handleAsyncUpdate() override;
-    void effectProcessorClosing (juce::AudioProcessor& processor) override;
 
     void rebuildSlots();
-    void addBuiltInEffect (EffectType type);
     void addPluginEffect (const juce::PluginDescription& description, const juce::Array<ExposedParamInfo>& params);
     void updateExposedParams (const juce::String& slotUuid, const juce::Array<ExposedParamInfo>& params);
     void showAddMenu();
@@ -88,28 +87,23 @@ private:
     void refreshAxisBindingStateLater();
     void handleSlotButton (int slotIndex, juce::Button* button);
 
-    void followChain();
-    juce::ValueTree ensureChain();
-    juce::ValueTree findEffect (const juce::String& slotUuid) const;
     EffectSlotComponent* findSlot (const juce::String& slotUuid) const;
     void updateSlotControl (const juce::String& slotUuid, const juce::String& paramId, float value);
-    // The value the document holds for a slot's parameter (its default while
-    // none is stored); false when the chain has no such effect or parameter.
-    bool findStoredValue (const juce::String& slotUuid, const juce::String& paramId, double& value) const;
     void updateSlotToggle (const juce::String& slotUuid, bool enabled);
+    // Closes the editor when its effect has left the chain.
+    void closeEditorOfRemovedEffect();
     std::unique_ptr<juce::AudioPluginInstance> createTemporaryInstance (const juce::PluginDescription& description,
                                                                         juce::String& error) const;
-    bool isBlacklisted (const juce::PluginDescription& description) const;
     juce::UndoManager* undo() const;
 
     EffectsTabServices services;
+    // The tree this tab listens to; the chain editor keeps the same target.
     juce::ValueTree targetTree;
-    juce::ValueTree fxChainTree;
+    EffectChainEditor chain;
     juce::TextButton addEffectButton{ "Add Effect" };
     juce::OwnedArray<EffectSlotComponent> slots;
     bool isRebuilding = false;
-    std::unique_ptr<PluginEditorWindow> editorWindow;
-    juce::String editorSlotUuid;
+    PluginEditorOwner pluginEditor;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EffectsTabContent)
 };

@@ -1,5 +1,6 @@
 #include "model/DefaultNodes.h"
 #include "model/ModelTypes.h"
+#include "model/SessionStorage.h"
 #include "model/TreeKeys.h"
 #include "support/SessionFixture.h"
 #include "support/TreeDescription.h"
@@ -165,8 +166,8 @@ TEST_F (SessionRoundTrip, EveryKindOfNodeSurvivesSaveLoadAndSaveAgain)
     // What the document should read as after loading: the same, with its
     // files in the session's audio folder.
     auto expected = composition.getTree().createCopy();
-    juce::Array<SessionManager::FileReference> references;
-    SessionManager::collectFileReferences (expected, references);
+    juce::Array<SessionStorage::FileReference> references;
+    SessionStorage::collectFileReferences (expected, references);
     for (auto& reference : references)
         reference.node.setProperty (reference.key,
                                     folder.getChildFile ("audio")

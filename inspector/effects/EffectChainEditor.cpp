@@ -1,0 +1,204 @@
+#include "inspector/effects/EffectChainEditor.h"
+
+#include "audio/effects/EffectParameters.h"
+#include "inspector/effects/BuiltInEffectControls.h"
+#include "model/TreeKeys.h"
+
+namespace
+{
+const juce::String addEffectName{ "Add Effect" };
+const juce::String addPluginEffectName{ "Add Plugin Effect" };
+const juce::String updateExposedName{ "Update Exposed Params" };
+
+juce::ValueTree firstEffectWithUuid (const juce::ValueTree& chain, const juce::String& slotUuid)
+{
+    for (const auto& child : chain)
+        if (child.hasType (TreeKeys::effect) && child[TreeKeys::fxSlotUuid].toString() == slotUuid)
+            return child;
+    return {};
+}
+
+juce::ValueTree makeExposedParams (const juce::Array<ExposedParamInfo>& params)
+{
+    juce::ValueTree list (TreeKeys::exposedParams);
+    for (const auto& p : params)
+    {
+        juce::ValueTree node (TreeKeys::exposedParam);
+        node.setProperty (TreeKeys::paramIndex, p.paramIndex, nullptr);
+        node.setProperty (TreeKeys::paramName, p.name, nullptr);
+        node.setProperty (TreeKeys::paramMin, (double) p.min, nullptr);
+        node.setProperty (TreeKeys::paramMax, (double) p.max, nullptr);
+        node.setProperty (TreeKeys::paramDefault, (double) p.defaultValue, nullptr);
+        node.setProperty (TreeKeys::paramValue, (double) p.defaultValue, nullptr);
+        list.appendChild (node, nullptr);
+    }
+    return list;
+}
+} // namespace
+
+EffectChainEditor::EffectChainEditor (juce::UndoManager* um)
+    : undoManager (um)
+{
+}
+
+void EffectChainEditor::setTarget (const juce::ValueTree& target)
+{
+    targetTree = target;
+    fxChainTree = {};
+    if (targetTree.isValid())
+        fxChainTree = targetTree.getChildWithName (TreeKeys::fxChain);
+}
+
+void EffectChainEditor::followChain() { fxChainTree = targetTree.getChildWithName (TreeKeys::fxChain); }
+
+juce::ValueTree EffectChainEditor::ensureChain()
+{
+    // The chain the target holds now; an undo may have taken away the one shown before.
+    followChain();
+    if (!fxChainTree.isValid())
+    {
+        targetTree.appendChild (juce::ValueTree (TreeKeys::fxChain), undoManager);
+        followChain();
+    }
+    return fxChainTree;
+}
+
+juce::ValueTree EffectChainEditor::findEffect (const juce::String& slotUuid) const
+{
+    return firstEffectWithUuid (fxChainTree, slotUuid);
+}
+
+bool EffectChainEditor::findStoredValue (const juce::String& slotUuid, const juce::String& paramId, double& value) const
+{
+    const auto effectTree = findEffect (slotUuid);
+    if (!effectTree.isValid())
+        return false;
+
+    if (paramId.startsWith (EffectParameters::pluginPrefix))
+    {
+        const int index = EffectParameters::pluginIndexFor (paramId);
+        for (const auto& param : effectTree.getChildWithName (TreeKeys::exposedParams))
+            if (param.hasType (TreeKeys::exposedParam) && (int) param[TreeKeys::paramIndex] == index)
+            {
+                value = (double) (param.hasProperty (TreeKeys::paramValue) ? param[TreeKeys::paramValue]
+                                                                           : param[TreeKeys::paramDefault]);
+                return true;
+            }
+        return false;
+    }
+
+    const juce::Identifier key (paramId);
+    if (effectTree.hasProperty (key))
+    {
+        value = (double) (float) effectTree[key];
+        return true;
+    }
+    for (const auto& c : BuiltInEffectControls::controlsFor (effectTree[TreeKeys::effectType]))
+        if (c.key == key)
+        {
+            value = c.defaultValue;
+            return true;
+        }
+    return false;
+}
+
+juce::Array<ExposedParamInfo> EffectChainEditor::getExposedParams (const juce::String& slotUuid) const
+{
+    juce::Array<ExposedParamInfo> current;
+    for (const auto& param : findEffect (slotUuid).getChildWithName (TreeKeys::exposedParams))
+        if (param.hasType (TreeKeys::exposedParam))
+            current.add ({ (int) param[TreeKeys::paramIndex], param[TreeKeys::paramName].toString(),
+                           (float) param[TreeKeys::paramMin], (float) param[TreeKeys::paramMax],
+                           (float) param[TreeKeys::paramDefault] });
+    return current;
+}
+
+//==============================================================================
+void EffectChainEditor::addBuiltInEffect (EffectType type)
+{
+    if (!targetTree.isValid() || type == EffectType::Plugin)
+        return;
+    if (undoManager != nullptr)
+        undoManager->beginNewTransaction (addEffectName);
+    ensureChain().appendChild (BuiltInEffectControls::makeEffect ((int) type), undoManager);
+}
+
+bool EffectChainEditor::addPluginEffect (const juce::PluginDescription& description, const juce::Array<ExposedParamInfo>& params)
+{
+    if (!targetTree.isValid())
+        return false;
+    if (undoManager != nullptr)
+        undoManager->beginNewTransaction (addPluginEffectName);
+
+    auto chain = ensureChain();
+    juce::ValueTree effectTree (TreeKeys::effect);
+    effectTree.setProperty (TreeKeys::fxSlotUuid, juce::Uuid().toString(), nullptr);
+    effectTree.setProperty (TreeKeys::effectType, (int) EffectType::Plugin, nullptr);
+    effectTree.setProperty (TreeKeys::enabled, true, nullptr);
+    effectTree.setProperty (TreeKeys::pluginId, description.createIdentifierString(), nullptr);
+    effectTree.setProperty (TreeKeys::pluginName, description.name, nullptr);
+    effectTree.appendChild (makeExposedParams (params), nullptr);
+    chain.appendChild (effectTree, undoManager);
+    return true;
+}
+
+bool EffectChainEditor::replaceExposedParams (const juce::String& slotUuid, const juce::Array<ExposedParamInfo>& params)
+{
+    // The effect as the chain holds it now; it may have been removed while the selector was open.
+    auto effectTree = findEffect (slotUuid);
+    if (!effectTree.isValid())
+        return false;
+
+    if (undoManager != nullptr)
+        undoManager->beginNewTransaction (updateExposedName);
+    const auto old = effectTree.getChildWithName (TreeKeys::exposedParams);
+    if (old.isValid())
+        effectTree.removeChild (old, undoManager);
+    effectTree.appendChild (makeExposedParams (params), undoManager);
+    return true;
+}
+
+//==============================================================================
+void EffectChainEditor::removeEffect (const juce::String& slotUuid)
+{
+    const auto effectTree = findEffect (slotUuid);
+    if (effectTree.isValid())
+        fxChainTree.removeChild (effectTree, undoManager);
+}
+
+void EffectChainEditor::setEffectEnabled (const juce::String& slotUuid, bool enabled)
+{
+    auto effectTree = findEffect (slotUuid);
+    if (effectTree.isValid())
+        effectTree.setProperty (TreeKeys::enabled, enabled, undoManager);
+}
+
+void EffectChainEditor::moveEffect (int fromIndex, int toIndex)
+{
+    const int count = fxChainTree.getNumChildren();
+    if (juce::isPositiveAndBelow (fromIndex, count) && juce::isPositiveAndBelow (toIndex, count))
+        fxChainTree.moveChild (fromIndex, toIndex, undoManager);
+}
+
+void EffectChainEditor::setParameter (const juce::String& slotUuid, const juce::String& paramId, double value)
+{
+    // Looked up afresh on every edit: an undo may have replaced the nodes the slot was built from.
+    auto effectTree = findEffect (slotUuid);
+    if (!effectTree.isValid())
+        return;
+
+    if (paramId.startsWith (EffectParameters::pluginPrefix))
+    {
+        const int index = EffectParameters::pluginIndexFor (paramId);
+        for (auto param : effectTree.getChildWithName (TreeKeys::exposedParams))
+        {
+            if (param.hasType (TreeKeys::exposedParam) && (int) param[TreeKeys::paramIndex] == index)
+            {
+                param.setProperty (TreeKeys::paramValue, value, undoManager);
+                return;
+            }
+        }
+        return;
+    }
+    effectTree.setProperty (juce::Identifier (paramId), value, undoManager);
+}
