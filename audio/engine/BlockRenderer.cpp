@@ -38,9 +38,9 @@ void BlockRenderer::prepare (double sampleRate, int blockSize)
 {
     mixBuffer.setSize (2, blockSize);
     ambisonicBuffer.setSize (4, blockSize);
-    monoBuffer.setSize (1, blockSize);
     emptyMidi.ensureSize (16);
 
+    spectrumHoldSamples = (int) std::ceil (sampleRate * spectrumHoldSeconds);
     master.setRateAndBufferSizeDetails (sampleRate, blockSize);
     master.prepareToPlay (sampleRate, blockSize);
     binauralDecoder.prepare (sampleRate);
@@ -143,7 +143,21 @@ void BlockRenderer::render (float* const* outputs, int numOutputs, int numSample
     if (items > 0)
         workPerItem = workers.getLastRunWork() / items;
 
-    mixHeardSets (numHeard, numOutgoing);
+    if (recordingStems)
+        writeStems (numHeard, numOutgoing);
+
+    // Into the bus, side by side by stretches of samples.
+    numOutgoingHeard = numOutgoing;
+
+    for (int c = 0; c < 2; ++c)
+        mixChannels[c] = mixBuffer.getWritePointer (c);
+
+    if (binaural)
+        for (int c = 0; c < 4; ++c)
+            ambisonicChannels[c] = ambisonicBuffer.getWritePointer (c);
+
+    if (numHeard + numOutgoing > 0)
+        workers.run ((numSamples + mixStretchSamples - 1) / mixStretchSamples, mixItem, this, sharing);
 
     // Every stem that got nothing in this block (an object without a sound
     // engine, a Path, an old Space's object after its fade) gets silence, so
@@ -333,9 +347,12 @@ void BlockRenderer::finishCurrentSet (SetBlock& block, Lane& lane) noexcept
     const int numSamples = blockSamples;
     const float* sums = block.sums;
 
-    // Spectrum.
-    set.analyser->pushSamples (inMono (buffer, lane.mono, numSamples), numSamples);
-    set.analyser->update (0.85f);
+    // Spectrum, while someone shows it.
+    if (set.analyser->isWanted (numSamples, spectrumHoldSamples))
+    {
+        set.analyser->pushSamples (inMono (buffer, lane.mono, numSamples), numSamples);
+        set.analyser->update (0.85f);
+    }
 
     // Modulation acts inside the block only.
     ObjectModulation::restoreParameters (set, block.changed);
@@ -375,11 +392,24 @@ void BlockRenderer::finishCurrentSet (SetBlock& block, Lane& lane) noexcept
         const auto& ambisonic = set.snapshot.ambisonic;
         const auto baseOf = [&set] (int axis, float stored)
         { return juce::isPositiveAndBelow (axis, 3) ? set.position[axis] : stored; };
-        set.encoderGains = AmbisonicEncoder::gains (
-            baseOf (ambisonic.azimuthAxis, ambisonic.azimuth) + sums[(int) SnapshotParameter::ambiAzimuth],
-            baseOf (ambisonic.elevationAxis, ambisonic.elevation) + sums[(int) SnapshotParameter::ambiElevation],
-            baseOf (ambisonic.distanceAxis, ambisonic.distance) + sums[(int) SnapshotParameter::ambiDistance]);
+        takeEncoderGains (
+            set, AmbisonicEncoder::gains (
+                     baseOf (ambisonic.azimuthAxis, ambisonic.azimuth) + sums[(int) SnapshotParameter::ambiAzimuth],
+                     baseOf (ambisonic.elevationAxis, ambisonic.elevation) + sums[(int) SnapshotParameter::ambiElevation],
+                     baseOf (ambisonic.distanceAxis, ambisonic.distance) + sums[(int) SnapshotParameter::ambiDistance]));
     }
+}
+
+void BlockRenderer::takeEncoderGains (ObjectProcessors& set, const std::array<float, 4>& gains) noexcept
+{
+    // The encoding ramps from the gains of the set's last encoded block to
+    // these; the first encoded block has no ramp.
+    set.previousEncoderGains = set.previousEncoderGainsValid ? set.encoderGains : gains;
+    set.previousEncoderGainsValid = true;
+    set.encoderGains = gains;
+
+    for (size_t c = 0; c < 4; ++c)
+        set.shownEncoderGains[c].store (gains[c], std::memory_order_relaxed);
 }
 
 void BlockRenderer::updateGain (ObjectProcessors& set, const float* sums) noexcept
@@ -430,43 +460,86 @@ void BlockRenderer::renderOutgoingSet (ObjectProcessors& set, Lane& lane) noexce
 //==============================================================================
 // Together, on the audio thread.
 
-void BlockRenderer::mixHeardSets (int heardCount, int outgoingCount) noexcept
+void BlockRenderer::writeStems (int heardCount, int outgoingCount) noexcept
 {
     auto* rec = recorder.load();
-    const int numSamples = blockSamples;
 
     for (int i = 0; i < heardCount; ++i)
     {
         auto& set = *core.plan->heard[(size_t) i];
-
-        // The object's own stem.
-        if (recordingStems)
-            rec->writeStem (set.uuid, set.output, numSamples);
-
-        // Into the bus.
-        if (binaural)
-        {
-            encode (set, numSamples);
-        }
-        else
-        {
-            mixBuffer.addFrom (0, 0, set.output, 0, 0, numSamples);
-            mixBuffer.addFrom (1, 0, set.output, 1, 0, numSamples);
-        }
+        rec->writeStem (set.uuid, set.output, blockSamples);
     }
 
+    // An object of the new Space with the same uuid (a damaged session) owns
+    // the stem; writing both would put two blocks into it per block.
     for (int i = 0; i < outgoingCount; ++i)
+        if (auto& set = *core.outgoingPlan->heard[(size_t) i]; core.sets.find (set.uuid) == core.sets.end())
+            rec->writeStem (set.uuid, set.output, blockSamples);
+}
+
+void BlockRenderer::mixItem (void* context, int item, int) noexcept
+{
+    const juce::ScopedNoDenormals noDenormals;
+    auto& renderer = *static_cast<BlockRenderer*> (context);
+    const int start = item * mixStretchSamples;
+    renderer.mixStretch (start, juce::jmin (start + mixStretchSamples, renderer.blockSamples));
+}
+
+void BlockRenderer::mixStretch (int start, int end) noexcept
+{
+    const int count = end - start;
+    const auto& heard = core.plan->heard;
+
+    // Each sample adds the objects in map order, as a mix by objects would.
+    if (binaural)
     {
-        auto& set = *core.outgoingPlan->heard[(size_t) i];
+        // Encoded into the ambisonic field along each set's ramp of gains.
+        const float step = 1.0f / (float) blockSamples;
+        float mono[mixStretchSamples];
 
-        // An object of the new Space with the same uuid (a damaged session)
-        // owns the stem; writing both would put two blocks into it per block.
-        if (recordingStems && core.sets.find (set.uuid) == core.sets.end())
-            rec->writeStem (set.uuid, set.output, numSamples);
+        for (int i = 0; i < numHeard; ++i)
+        {
+            const auto& set = *heard[(size_t) i];
+            const float* left = set.output.getReadPointer (0, start);
+            const float* right = set.output.getReadPointer (1, start);
 
-        mixBuffer.addFrom (0, 0, set.output, 0, 0, numSamples);
-        mixBuffer.addFrom (1, 0, set.output, 1, 0, numSamples);
+            for (int s = 0; s < count; ++s)
+                mono[s] = (left[s] + right[s]) * 0.5f;
+
+            for (size_t c = 0; c < 4; ++c)
+            {
+                float* out = ambisonicChannels[c] + start;
+                const float from = set.previousEncoderGains[c];
+                const float delta = (set.encoderGains[c] - from) * step;
+
+                for (int s = 0; s < count; ++s)
+                    out[s] += mono[s] * (from + delta * (float) (start + s));
+            }
+        }
     }
+    else
+    {
+        for (int i = 0; i < numHeard; ++i)
+            for (int c = 0; c < 2; ++c)
+            {
+                const float* in = heard[(size_t) i]->output.getReadPointer (c, start);
+                float* out = mixChannels[c] + start;
+
+                for (int s = 0; s < count; ++s)
+                    out[s] += in[s];
+            }
+    }
+
+    // The previous Space's objects, fading out, go straight into the mix.
+    for (int i = 0; i < numOutgoingHeard; ++i)
+        for (int c = 0; c < 2; ++c)
+        {
+            const float* in = core.outgoingPlan->heard[(size_t) i]->output.getReadPointer (c, start);
+            float* out = mixChannels[c] + start;
+
+            for (int s = 0; s < count; ++s)
+                out[s] += in[s];
+        }
 }
 
 void BlockRenderer::clearForBlock (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
@@ -508,33 +581,4 @@ const float* BlockRenderer::inMono (const juce::AudioBuffer<float>& buffer, juce
         out[i] = (left[i] + right[i]) * 0.5f;
 
     return out;
-}
-
-void BlockRenderer::encode (ObjectProcessors& set, int numSamples) noexcept
-{
-    const auto& gains = set.encoderGains;
-
-    if (!set.previousEncoderGainsValid)
-    {
-        set.previousEncoderGains = gains;
-        set.previousEncoderGainsValid = true;
-    }
-
-    const float* mono = inMono (set.output, monoBuffer, numSamples);
-    const float step = 1.0f / (float) numSamples;
-
-    for (int c = 0; c < 4; ++c)
-    {
-        float* out = ambisonicBuffer.getWritePointer (c);
-        const float from = set.previousEncoderGains[(size_t) c];
-        const float delta = (gains[(size_t) c] - from) * step;
-
-        for (int i = 0; i < numSamples; ++i)
-            out[i] += mono[i] * (from + delta * (float) i);
-    }
-
-    set.previousEncoderGains = gains;
-
-    for (size_t c = 0; c < 4; ++c)
-        set.shownEncoderGains[c].store (gains[c], std::memory_order_relaxed);
 }
