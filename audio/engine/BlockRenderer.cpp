@@ -287,7 +287,7 @@ void BlockRenderer::renderItem (void* context, int item, int laneIndex) noexcept
     if (item < renderer.heardPairs)
         renderer.renderCurrentPair (item, lane);
     else
-        renderer.renderOutgoingSet (*renderer.core.outgoingPlan->heard[(size_t) (item - renderer.heardPairs)], lane);
+        renderer.renderOutgoingSet (item - renderer.heardPairs, lane);
 }
 
 void BlockRenderer::renderCurrentPair (int pair, Lane& lane) noexcept
@@ -308,12 +308,22 @@ void BlockRenderer::renderCurrentPair (int pair, Lane& lane) noexcept
         renderPair (*blocks[0].set, *blocks[1].set, lane.midi);
         finishCurrentSet (blocks[0], lane);
         finishCurrentSet (blocks[1], lane);
+        listForMix (*core.plan, first + 1);
     }
     else
     {
         renderSound (*blocks[0].set, lane.midi);
         finishCurrentSet (blocks[0], lane);
     }
+
+    listForMix (*core.plan, first);
+}
+
+void BlockRenderer::listForMix (const SetPlan& plan, int index) noexcept
+{
+    const auto& output = plan.heard[(size_t) index]->output;
+    plan.heardChannels[2 * (size_t) index] = output.getReadPointer (0);
+    plan.heardChannels[2 * (size_t) index + 1] = output.getReadPointer (1);
 }
 
 void BlockRenderer::startCurrentSet (SetBlock& block) noexcept
@@ -437,8 +447,9 @@ void BlockRenderer::updateGain (ObjectProcessors& set, const float* sums) noexce
     }
 }
 
-void BlockRenderer::renderOutgoingSet (ObjectProcessors& set, Lane& lane) noexcept
+void BlockRenderer::renderOutgoingSet (int index, Lane& lane) noexcept
 {
+    auto& set = *core.outgoingPlan->heard[(size_t) index];
     renderSound (set, lane.midi);
 
     const float gainTarget = juce::jlimit (0.0f, 2.0f, set.blockValues.gain);
@@ -455,6 +466,8 @@ void BlockRenderer::renderOutgoingSet (ObjectProcessors& set, Lane& lane) noexce
         left[i] *= level;
         right[i] *= level;
     }
+
+    listForMix (*core.outgoingPlan, index);
 }
 
 //==============================================================================
@@ -485,10 +498,48 @@ void BlockRenderer::mixItem (void* context, int item, int) noexcept
     renderer.mixStretch (start, juce::jmin (start + mixStretchSamples, renderer.blockSamples));
 }
 
+namespace
+{
+// The mix reads sound that other processors have just written, a few cache
+// lines per object; asking for them a few objects ahead keeps many of those
+// transfers under way at once.
+constexpr int objectsAhead = 4;
+
+void prefetchStretch (const float* channel, int start) noexcept
+{
+    const char* at = reinterpret_cast<const char*> (channel + start);
+    __builtin_prefetch (at);
+    __builtin_prefetch (at + 64);
+}
+
+// Adds a stretch of each listed set's two channels into the two outputs.
+void addStretches (const float* const* channels, int numSets, float* const* outputs, int start, int count) noexcept
+{
+    for (int i = 0; i < numSets; ++i)
+    {
+        if (i + objectsAhead < numSets)
+        {
+            prefetchStretch (channels[2 * (i + objectsAhead)], start);
+            prefetchStretch (channels[2 * (i + objectsAhead) + 1], start);
+        }
+
+        for (int c = 0; c < 2; ++c)
+        {
+            const float* in = channels[2 * i + c] + start;
+            float* out = outputs[c] + start;
+
+            for (int s = 0; s < count; ++s)
+                out[s] += in[s];
+        }
+    }
+}
+} // namespace
+
 void BlockRenderer::mixStretch (int start, int end) noexcept
 {
     const int count = end - start;
-    const auto& heard = core.plan->heard;
+    const auto& plan = *core.plan;
+    const float* const* channels = plan.heardChannels.data();
 
     // Each sample adds the objects in map order, as a mix by objects would.
     if (binaural)
@@ -499,9 +550,15 @@ void BlockRenderer::mixStretch (int start, int end) noexcept
 
         for (int i = 0; i < numHeard; ++i)
         {
-            const auto& set = *heard[(size_t) i];
-            const float* left = set.output.getReadPointer (0, start);
-            const float* right = set.output.getReadPointer (1, start);
+            if (i + objectsAhead < numHeard)
+            {
+                prefetchStretch (channels[2 * (i + objectsAhead)], start);
+                prefetchStretch (channels[2 * (i + objectsAhead) + 1], start);
+            }
+
+            const auto& set = *plan.heard[(size_t) i];
+            const float* left = channels[2 * i] + start;
+            const float* right = channels[2 * i + 1] + start;
 
             for (int s = 0; s < count; ++s)
                 mono[s] = (left[s] + right[s]) * 0.5f;
@@ -519,27 +576,11 @@ void BlockRenderer::mixStretch (int start, int end) noexcept
     }
     else
     {
-        for (int i = 0; i < numHeard; ++i)
-            for (int c = 0; c < 2; ++c)
-            {
-                const float* in = heard[(size_t) i]->output.getReadPointer (c, start);
-                float* out = mixChannels[c] + start;
-
-                for (int s = 0; s < count; ++s)
-                    out[s] += in[s];
-            }
+        addStretches (channels, numHeard, mixChannels, start, count);
     }
 
     // The previous Space's objects, fading out, go straight into the mix.
-    for (int i = 0; i < numOutgoingHeard; ++i)
-        for (int c = 0; c < 2; ++c)
-        {
-            const float* in = core.outgoingPlan->heard[(size_t) i]->output.getReadPointer (c, start);
-            float* out = mixChannels[c] + start;
-
-            for (int s = 0; s < count; ++s)
-                out[s] += in[s];
-        }
+    addStretches (core.outgoingPlan->heardChannels.data(), numOutgoingHeard, mixChannels, start, count);
 }
 
 void BlockRenderer::clearForBlock (juce::AudioBuffer<float>& buffer, int numSamples) noexcept

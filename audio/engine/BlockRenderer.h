@@ -91,7 +91,9 @@ private:
     // one outgoing object.
     static void renderItem (void* renderer, int item, int lane) noexcept;
     void renderCurrentPair (int pair, Lane& lane) noexcept;
-    void renderOutgoingSet (ObjectProcessors& set, Lane& lane) noexcept;
+    void renderOutgoingSet (int index, Lane& lane) noexcept;
+    // Where the mix finds the rendered sound of the plan's listed set.
+    static void listForMix (const SetPlan& plan, int index) noexcept;
 
     // This block's modulation of the object's parameters.
     void startCurrentSet (SetBlock& block) noexcept;
