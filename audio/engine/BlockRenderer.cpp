@@ -125,12 +125,12 @@ void BlockRenderer::render (float* const* outputs, int numOutputs, int numSample
 
     // Who runs in this block: the current sets, and the previous Space fading out.
     numHeard = listHeardSets (numSamples, anySolo);
-    heardPairs = (numHeard + 1) / 2;
+    heardGroups = (numHeard + groupSize - 1) / groupSize;
     const int numOutgoing = fade.fading ? listHeardOutgoingSets (numSamples, anySolo) : 0;
 
     // Every object's sound, side by side when that is worth it; then
     // together, in map order.
-    const int items = heardPairs + numOutgoing;
+    const int items = heardGroups + numOutgoing;
     const double expectedWork = workPerItem * items, blockTime = numSamples / core.sampleRate;
 
     if (shareBeforeHelping <= 0.0f || expectedWork > shareBeforeHelping * blockTime)
@@ -284,39 +284,35 @@ void BlockRenderer::renderItem (void* context, int item, int laneIndex) noexcept
     auto& renderer = *static_cast<BlockRenderer*> (context);
     auto& lane = *renderer.lanes[(size_t) laneIndex];
 
-    if (item < renderer.heardPairs)
-        renderer.renderCurrentPair (item, lane);
+    if (item < renderer.heardGroups)
+        renderer.renderCurrentGroup (item, lane);
     else
-        renderer.renderOutgoingSet (item - renderer.heardPairs, lane);
+        renderer.renderOutgoingSet (item - renderer.heardGroups, lane);
 }
 
-void BlockRenderer::renderCurrentPair (int pair, Lane& lane) noexcept
+void BlockRenderer::renderCurrentGroup (int group, Lane& lane) noexcept
 {
-    // Both start, both sounds render (their spatialisers side by side), then
-    // both finish, each in its own order as when rendered alone. Nothing of
-    // one object's block reads the other's.
-    const auto& heard = core.plan->heard;
-    const int first = pair * 2;
-    SetBlock blocks[2];
-    blocks[0].set = heard[(size_t) first];
-    startCurrentSet (blocks[0]);
+    // All start, all sounds render (their spatialisers side by side), then
+    // all finish, each in its own order as when rendered alone. Nothing of
+    // one object's block reads another's.
+    const auto& plan = *core.plan;
+    const int first = group * groupSize;
+    const int count = juce::jmin (groupSize, numHeard - first);
+    SetBlock blocks[groupSize];
 
-    if (first + 1 < numHeard)
+    for (int i = 0; i < count; ++i)
     {
-        blocks[1].set = heard[(size_t) first + 1];
-        startCurrentSet (blocks[1]);
-        renderPair (*blocks[0].set, *blocks[1].set, lane.midi);
-        finishCurrentSet (blocks[0], lane);
-        finishCurrentSet (blocks[1], lane);
-        listForMix (*core.plan, first + 1);
-    }
-    else
-    {
-        renderSound (*blocks[0].set, lane.midi);
-        finishCurrentSet (blocks[0], lane);
+        blocks[i].set = plan.heard[(size_t) (first + i)];
+        startCurrentSet (blocks[i]);
     }
 
-    listForMix (*core.plan, first);
+    renderGroup (plan.heard.data() + first, count, lane.midi);
+
+    for (int i = 0; i < count; ++i)
+    {
+        finishCurrentSet (blocks[i], lane);
+        listForMix (plan, first + i);
+    }
 }
 
 void BlockRenderer::listForMix (const SetPlan& plan, int index) noexcept
@@ -598,17 +594,27 @@ void BlockRenderer::renderSound (ObjectProcessors& set, juce::MidiBuffer& midi) 
     set.effects.getChain()->processBlock (set.output, midi);
 }
 
-void BlockRenderer::renderPair (ObjectProcessors& first, ObjectProcessors& second, juce::MidiBuffer& midi) noexcept
+void BlockRenderer::renderGroup (ObjectProcessors* const* sets, int count, juce::MidiBuffer& midi) noexcept
 {
-    clearForBlock (first.output, blockSamples);
-    clearForBlock (second.output, blockSamples);
+    SpatialProcessor* spatialisers[groupSize];
+    juce::AudioBuffer<float>* outputs[groupSize];
+
+    for (int i = 0; i < count; ++i)
+    {
+        clearForBlock (sets[i]->output, blockSamples);
+        spatialisers[i] = sets[i]->spatial.get();
+        outputs[i] = &sets[i]->output;
+    }
+
     midi.clear();
 
-    first.sound.processor->processBlock (first.output, midi);
-    second.sound.processor->processBlock (second.output, midi);
-    SpatialProcessor::processPair (*first.spatial, first.output, *second.spatial, second.output);
-    first.effects.getChain()->processBlock (first.output, midi);
-    second.effects.getChain()->processBlock (second.output, midi);
+    for (int i = 0; i < count; ++i)
+        sets[i]->sound.processor->processBlock (sets[i]->output, midi);
+
+    SpatialProcessor::processGroup (spatialisers, outputs, count);
+
+    for (int i = 0; i < count; ++i)
+        sets[i]->effects.getChain()->processBlock (sets[i]->output, midi);
 }
 
 const float* BlockRenderer::inMono (const juce::AudioBuffer<float>& buffer, juce::AudioBuffer<float>& mono,

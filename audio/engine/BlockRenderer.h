@@ -86,11 +86,12 @@ private:
     // The outgoing objects that are heard (neither muted nor left out by a solo).
     int listHeardOutgoingSets (int numSamples, bool anySolo) noexcept;
 
-    // One item of the block's work, on any of the rendering threads: two
-    // current objects (their spatialisers side by side, see renderPair), or
-    // one outgoing object.
+    // One item of the block's work, on any of the rendering threads: a group
+    // of current objects (their spatialisers side by side, see renderGroup),
+    // or one outgoing object.
+    static constexpr int groupSize = SpatialProcessor::maximumGroup;
     static void renderItem (void* renderer, int item, int lane) noexcept;
-    void renderCurrentPair (int pair, Lane& lane) noexcept;
+    void renderCurrentGroup (int group, Lane& lane) noexcept;
     void renderOutgoingSet (int index, Lane& lane) noexcept;
     // Where the mix finds the rendered sound of the plan's listed set.
     static void listForMix (const SetPlan& plan, int index) noexcept;
@@ -109,9 +110,9 @@ private:
     static void clearForBlock (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
     // The set's sound engine, spatialiser and effects, into its output.
     void renderSound (ObjectProcessors& set, juce::MidiBuffer& midi) noexcept;
-    // Two sets' sounds into their outputs, the two spatialisers running side
-    // by side; each sound is what renderSound makes.
-    void renderPair (ObjectProcessors& first, ObjectProcessors& second, juce::MidiBuffer& midi) noexcept;
+    // Up to groupSize sets' sounds into their outputs, the spatialisers
+    // running side by side; each sound is what renderSound makes.
+    void renderGroup (ObjectProcessors* const* sets, int count, juce::MidiBuffer& midi) noexcept;
     // A buffer's two channels averaged into a mono buffer.
     static const float* inMono (const juce::AudioBuffer<float>& buffer, juce::AudioBuffer<float>& mono, int numSamples) noexcept;
     // The set's ramp of encoder gains for this block, from the last block's.
@@ -143,7 +144,7 @@ private:
     bool recordingStems = false;
     bool binaural = false;
     int blockSamples = 0;
-    int heardPairs = 0;
+    int heardGroups = 0;
     int numHeard = 0;
     int numOutgoingHeard = 0;
     float* mixChannels[2]{};
