@@ -118,7 +118,7 @@ private:
     // The set's ramp of encoder gains for this block, from the last block's.
     static void takeEncoderGains (ObjectProcessors& set, const std::array<float, 4>& gains) noexcept;
     // Samples a mix item adds up: a few cache lines of each object's channels.
-    static constexpr int mixStretchSamples = 32;
+    static constexpr int mixStretchSamples = 64;
 
     EngineCore& core;
     std::atomic<AudioRecorder*>& recorder;
