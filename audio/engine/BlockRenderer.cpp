@@ -613,8 +613,13 @@ void BlockRenderer::renderGroup (ObjectProcessors* const* sets, int count, juce:
 
     SpatialProcessor::processGroup (spatialisers, outputs, count);
 
+    // Each chain gets an empty MIDI buffer, whatever a plug-in of another
+    // object's chain left in it.
     for (int i = 0; i < count; ++i)
+    {
+        midi.clear();
         sets[i]->effects.getChain()->processBlock (sets[i]->output, midi);
+    }
 }
 
 const float* BlockRenderer::inMono (const juce::AudioBuffer<float>& buffer, juce::AudioBuffer<float>& mono,
