@@ -38,9 +38,9 @@ void BlockRenderer::prepare (double sampleRate, int blockSize)
 {
     mixBuffer.setSize (2, blockSize);
     ambisonicBuffer.setSize (4, blockSize);
-    monoBuffer.setSize (1, blockSize);
     emptyMidi.ensureSize (16);
 
+    spectrumHoldSamples = (int) std::ceil (sampleRate * spectrumHoldSeconds);
     master.setRateAndBufferSizeDetails (sampleRate, blockSize);
     master.prepareToPlay (sampleRate, blockSize);
     binauralDecoder.prepare (sampleRate);
@@ -125,12 +125,12 @@ void BlockRenderer::render (float* const* outputs, int numOutputs, int numSample
 
     // Who runs in this block: the current sets, and the previous Space fading out.
     numHeard = listHeardSets (numSamples, anySolo);
-    heardPairs = (numHeard + 1) / 2;
+    heardGroups = (numHeard + groupSize - 1) / groupSize;
     const int numOutgoing = fade.fading ? listHeardOutgoingSets (numSamples, anySolo) : 0;
 
     // Every object's sound, side by side when that is worth it; then
     // together, in map order.
-    const int items = heardPairs + numOutgoing;
+    const int items = heardGroups + numOutgoing;
     const double expectedWork = workPerItem * items, blockTime = numSamples / core.sampleRate;
 
     if (shareBeforeHelping <= 0.0f || expectedWork > shareBeforeHelping * blockTime)
@@ -143,7 +143,21 @@ void BlockRenderer::render (float* const* outputs, int numOutputs, int numSample
     if (items > 0)
         workPerItem = workers.getLastRunWork() / items;
 
-    mixHeardSets (numHeard, numOutgoing);
+    if (recordingStems)
+        writeStems (numHeard, numOutgoing);
+
+    // Into the bus, side by side by stretches of samples.
+    numOutgoingHeard = numOutgoing;
+
+    for (int c = 0; c < 2; ++c)
+        mixChannels[c] = mixBuffer.getWritePointer (c);
+
+    if (binaural)
+        for (int c = 0; c < 4; ++c)
+            ambisonicChannels[c] = ambisonicBuffer.getWritePointer (c);
+
+    if (numHeard + numOutgoing > 0)
+        workers.run ((numSamples + mixStretchSamples - 1) / mixStretchSamples, mixItem, this, sharing);
 
     // Every stem that got nothing in this block (an object without a sound
     // engine, a Path, an old Space's object after its fade) gets silence, so
@@ -270,36 +284,42 @@ void BlockRenderer::renderItem (void* context, int item, int laneIndex) noexcept
     auto& renderer = *static_cast<BlockRenderer*> (context);
     auto& lane = *renderer.lanes[(size_t) laneIndex];
 
-    if (item < renderer.heardPairs)
-        renderer.renderCurrentPair (item, lane);
+    if (item < renderer.heardGroups)
+        renderer.renderCurrentGroup (item, lane);
     else
-        renderer.renderOutgoingSet (*renderer.core.outgoingPlan->heard[(size_t) (item - renderer.heardPairs)], lane);
+        renderer.renderOutgoingSet (item - renderer.heardGroups, lane);
 }
 
-void BlockRenderer::renderCurrentPair (int pair, Lane& lane) noexcept
+void BlockRenderer::renderCurrentGroup (int group, Lane& lane) noexcept
 {
-    // Both start, both sounds render (their spatialisers side by side), then
-    // both finish, each in its own order as when rendered alone. Nothing of
-    // one object's block reads the other's.
-    const auto& heard = core.plan->heard;
-    const int first = pair * 2;
-    SetBlock blocks[2];
-    blocks[0].set = heard[(size_t) first];
-    startCurrentSet (blocks[0]);
+    // All start, all sounds render (their spatialisers side by side), then
+    // all finish, each in its own order as when rendered alone. Nothing of
+    // one object's block reads another's.
+    const auto& plan = *core.plan;
+    const int first = group * groupSize;
+    const int count = juce::jmin (groupSize, numHeard - first);
+    SetBlock blocks[groupSize];
 
-    if (first + 1 < numHeard)
+    for (int i = 0; i < count; ++i)
     {
-        blocks[1].set = heard[(size_t) first + 1];
-        startCurrentSet (blocks[1]);
-        renderPair (*blocks[0].set, *blocks[1].set, lane.midi);
-        finishCurrentSet (blocks[0], lane);
-        finishCurrentSet (blocks[1], lane);
+        blocks[i].set = plan.heard[(size_t) (first + i)];
+        startCurrentSet (blocks[i]);
     }
-    else
+
+    renderGroup (plan.heard.data() + first, count, lane.midi);
+
+    for (int i = 0; i < count; ++i)
     {
-        renderSound (*blocks[0].set, lane.midi);
-        finishCurrentSet (blocks[0], lane);
+        finishCurrentSet (blocks[i], lane);
+        listForMix (plan, first + i);
     }
+}
+
+void BlockRenderer::listForMix (const SetPlan& plan, int index) noexcept
+{
+    const auto& output = plan.heard[(size_t) index]->output;
+    plan.heardChannels[2 * (size_t) index] = output.getReadPointer (0);
+    plan.heardChannels[2 * (size_t) index + 1] = output.getReadPointer (1);
 }
 
 void BlockRenderer::startCurrentSet (SetBlock& block) noexcept
@@ -333,9 +353,12 @@ void BlockRenderer::finishCurrentSet (SetBlock& block, Lane& lane) noexcept
     const int numSamples = blockSamples;
     const float* sums = block.sums;
 
-    // Spectrum.
-    set.analyser->pushSamples (inMono (buffer, lane.mono, numSamples), numSamples);
-    set.analyser->update (0.85f);
+    // Spectrum, while someone shows it.
+    if (set.analyser->isWanted (numSamples, spectrumHoldSamples))
+    {
+        set.analyser->pushSamples (inMono (buffer, lane.mono, numSamples), numSamples);
+        set.analyser->update (0.85f);
+    }
 
     // Modulation acts inside the block only.
     ObjectModulation::restoreParameters (set, block.changed);
@@ -375,11 +398,24 @@ void BlockRenderer::finishCurrentSet (SetBlock& block, Lane& lane) noexcept
         const auto& ambisonic = set.snapshot.ambisonic;
         const auto baseOf = [&set] (int axis, float stored)
         { return juce::isPositiveAndBelow (axis, 3) ? set.position[axis] : stored; };
-        set.encoderGains = AmbisonicEncoder::gains (
-            baseOf (ambisonic.azimuthAxis, ambisonic.azimuth) + sums[(int) SnapshotParameter::ambiAzimuth],
-            baseOf (ambisonic.elevationAxis, ambisonic.elevation) + sums[(int) SnapshotParameter::ambiElevation],
-            baseOf (ambisonic.distanceAxis, ambisonic.distance) + sums[(int) SnapshotParameter::ambiDistance]);
+        takeEncoderGains (
+            set, AmbisonicEncoder::gains (
+                     baseOf (ambisonic.azimuthAxis, ambisonic.azimuth) + sums[(int) SnapshotParameter::ambiAzimuth],
+                     baseOf (ambisonic.elevationAxis, ambisonic.elevation) + sums[(int) SnapshotParameter::ambiElevation],
+                     baseOf (ambisonic.distanceAxis, ambisonic.distance) + sums[(int) SnapshotParameter::ambiDistance]));
     }
+}
+
+void BlockRenderer::takeEncoderGains (ObjectProcessors& set, const std::array<float, 4>& gains) noexcept
+{
+    // The encoding ramps from the gains of the set's last encoded block to
+    // these; the first encoded block has no ramp.
+    set.previousEncoderGains = set.previousEncoderGainsValid ? set.encoderGains : gains;
+    set.previousEncoderGainsValid = true;
+    set.encoderGains = gains;
+
+    for (size_t c = 0; c < 4; ++c)
+        set.shownEncoderGains[c].store (gains[c], std::memory_order_relaxed);
 }
 
 void BlockRenderer::updateGain (ObjectProcessors& set, const float* sums) noexcept
@@ -407,8 +443,9 @@ void BlockRenderer::updateGain (ObjectProcessors& set, const float* sums) noexce
     }
 }
 
-void BlockRenderer::renderOutgoingSet (ObjectProcessors& set, Lane& lane) noexcept
+void BlockRenderer::renderOutgoingSet (int index, Lane& lane) noexcept
 {
+    auto& set = *core.outgoingPlan->heard[(size_t) index];
     renderSound (set, lane.midi);
 
     const float gainTarget = juce::jlimit (0.0f, 2.0f, set.blockValues.gain);
@@ -425,48 +462,121 @@ void BlockRenderer::renderOutgoingSet (ObjectProcessors& set, Lane& lane) noexce
         left[i] *= level;
         right[i] *= level;
     }
+
+    listForMix (*core.outgoingPlan, index);
 }
 
 //==============================================================================
 // Together, on the audio thread.
 
-void BlockRenderer::mixHeardSets (int heardCount, int outgoingCount) noexcept
+void BlockRenderer::writeStems (int heardCount, int outgoingCount) noexcept
 {
     auto* rec = recorder.load();
-    const int numSamples = blockSamples;
 
     for (int i = 0; i < heardCount; ++i)
     {
         auto& set = *core.plan->heard[(size_t) i];
-
-        // The object's own stem.
-        if (recordingStems)
-            rec->writeStem (set.uuid, set.output, numSamples);
-
-        // Into the bus.
-        if (binaural)
-        {
-            encode (set, numSamples);
-        }
-        else
-        {
-            mixBuffer.addFrom (0, 0, set.output, 0, 0, numSamples);
-            mixBuffer.addFrom (1, 0, set.output, 1, 0, numSamples);
-        }
+        rec->writeStem (set.uuid, set.output, blockSamples);
     }
 
+    // An object of the new Space with the same uuid (a damaged session) owns
+    // the stem; writing both would put two blocks into it per block.
     for (int i = 0; i < outgoingCount; ++i)
+        if (auto& set = *core.outgoingPlan->heard[(size_t) i]; core.sets.find (set.uuid) == core.sets.end())
+            rec->writeStem (set.uuid, set.output, blockSamples);
+}
+
+void BlockRenderer::mixItem (void* context, int item, int) noexcept
+{
+    const juce::ScopedNoDenormals noDenormals;
+    auto& renderer = *static_cast<BlockRenderer*> (context);
+    const int start = item * mixStretchSamples;
+    renderer.mixStretch (start, juce::jmin (start + mixStretchSamples, renderer.blockSamples));
+}
+
+namespace
+{
+// The mix reads sound that other processors have just written, a few cache
+// lines per object; asking for them a few objects ahead keeps many of those
+// transfers under way at once.
+constexpr int objectsAhead = 4;
+
+void prefetchStretch (const float* channel, int start) noexcept
+{
+    const char* at = reinterpret_cast<const char*> (channel + start);
+    __builtin_prefetch (at);
+    __builtin_prefetch (at + 64);
+}
+
+// Adds a stretch of each listed set's two channels into the two outputs.
+void addStretches (const float* const* channels, int numSets, float* const* outputs, int start, int count) noexcept
+{
+    for (int i = 0; i < numSets; ++i)
     {
-        auto& set = *core.outgoingPlan->heard[(size_t) i];
+        if (i + objectsAhead < numSets)
+        {
+            prefetchStretch (channels[2 * (i + objectsAhead)], start);
+            prefetchStretch (channels[2 * (i + objectsAhead) + 1], start);
+        }
 
-        // An object of the new Space with the same uuid (a damaged session)
-        // owns the stem; writing both would put two blocks into it per block.
-        if (recordingStems && core.sets.find (set.uuid) == core.sets.end())
-            rec->writeStem (set.uuid, set.output, numSamples);
+        for (int c = 0; c < 2; ++c)
+        {
+            const float* in = channels[2 * i + c] + start;
+            float* out = outputs[c] + start;
 
-        mixBuffer.addFrom (0, 0, set.output, 0, 0, numSamples);
-        mixBuffer.addFrom (1, 0, set.output, 1, 0, numSamples);
+            for (int s = 0; s < count; ++s)
+                out[s] += in[s];
+        }
     }
+}
+} // namespace
+
+void BlockRenderer::mixStretch (int start, int end) noexcept
+{
+    const int count = end - start;
+    const auto& plan = *core.plan;
+    const float* const* channels = plan.heardChannels.data();
+
+    // Each sample adds the objects in map order, as a mix by objects would.
+    if (binaural)
+    {
+        // Encoded into the ambisonic field along each set's ramp of gains.
+        const float step = 1.0f / (float) blockSamples;
+        float mono[mixStretchSamples];
+
+        for (int i = 0; i < numHeard; ++i)
+        {
+            if (i + objectsAhead < numHeard)
+            {
+                prefetchStretch (channels[2 * (i + objectsAhead)], start);
+                prefetchStretch (channels[2 * (i + objectsAhead) + 1], start);
+            }
+
+            const auto& set = *plan.heard[(size_t) i];
+            const float* left = channels[2 * i] + start;
+            const float* right = channels[2 * i + 1] + start;
+
+            for (int s = 0; s < count; ++s)
+                mono[s] = (left[s] + right[s]) * 0.5f;
+
+            for (size_t c = 0; c < 4; ++c)
+            {
+                float* out = ambisonicChannels[c] + start;
+                const float from = set.previousEncoderGains[c];
+                const float delta = (set.encoderGains[c] - from) * step;
+
+                for (int s = 0; s < count; ++s)
+                    out[s] += mono[s] * (from + delta * (float) (start + s));
+            }
+        }
+    }
+    else
+    {
+        addStretches (channels, numHeard, mixChannels, start, count);
+    }
+
+    // The previous Space's objects, fading out, go straight into the mix.
+    addStretches (core.outgoingPlan->heardChannels.data(), numOutgoingHeard, mixChannels, start, count);
 }
 
 void BlockRenderer::clearForBlock (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
@@ -484,17 +594,32 @@ void BlockRenderer::renderSound (ObjectProcessors& set, juce::MidiBuffer& midi) 
     set.effects.getChain()->processBlock (set.output, midi);
 }
 
-void BlockRenderer::renderPair (ObjectProcessors& first, ObjectProcessors& second, juce::MidiBuffer& midi) noexcept
+void BlockRenderer::renderGroup (ObjectProcessors* const* sets, int count, juce::MidiBuffer& midi) noexcept
 {
-    clearForBlock (first.output, blockSamples);
-    clearForBlock (second.output, blockSamples);
+    SpatialProcessor* spatialisers[groupSize];
+    juce::AudioBuffer<float>* outputs[groupSize];
+
+    for (int i = 0; i < count; ++i)
+    {
+        clearForBlock (sets[i]->output, blockSamples);
+        spatialisers[i] = sets[i]->spatial.get();
+        outputs[i] = &sets[i]->output;
+    }
+
     midi.clear();
 
-    first.sound.processor->processBlock (first.output, midi);
-    second.sound.processor->processBlock (second.output, midi);
-    SpatialProcessor::processPair (*first.spatial, first.output, *second.spatial, second.output);
-    first.effects.getChain()->processBlock (first.output, midi);
-    second.effects.getChain()->processBlock (second.output, midi);
+    for (int i = 0; i < count; ++i)
+        sets[i]->sound.processor->processBlock (sets[i]->output, midi);
+
+    SpatialProcessor::processGroup (spatialisers, outputs, count);
+
+    // Each chain gets an empty MIDI buffer, whatever a plug-in of another
+    // object's chain left in it.
+    for (int i = 0; i < count; ++i)
+    {
+        midi.clear();
+        sets[i]->effects.getChain()->processBlock (sets[i]->output, midi);
+    }
 }
 
 const float* BlockRenderer::inMono (const juce::AudioBuffer<float>& buffer, juce::AudioBuffer<float>& mono,
@@ -508,33 +633,4 @@ const float* BlockRenderer::inMono (const juce::AudioBuffer<float>& buffer, juce
         out[i] = (left[i] + right[i]) * 0.5f;
 
     return out;
-}
-
-void BlockRenderer::encode (ObjectProcessors& set, int numSamples) noexcept
-{
-    const auto& gains = set.encoderGains;
-
-    if (!set.previousEncoderGainsValid)
-    {
-        set.previousEncoderGains = gains;
-        set.previousEncoderGainsValid = true;
-    }
-
-    const float* mono = inMono (set.output, monoBuffer, numSamples);
-    const float step = 1.0f / (float) numSamples;
-
-    for (int c = 0; c < 4; ++c)
-    {
-        float* out = ambisonicBuffer.getWritePointer (c);
-        const float from = set.previousEncoderGains[(size_t) c];
-        const float delta = (gains[(size_t) c] - from) * step;
-
-        for (int i = 0; i < numSamples; ++i)
-            out[i] += mono[i] * (from + delta * (float) i);
-    }
-
-    set.previousEncoderGains = gains;
-
-    for (size_t c = 0; c < 4; ++c)
-        set.shownEncoderGains[c].store (gains[c], std::memory_order_relaxed);
 }

@@ -17,10 +17,12 @@
 // never allocates.
 //
 // The objects of a block render side by side on the audio thread and the
-// helper threads (RenderWorkers), each into its own buffer; everything that
-// joins them (the mix, the ambisonic encoding, the stems) runs afterwards on
-// the audio thread in map order, so the sound is the same, sample for
-// sample, however many threads took part.
+// helper threads (RenderWorkers), each into its own buffer. Then they are
+// joined (the mix and the ambisonic encoding), again side by side but split
+// by samples rather than by objects: each thread adds every object, in map
+// order, into its own stretch of the bus, so every sample is the same sum in
+// the same order however many threads took part. The stems are written on
+// the audio thread.
 class BlockRenderer
 {
 public:
@@ -84,30 +86,39 @@ private:
     // The outgoing objects that are heard (neither muted nor left out by a solo).
     int listHeardOutgoingSets (int numSamples, bool anySolo) noexcept;
 
-    // One item of the block's work, on any of the rendering threads: two
-    // current objects (their spatialisers side by side, see renderPair), or
-    // one outgoing object.
+    // One item of the block's work, on any of the rendering threads: a group
+    // of current objects (their spatialisers side by side, see renderGroup),
+    // or one outgoing object.
+    static constexpr int groupSize = SpatialProcessor::maximumGroup;
     static void renderItem (void* renderer, int item, int lane) noexcept;
-    void renderCurrentPair (int pair, Lane& lane) noexcept;
-    void renderOutgoingSet (ObjectProcessors& set, Lane& lane) noexcept;
+    void renderCurrentGroup (int group, Lane& lane) noexcept;
+    void renderOutgoingSet (int index, Lane& lane) noexcept;
+    // Where the mix finds the rendered sound of the plan's listed set.
+    static void listForMix (const SetPlan& plan, int index) noexcept;
 
     // This block's modulation of the object's parameters.
     void startCurrentSet (SetBlock& block) noexcept;
     // The spectrum, the restored parameters, the level and the encoder gains.
     void finishCurrentSet (SetBlock& block, Lane& lane) noexcept;
     void updateGain (ObjectProcessors& set, const float* sums) noexcept;
-    // The rendered objects into the bus (and their stems), in map order.
-    void mixHeardSets (int numHeard, int numOutgoing) noexcept;
+    // The rendered objects' stems, in map order, on the audio thread.
+    void writeStems (int numHeard, int numOutgoing) noexcept;
+    // The rendered objects into the bus, one stretch of samples per item.
+    static void mixItem (void* renderer, int item, int lane) noexcept;
+    void mixStretch (int start, int end) noexcept;
     // Two silent channels of the block's length (room for them was made in prepare).
     static void clearForBlock (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
     // The set's sound engine, spatialiser and effects, into its output.
     void renderSound (ObjectProcessors& set, juce::MidiBuffer& midi) noexcept;
-    // Two sets' sounds into their outputs, the two spatialisers running side
-    // by side; each sound is what renderSound makes.
-    void renderPair (ObjectProcessors& first, ObjectProcessors& second, juce::MidiBuffer& midi) noexcept;
+    // Up to groupSize sets' sounds into their outputs, the spatialisers
+    // running side by side; each sound is what renderSound makes.
+    void renderGroup (ObjectProcessors* const* sets, int count, juce::MidiBuffer& midi) noexcept;
     // A buffer's two channels averaged into a mono buffer.
     static const float* inMono (const juce::AudioBuffer<float>& buffer, juce::AudioBuffer<float>& mono, int numSamples) noexcept;
-    void encode (ObjectProcessors& set, int numSamples) noexcept;
+    // The set's ramp of encoder gains for this block, from the last block's.
+    static void takeEncoderGains (ObjectProcessors& set, const std::array<float, 4>& gains) noexcept;
+    // Samples a mix item adds up: a few cache lines of each object's channels.
+    static constexpr int mixStretchSamples = 64;
 
     EngineCore& core;
     std::atomic<AudioRecorder*>& recorder;
@@ -116,10 +127,14 @@ private:
     BinauralDecoder binauralDecoder;
     juce::AudioBuffer<float> mixBuffer;
     juce::AudioBuffer<float> ambisonicBuffer;
-    juce::AudioBuffer<float> monoBuffer;
     juce::MidiBuffer emptyMidi;
     RenderWorkers workers;
     std::vector<std::unique_ptr<Lane>> lanes;
+    // An object's spectrum is worked out for this long after the bands were
+    // last read (the canvas reads those it shows many times a second, and
+    // slows down to a few times a second when nothing moves).
+    static constexpr double spectrumHoldSeconds = 1.0;
+    int spectrumHoldSamples = 0;
     int helpersWanted = -1;
     float shareBeforeHelping = 0.25f;
     bool sharing = false;
@@ -129,8 +144,11 @@ private:
     bool recordingStems = false;
     bool binaural = false;
     int blockSamples = 0;
-    int heardPairs = 0;
+    int heardGroups = 0;
     int numHeard = 0;
+    int numOutgoingHeard = 0;
+    float* mixChannels[2]{};
+    float* ambisonicChannels[4]{};
     Fade blockFade;
 
     JUCE_DECLARE_NON_COPYABLE (BlockRenderer)

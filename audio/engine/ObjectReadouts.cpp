@@ -211,6 +211,7 @@ bool ObjectReadouts::getSpectrumBands (const juce::String& uuid, float* bands) c
     if (set == nullptr || set->analyser == nullptr)
         return false;
 
+    set->analyser->ask();
     set->analyser->getBands (bands);
     return true;
 }

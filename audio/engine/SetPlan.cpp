@@ -81,6 +81,7 @@ std::unique_ptr<SetPlan> SetPlan::build (const EngineCore::SetMap& sets, ObjectP
         plan->gravityReceivers.clear();
 
     plan->heard.resize (plan->sounding.size());
+    plan->heardChannels.resize (2 * plan->sounding.size());
 
     for (auto* set : plan->all)
         if (set->pathPoints != nullptr)

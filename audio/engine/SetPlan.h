@@ -36,6 +36,9 @@ public:
     // Room for the audio thread to list what it renders in one block, as
     // long as `sounding`; nobody else touches it.
     mutable std::vector<ObjectProcessors*> heard;
+    // And the two channels of each listed set's sound once rendered, side by
+    // side, so that the mix walks one array.
+    mutable std::vector<const float*> heardChannels;
 
 private:
     std::vector<std::pair<uint64_t, ObjectProcessors*>> pathsByHash;

@@ -4,6 +4,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 namespace
 {
 // Z = 1 (or a fixed volume of 1) leaves a tenth of the level.
@@ -29,8 +33,8 @@ const float filterResonance = (float) (1.0 / std::sqrt (2.0));
 
 SpatialProcessor::SpatialProcessor (const float* positionSource, const SpatialAxisRecord* axisRecord)
     : InternalProcessor (BusesProperties()
-                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+                             .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                             .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
     , position (positionSource)
     , axes (axisRecord)
 {
@@ -231,6 +235,213 @@ void SpatialProcessor::processPair (SpatialProcessor& first, juce::AudioBuffer<f
 
     first.endRun (a);
     second.endRun (b);
+}
+
+bool SpatialProcessor::canShareAPass (SpatialProcessor* const* processors, juce::AudioBuffer<float>* const* buffers,
+                                      int count) noexcept
+{
+    const int numSamples = buffers[0]->getNumSamples();
+    const bool binaural = processors[0]->isBinaural();
+
+    for (int i = 0; i < count; ++i)
+    {
+        if (!processors[i]->prepared || buffers[i]->getNumChannels() < 2 || buffers[i]->getNumSamples() != numSamples
+            || processors[i]->isBinaural() != binaural)
+            return false;
+
+        for (int j = 0; j < i; ++j)
+            if (processors[j] == processors[i] || buffers[j] == buffers[i])
+                return false;
+    }
+
+    return numSamples > 0;
+}
+
+void SpatialProcessor::processGroup (SpatialProcessor* const* processors, juce::AudioBuffer<float>* const* buffers,
+                                     int count) noexcept
+{
+    if (count <= 0)
+        return;
+
+    if (count == 1)
+    {
+        juce::MidiBuffer noMidi;
+        processors[0]->processBlock (*buffers[0], noMidi);
+        return;
+    }
+
+#if defined(__SSE2__)
+    const bool sharesAPass = count >= 3 && count <= maximumGroup && canShareAPass (processors, buffers, count);
+#else
+    const bool sharesAPass = false;
+#endif
+
+    if (!sharesAPass)
+    {
+        for (int i = 0; i < count; i += 2)
+        {
+            if (i + 1 < count)
+                processPair (*processors[i], *buffers[i], *processors[i + 1], *buffers[i + 1]);
+            else
+                processGroup (processors + i, buffers + i, 1);
+        }
+
+        return;
+    }
+
+    const int numSamples = buffers[0]->getNumSamples();
+    const bool binaural = processors[0]->isBinaural();
+    Run runs[maximumGroup];
+    Gains gains[maximumGroup];
+    const Gains* gainsOf[maximumGroup];
+
+    for (int i = 0; i < count; ++i)
+    {
+        processors[i]->updateFromPosition (numSamples);
+        runs[i] = processors[i]->beginRun (buffers[i]->getWritePointer (0), buffers[i]->getWritePointer (1));
+        gainsOf[i] = &gains[i];
+    }
+
+    // Three objects: the third fills the fourth lanes as well.
+    for (int i = count; i < maximumGroup; ++i)
+    {
+        runs[i] = runs[count - 1];
+        gainsOf[i] = gainsOf[count - 1];
+    }
+
+    for (int start = 0; start < numSamples; start += gainChunk)
+    {
+        const int chunk = juce::jmin (gainChunk, numSamples - start);
+
+        for (int i = 0; i < count; ++i)
+        {
+            if (binaural)
+                processors[i]->fillGains<false> (gains[i], chunk);
+            else
+                processors[i]->fillGains<true> (gains[i], chunk);
+        }
+
+        if (binaural)
+            processFour<false> (runs, gainsOf, start, chunk);
+        else
+            processFour<true> (runs, gainsOf, start, chunk);
+    }
+
+    for (int i = 0; i < count; ++i)
+        processors[i]->endRun (runs[i]);
+}
+
+template <bool panning>
+void SpatialProcessor::processFour (Run* runs, const Gains* const* gains, int start, int count) noexcept
+{
+#if defined(__SSE2__)
+    // Lanes: the left and right filters of runs 0 and 1 in one register,
+    // those of runs 2 and 3 in the other. Samples go in and out four at a
+    // time, turned from four channels' runs of samples into four instants of
+    // every lane and back.
+    struct Lanes
+    {
+        __m128 g, h, gPlusR2, state1, state2;
+    };
+
+    const auto lanesOf = [] (const Run& a, const Run& b)
+    {
+        return Lanes{ _mm_setr_ps (a.g, a.g, b.g, b.g), _mm_setr_ps (a.h, a.h, b.h, b.h),
+                      _mm_setr_ps (a.gPlusR2, a.gPlusR2, b.gPlusR2, b.gPlusR2), _mm_setr_ps (a.l1, a.r1, b.l1, b.r1),
+                      _mm_setr_ps (a.l2, a.r2, b.l2, b.r2) };
+    };
+
+    const auto stepLanes = [] (Lanes& lanes, __m128 in)
+    {
+        // As step: high = h * (in - s1 * (g + r2) - s2), band = high * g + s1, ...
+        const __m128 high =
+            _mm_mul_ps (lanes.h, _mm_sub_ps (_mm_sub_ps (in, _mm_mul_ps (lanes.state1, lanes.gPlusR2)), lanes.state2));
+        const __m128 highG = _mm_mul_ps (high, lanes.g);
+        const __m128 band = _mm_add_ps (highG, lanes.state1);
+        lanes.state1 = _mm_add_ps (highG, band);
+        const __m128 bandG = _mm_mul_ps (band, lanes.g);
+        const __m128 low = _mm_add_ps (bandG, lanes.state2);
+        lanes.state2 = _mm_add_ps (bandG, low);
+        return low;
+    };
+
+    const auto storeStates = [] (const Lanes& lanes, Run& a, Run& b)
+    {
+        alignas (16) float s1[4], s2[4];
+        _mm_store_ps (s1, lanes.state1);
+        _mm_store_ps (s2, lanes.state2);
+        a.l1 = s1[0];
+        a.r1 = s1[1];
+        b.l1 = s1[2];
+        b.r1 = s1[3];
+        a.l2 = s2[0];
+        a.r2 = s2[1];
+        b.l2 = s2[2];
+        b.r2 = s2[3];
+    };
+
+    Lanes first = lanesOf (runs[0], runs[1]), second = lanesOf (runs[2], runs[3]);
+    const int whole = count & ~3;
+
+    // The four channels of a register's two runs, a stretch of four samples each.
+    const auto load = [start] (const Run& a, const Gains& ga, const Run& b, const Gains& gb, int i, __m128* x)
+    {
+        x[0] = _mm_loadu_ps (a.left + start + i);
+        x[1] = _mm_loadu_ps (a.right + start + i);
+        x[2] = _mm_loadu_ps (b.left + start + i);
+        x[3] = _mm_loadu_ps (b.right + start + i);
+
+        if constexpr (panning)
+        {
+            x[0] = _mm_mul_ps (x[0], _mm_loadu_ps (ga.left + i));
+            x[1] = _mm_mul_ps (x[1], _mm_loadu_ps (ga.right + i));
+            x[2] = _mm_mul_ps (x[2], _mm_loadu_ps (gb.left + i));
+            x[3] = _mm_mul_ps (x[3], _mm_loadu_ps (gb.right + i));
+        }
+
+        _MM_TRANSPOSE4_PS (x[0], x[1], x[2], x[3]);
+    };
+
+    const auto store = [start] (Run& a, const Gains& ga, Run& b, const Gains& gb, int i, __m128* y)
+    {
+        _MM_TRANSPOSE4_PS (y[0], y[1], y[2], y[3]);
+        _mm_storeu_ps (a.left + start + i, _mm_mul_ps (y[0], _mm_loadu_ps (ga.depth + i)));
+        _mm_storeu_ps (a.right + start + i, _mm_mul_ps (y[1], _mm_loadu_ps (ga.depth + i)));
+        _mm_storeu_ps (b.left + start + i, _mm_mul_ps (y[2], _mm_loadu_ps (gb.depth + i)));
+        _mm_storeu_ps (b.right + start + i, _mm_mul_ps (y[3], _mm_loadu_ps (gb.depth + i)));
+    };
+
+    for (int i = 0; i < whole; i += 4)
+    {
+        __m128 x[4], z[4];
+        load (runs[0], *gains[0], runs[1], *gains[1], i, x);
+        load (runs[2], *gains[2], runs[3], *gains[3], i, z);
+
+        for (int t = 0; t < 4; ++t)
+        {
+            x[t] = stepLanes (first, x[t]);
+            z[t] = stepLanes (second, z[t]);
+        }
+
+        store (runs[0], *gains[0], runs[1], *gains[1], i, x);
+        store (runs[2], *gains[2], runs[3], *gains[3], i, z);
+    }
+
+    storeStates (first, runs[0], runs[1]);
+    storeStates (second, runs[2], runs[3]);
+
+    // The last few samples one at a time (a repeated run repeats them too).
+    for (int i = whole; i < count; ++i)
+        for (int r = 0; r < maximumGroup; ++r)
+            if (r != 3 || gains[3] != gains[2])
+                step<panning> (runs[r], *gains[r], start, i);
+
+    if (gains[3] == gains[2])
+        runs[3] = runs[2];
+#else
+    juce::ignoreUnused (runs, gains, start, count);
+    jassertfalse;
+#endif
 }
 
 template <bool panning>

@@ -56,6 +56,13 @@ public:
     static void processPair (SpatialProcessor& first, juce::AudioBuffer<float>& firstBuffer, SpatialProcessor& second,
                              juce::AudioBuffer<float>& secondBuffer) noexcept;
 
+    // The same for up to maximumGroup objects: from three on, their eight
+    // filters (two channels each) run in the lanes of two vector registers,
+    // each lane with the same float operations in the same order as one
+    // object alone, so every sample comes out the same.
+    static constexpr int maximumGroup = 4;
+    static void processGroup (SpatialProcessor* const* processors, juce::AudioBuffer<float>* const* buffers, int count) noexcept;
+
     const juce::String getName() const override;
     void prepareToPlay (double sampleRate, int maximumBlockSize) override;
     void releaseResources() override;
@@ -95,6 +102,13 @@ private:
     void processSamples (float* left, float* right, int numSamples) noexcept;
     template <bool panning>
     static void processTogether (SpatialProcessor& first, Run& a, SpatialProcessor& second, Run& b, int numSamples) noexcept;
+    // Whether these can share one pass (prepared, distinct, stereo, the same
+    // length and output mode).
+    static bool canShareAPass (SpatialProcessor* const* processors, juce::AudioBuffer<float>* const* buffers, int count) noexcept;
+    // Four runs in vector lanes; the fourth may repeat the third (the same
+    // processor, buffers and gains), which then simply writes its samples twice.
+    template <bool panning>
+    static void processFour (Run* runs, const Gains* const* gains, int start, int count) noexcept;
 
     const float* position;
     const SpatialAxisRecord* axes;

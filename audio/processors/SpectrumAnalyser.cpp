@@ -301,6 +301,37 @@ void SpectrumAnalyser::update (float decay) noexcept
     }
 }
 
+bool SpectrumAnalyser::isWanted (int numSamples, int holdSamples) noexcept
+{
+    // A plain look first: the flag's line is written only when it was set.
+    if (asked.load (std::memory_order_relaxed) && asked.exchange (false, std::memory_order_relaxed))
+        samplesWanted = holdSamples;
+
+    if (samplesWanted <= 0)
+    {
+        if (!forgotten)
+            forget();
+
+        return false;
+    }
+
+    samplesWanted -= numSamples;
+    forgotten = false;
+    return true;
+}
+
+void SpectrumAnalyser::forget() noexcept
+{
+    sampleRing.fill (0.0f);
+    writeIndex = 0;
+    heldLevels.fill (0.0f);
+
+    for (auto& band : bands)
+        band.store (0.0f, std::memory_order_relaxed);
+
+    forgotten = true;
+}
+
 void SpectrumAnalyser::getBands (float* destination) const noexcept
 {
     for (int b = 0; b < numBands; ++b)

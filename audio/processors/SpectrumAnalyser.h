@@ -36,6 +36,18 @@ public:
     void getBands (float* destination) const noexcept;
     float getBand (int index) const noexcept;
 
+    // Any thread: someone shows the bands. Only bands that are shown are
+    // worth a transform per block; the canvas reads those of every object it
+    // draws in every frame, so the objects out of sight cost nothing.
+    void ask() const noexcept { asked.store (true, std::memory_order_relaxed); }
+
+    // Audio thread, once per block of numSamples, before pushing it: whether
+    // the bands were asked for within the last holdSamples samples, and so
+    // are to be worked out in this block. When nobody has asked for that
+    // long, the analyser forgets its sound and its bands read 0, so whoever
+    // asks again sees no level from long ago while the bands catch up.
+    bool isWanted (int numSamples, int holdSamples) noexcept;
+
 private:
     struct Tables;
     static const Tables& sharedTables();
@@ -58,7 +70,12 @@ private:
     static Scratch& scratch() noexcept;
     void transform (Scratch& work) const noexcept;
 
+    void forget() noexcept;
+
     const Tables& tables;
+    mutable std::atomic<bool> asked{ false };
+    int samplesWanted = 0; // audio thread: how much longer the last ask holds
+    bool forgotten = true;
     std::array<float, fftSize> sampleRing{};
     int writeIndex = 0;
     std::array<std::atomic<float>, numBands> bands;

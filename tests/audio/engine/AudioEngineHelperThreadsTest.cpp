@@ -240,3 +240,44 @@ TEST (AudioEngineHelperThreads, StartWithTheDeviceAndStopWithIt)
     EXPECT_EQ (h.engine->getHelperThreads(), 0);
     EXPECT_GT (SignalMeasure::rms (h.render (10), 0, 0, 10 * h.blockSize), 0.01);
 }
+
+// The objects are mixed side by side in stretches of a few dozen samples;
+// every sample of every block is mixed, whatever the block's size. Steady
+// sounds (constant levels, panned apart) give a steady mix, in both outputs.
+TEST (AudioEngineHelperThreads, EveryBlockSizeMixesEverySample)
+{
+    for (const int blockSize : { 512, 100, 37, 16 })
+        for (const int mode : { (int) OutputMode::Stereo, (int) OutputMode::Binaural })
+        {
+            SCOPED_TRACE (juce::String (blockSize) + (mode == (int) OutputMode::Stereo ? " stereo" : " binaural"));
+            EngineHarness h (48000.0, blockSize);
+            h.engine->setShareBeforeHelping (0.0f);
+            h.add (h.makeDcLooper (0.1f, 0.0f));
+            h.add (h.makeDcLooper (0.05f, 0.0f));
+            h.add (h.makeDcLooper (0.2f, 1.0f));
+            h.composition.setOutputMode (mode);
+            h.start();
+            h.play();
+
+            // Ramps and the decoder's filters settle.
+            h.renderSamples (24000);
+            const auto played = h.renderSamples (10 * blockSize);
+            const int length = played.getNumSamples();
+            float mean[2]{};
+
+            for (int c = 0; c < 2; ++c)
+            {
+                const float* samples = played.getReadPointer (c);
+                mean[c] = samples[0];
+
+                for (int i = 0; i < length; ++i)
+                    ASSERT_NEAR (samples[i], mean[c], 1.0e-5f) << "channel " << c << ", sample " << i;
+
+                EXPECT_GT (std::abs (mean[c]), 0.01f);
+            }
+
+            // Stereo: the two quieter loopers on the left, the loud one on the right.
+            if (mode == (int) OutputMode::Stereo)
+                EXPECT_NEAR (mean[0] / mean[1], 0.75f, 0.01f);
+        }
+}

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 
 namespace
 {
@@ -123,4 +125,45 @@ TEST (EngineReadouts, OneFrameHoldsEveryObjectsPositionLevelAndState)
         EXPECT_EQ (frame.level, 0.0f);
         EXPECT_FALSE (frame.playing);
     }
+}
+
+// The canvas reads the spectrum of every object it shows, many times a
+// second; the engine works a spectrum out only while it is read, so objects
+// out of sight cost no transform. Read again after a long pause, the bands
+// start from silence rather than showing a level from long ago.
+TEST (EngineReadouts, SpectrumFollowsTheSoundOnlyWhileItIsRead)
+{
+    EngineHarness h;
+    const auto uuid = uuidOf (h.add (h.makeDcLooper (0.8f, 0.5f)));
+    h.start();
+    h.play();
+
+    std::array<float, EngineReadouts::numSpectrumBands> bands{};
+    const auto loudest = [&]
+    {
+        EXPECT_TRUE (h.engine->getSpectrumBands (uuid, bands.data()));
+        return *std::max_element (bands.begin(), bands.end());
+    };
+    const int blocksPerSecond = (int) std::ceil (h.sampleRate / h.blockSize);
+
+    // Nobody has read it: nothing was worked out.
+    h.render (20);
+    EXPECT_EQ (loudest(), 0.0f);
+
+    // Read once a frame, it follows the sound from the next block on.
+    for (int frame = 0; frame < 10; ++frame)
+    {
+        h.render (1);
+        EXPECT_GT (loudest(), 0.1f) << "frame " << frame;
+    }
+
+    // A pause shorter than the hold keeps it going.
+    h.render (blocksPerSecond / 2);
+    EXPECT_GT (loudest(), 0.1f);
+
+    // Unread for longer, it is forgotten, and comes back at the next block.
+    h.render (2 * blocksPerSecond);
+    EXPECT_EQ (loudest(), 0.0f);
+    h.render (1);
+    EXPECT_GT (loudest(), 0.1f);
 }

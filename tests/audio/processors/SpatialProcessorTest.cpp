@@ -364,3 +364,62 @@ TEST (Spatialiser, SteadyProcessingAllocatesNothing)
     }
     EXPECT_EQ (counter.getCount(), 0);
 }
+
+// The engine renders the spatialisers of up to four objects side by side.
+// Each object's sound is sample for sample what it renders alone, for any
+// group size, block length (with a tail shorter than a vector), moving
+// positions (pan, filter and depth ramps) and both output modes.
+TEST (Spatialiser, ObjectsRenderedTogetherSoundExactlyAsAlone)
+{
+    for (const int blockSize : { 512, 300, 37 })
+        for (const int groupSize : { 2, 3, 4 })
+            for (const auto mode : { OutputMode::Stereo, OutputMode::Binaural })
+            {
+                SCOPED_TRACE (juce::String (blockSize) + " samples, " + juce::String (groupSize) + " objects"
+                              + (mode == OutputMode::Stereo ? ", stereo" : ", binaural"));
+                Spatialiser together[SpatialProcessor::maximumGroup], alone[SpatialProcessor::maximumGroup];
+                juce::Random random (blockSize + groupSize);
+
+                for (auto* spatialisers : { together, alone })
+                    for (int i = 0; i < groupSize; ++i)
+                    {
+                        spatialisers[i].outputMode = (int) mode;
+                        spatialisers[i].processor.prepareToPlay (48000.0, blockSize);
+                    }
+
+                for (int block = 0; block < 12; ++block)
+                {
+                    SpatialProcessor* processors[SpatialProcessor::maximumGroup];
+                    juce::AudioBuffer<float>* buffers[SpatialProcessor::maximumGroup];
+                    juce::AudioBuffer<float> togetherBuffers[SpatialProcessor::maximumGroup];
+                    juce::AudioBuffer<float> aloneBuffers[SpatialProcessor::maximumGroup];
+
+                    for (int i = 0; i < groupSize; ++i)
+                    {
+                        // A jump every few blocks, so ramps start and end inside blocks.
+                        if (block % 3 == 0)
+                        {
+                            const float x = random.nextFloat(), y = random.nextFloat(), z = random.nextFloat();
+                            together[i].place (x, y, z);
+                            alone[i].place (x, y, z);
+                        }
+
+                        togetherBuffers[i] = TestSignals::noise (2, blockSize, 0.5f, block * 10 + i);
+                        aloneBuffers[i].makeCopyOf (togetherBuffers[i]);
+                        processors[i] = &together[i].processor;
+                        buffers[i] = &togetherBuffers[i];
+                    }
+
+                    SpatialProcessor::processGroup (processors, buffers, groupSize);
+
+                    for (int i = 0; i < groupSize; ++i)
+                    {
+                        juce::MidiBuffer midi;
+                        alone[i].processor.processBlock (aloneBuffers[i], midi);
+                        ASSERT_EQ (SignalMeasure::maxDifference (togetherBuffers[i], aloneBuffers[i]), 0.0)
+                            << "object " << i << ", block " << block;
+                        ASSERT_GT (SignalMeasure::rms (aloneBuffers[i], 0) + SignalMeasure::rms (aloneBuffers[i], 1), 0.0);
+                    }
+                }
+            }
+}
