@@ -9,7 +9,6 @@
 #include "model/Composition.h"
 #include "model/SelectionManager.h"
 
-#include <map>
 #include <set>
 
 class AudioEngine;

@@ -7,12 +7,12 @@
 namespace
 {
 const juce::String imagePatterns{ "*.png;*.jpg;*.jpeg;*.gif;*.bmp" };
-constexpr int percent = 100;
+constexpr int opacityPercentScale = 100;
 } // namespace
 
 SpaceBackgroundSection::SpaceBackgroundSection()
     : opacity (opacitySlider, TreeKeys::backgroundOpacity, { 0.0, 1.0, 0.5 }, 1.0,
-               StoredValueAttachment::Storage::singlePrecision, percent)
+               StoredValueAttachment::Storage::singlePrecision, opacityPercentScale)
 {
     opacitySlider.setSliderStyle (juce::Slider::LinearHorizontal);
     opacitySlider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 50, 20);
