@@ -1,6 +1,6 @@
 #pragma once
 
-#include "inspector/widgets/TransportIconButton.h"
+#include "widgets/TransportIconButton.h"
 #include "model/Composition.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -1,6 +1,6 @@
 #include "inspector/sections/SectionComponent.h"
 
-#include "inspector/widgets/ParameterLabel.h"
+#include "widgets/ParameterLabel.h"
 #include "model/MediaProbe.h"
 #include "model/TreeKeys.h"
 
