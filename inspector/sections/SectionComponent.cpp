@@ -19,11 +19,7 @@ SectionComponent::SectionComponent (const juce::String& title)
     addChildComponent (header);
 }
 
-SectionComponent::~SectionComponent()
-{
-    // The attachments let go of their sliders before the sliders go.
-    attachments.clear();
-}
+SectionComponent::~SectionComponent() = default;
 
 void SectionComponent::attachTo (InspectorSectionHost* hostToUse)
 {

@@ -6,6 +6,7 @@
 StoredValueAttachment::StoredValueAttachment (juce::Slider& sliderToUse, const juce::Identifier& keyToUse, Fallback fallback,
                                               double step, Storage storageToUse, double scale)
     : slider (sliderToUse)
+    , sliderWhileThere (&sliderToUse)
     , key (keyToUse)
     , storage (storageToUse)
     , displayScale (scale)
@@ -20,7 +21,11 @@ StoredValueAttachment::StoredValueAttachment (juce::Slider& sliderToUse, const j
     slider.addListener (this);
 }
 
-StoredValueAttachment::~StoredValueAttachment() { slider.removeListener (this); }
+StoredValueAttachment::~StoredValueAttachment()
+{
+    if (auto* stillThere = sliderWhileThere.getComponent())
+        stillThere->removeListener (this);
+}
 
 void StoredValueAttachment::load (const juce::ValueTree& tree)
 {

@@ -78,6 +78,8 @@ private:
     void sliderDragEnded (juce::Slider*) override;
 
     juce::Slider& slider;
+    // A section's sliders go before the attachments its base class keeps.
+    juce::Component::SafePointer<juce::Slider> sliderWhileThere;
     const juce::Identifier key;
     const Storage storage;
     const double displayScale;
