@@ -1,7 +1,7 @@
 #pragma once
 
-#include "widgets/TransportIconButton.h"
 #include "model/Composition.h"
+#include "widgets/TransportIconButton.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,8 +1,8 @@
 #include "inspector/sections/SectionComponent.h"
 
-#include "widgets/ParameterLabel.h"
 #include "model/MediaProbe.h"
 #include "model/TreeKeys.h"
+#include "widgets/ParameterLabel.h"
 
 namespace
 {
