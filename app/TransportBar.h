@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/KivrenLookAndFeel.h"
-#include "inspector/widgets/TransportIconButton.h"
 #include "model/Composition.h"
+#include "widgets/TransportIconButton.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -7,9 +7,9 @@
 
 class ObjectInspector;
 
-// Fills the inspector's page from the document: the form of one object, of
-// several selected objects, or of the current Space's background, and the
-// lists they offer (objects, paths to follow, MIDI devices). Everything is
+// Chooses the inspector's form and has its sections fill it from the
+// document: the form of one object, of several selected objects, or of the
+// current Space's background, and the object selector above it. Everything is
 // loaded without notification, so loading never writes to the document.
 class InspectorFormLoader
 {
@@ -24,13 +24,8 @@ public:
     void refreshSpaceForm();
     void resetSectionStates();
     void refreshObjectSelector();
-    void refreshPathList();
-    void refreshMidiOutputDevices();
     bool isAxisBound (const juce::Identifier& key) const;
 
-    // Loads a slider from the tree unless an axis binding drives its value.
-    void loadSlider (juce::Slider& slider, const juce::ValueTree& tree, const juce::Identifier& key, double fallback);
-    void fillDeviceBox (const juce::String& storedDevice);
     // Reloads just the controls of these keys; false when a full reload is needed.
     bool reloadKeys (const std::set<juce::Identifier>& keys);
 
@@ -39,9 +34,6 @@ public:
     void setSingleObjectControlsActive (bool active);
 
 private:
-    void loadPathPointPosition (const juce::ValueTree& object);
-    void loadMidiOutput (const juce::ValueTree& object);
-
     ObjectInspector& owner;
 
     JUCE_DECLARE_NON_COPYABLE (InspectorFormLoader)

@@ -1,6 +1,6 @@
 #include "inspector/ModulationDisplay.h"
 
-#include "audio/engine/SoundParameters.h"
+#include "model/SoundParameters.h"
 #include "inspector/ParameterMenu.h"
 #include "model/TreeKeys.h"
 
@@ -20,38 +20,38 @@ ModulationDisplay::ModulationDisplay (InspectorContent& contentToShow, const Eng
 {
     auto& c = content;
     // The sliders of the sources' own sound, polled and labelled alike.
-    const decltype (polled) sound = { { &c.playbackRateSlider, &TreeKeys::playbackRate },
-                                      { &c.loopStartSlider, &TreeKeys::loopStart },
-                                      { &c.loopEndSlider, &TreeKeys::loopEnd },
-                                      { &c.tempoSlider, &TreeKeys::seqTempo },
-                                      { &c.sampleStartSlider, &TreeKeys::sampleStart },
-                                      { &c.sampleEndSlider, &TreeKeys::sampleEnd },
-                                      { &c.attackSlider, &TreeKeys::seqAttack },
-                                      { &c.decaySlider, &TreeKeys::seqDecay },
-                                      { &c.grainPositionSlider, &TreeKeys::grainPosition },
-                                      { &c.grainSpreadSlider, &TreeKeys::grainSpread },
-                                      { &c.grainDensitySlider, &TreeKeys::grainDensity },
-                                      { &c.grainSpeedSlider, &TreeKeys::grainSpeed },
-                                      { &c.grainSizeSlider, &TreeKeys::grainSize },
-                                      { &c.grainPitchSlider, &TreeKeys::grainPitch } };
+    const decltype (polled) sound = { { &c.sound().playbackRateSlider, &TreeKeys::playbackRate },
+                                      { &c.sound().loopStartSlider, &TreeKeys::loopStart },
+                                      { &c.sound().loopEndSlider, &TreeKeys::loopEnd },
+                                      { &c.sequencer().tempoSlider, &TreeKeys::seqTempo },
+                                      { &c.sequencer().sampleStartSlider, &TreeKeys::sampleStart },
+                                      { &c.sequencer().sampleEndSlider, &TreeKeys::sampleEnd },
+                                      { &c.sequencer().attackSlider, &TreeKeys::seqAttack },
+                                      { &c.sequencer().decaySlider, &TreeKeys::seqDecay },
+                                      { &c.grainCloud().grainPositionSlider, &TreeKeys::grainPosition },
+                                      { &c.grainCloud().grainSpreadSlider, &TreeKeys::grainSpread },
+                                      { &c.grainCloud().grainDensitySlider, &TreeKeys::grainDensity },
+                                      { &c.grainCloud().grainSpeedSlider, &TreeKeys::grainSpeed },
+                                      { &c.grainCloud().grainSizeSlider, &TreeKeys::grainSize },
+                                      { &c.grainCloud().grainPitchSlider, &TreeKeys::grainPitch } };
 
-    polled = { { &c.xSlider, &TreeKeys::posX },
-               { &c.ySlider, &TreeKeys::posY },
-               { &c.zSlider, &TreeKeys::posZ },
-               { &c.gainSlider, &TreeKeys::gain } };
+    polled = { { &c.position().xSlider, &TreeKeys::posX },
+               { &c.position().ySlider, &TreeKeys::posY },
+               { &c.position().zSlider, &TreeKeys::posZ },
+               { &c.level().gainSlider, &TreeKeys::gain } };
     polled.insert (polled.end(), sound.begin(), sound.end());
 
     // The Pan, Filter and Volume sliders follow 0..1; the sound parameters
     // follow the range their axis sweeps in the engine (the grain density
     // 1..32, though its slider goes to 64).
-    labelled = { { &c.gainSlider, &TreeKeys::gain },
-                 { &c.panSlider, &TreeKeys::spatialPan },
-                 { &c.filterSlider, &TreeKeys::spatialFilter },
-                 { &c.volumeSlider, &TreeKeys::spatialVolume } };
+    labelled = { { &c.level().gainSlider, &TreeKeys::gain },
+                 { &c.spatial().panSlider, &TreeKeys::spatialPan },
+                 { &c.spatial().filterSlider, &TreeKeys::spatialFilter },
+                 { &c.spatial().volumeSlider, &TreeKeys::spatialVolume } };
     labelled.insert (labelled.end(), sound.begin(), sound.end());
-    labelled.insert (labelled.end(), { { &c.azimuthSlider, &TreeKeys::ambiAzimuth },
-                                       { &c.elevationSlider, &TreeKeys::ambiElevation },
-                                       { &c.distanceSlider, &TreeKeys::ambiDistance } });
+    labelled.insert (labelled.end(), { { &c.audio3d().azimuthSlider, &TreeKeys::ambiAzimuth },
+                                       { &c.audio3d().elevationSlider, &TreeKeys::ambiElevation },
+                                       { &c.audio3d().distanceSlider, &TreeKeys::ambiDistance } });
 
     for (const auto& entry : labelled)
     {

@@ -16,6 +16,7 @@ constexpr juce::uint32 panelColour = 0xff2d2d2d;
 constexpr juce::uint32 edgeColour = 0xff4a4a4a;
 constexpr int rightClickReach = 15;
 constexpr int inspectorMargin = 8;
+const juce::String renameObject{ "Rename Object" };
 
 bool isModulationChild (const juce::ValueTree& child)
 {
@@ -50,14 +51,13 @@ ObjectInspector::ObjectInspector (Composition& compositionToUse, SelectionManage
     : composition (compositionToUse)
     , selection (selectionToUse)
     , services (servicesToUse)
-    , scales (getBuiltInScales())
 {
     if (services.files == nullptr)
     {
         ownFilePresenter = std::make_unique<NativeInspectorFilePresenter>();
         services.files = ownFilePresenter.get();
     }
-    openColourSelector = [this] (juce::Colour colour) { edits.launchColourSelector (colour); };
+    openColourSelector = [this] (juce::Colour colour) { content.visualization().launchColourSelector (colour); };
 
     selection.addListener (this);
     composition.addListener (this);
@@ -85,14 +85,14 @@ ObjectInspector::ObjectInspector (Composition& compositionToUse, SelectionManage
         content,
         ModulationControls::Services{ composition.getUndoManager(), services.midiEngine,
                                       services.readouts != nullptr ? services.readouts
-                                                                : static_cast<const EngineReadouts*> (services.audioEngine),
+                                                                   : static_cast<const EngineReadouts*> (services.audioEngine),
                                       services.modulationPresenter },
         [this] { return multiSelection || spaceFormShown ? juce::ValueTree() : liveShownObject(); });
     onParameterMenu = [this] (juce::Component& control, const juce::Identifier& key)
     { modulation->showParameterMenu (control, key); };
 
+    content.attachTo (this);
     wireControls();
-    bindSliders();
     resetSectionStates();
 
     for (auto* tab : { &propertiesTab, &effectsTab })
@@ -104,11 +104,8 @@ ObjectInspector::ObjectInspector (Composition& compositionToUse, SelectionManage
     propertiesTab.selected = true;
 
     effectsPage = std::make_unique<EffectsTabContent> (
-        EffectsTabServices{ composition,
-                            services.effectsDialogs != nullptr ? *services.effectsDialogs : nativeEffectsDialogs,
-                            services.audioEngine,
-                            services.pluginManager,
-                            services.userSettings,
+        EffectsTabServices{ composition, services.effectsDialogs != nullptr ? *services.effectsDialogs : nativeEffectsDialogs,
+                            services.audioEngine, services.pluginManager, services.userSettings,
                             [this] (juce::ValueTree lfo, juce::Rectangle<int> area) { modulation->openLfoEditor (lfo, area); } });
     refreshMidiOutputDevices();
 
@@ -121,6 +118,7 @@ ObjectInspector::~ObjectInspector()
 {
     // Call-outs on the desktop first, while what they point into is still there.
     modulation->closeCallouts();
+    content.attachTo (nullptr);
     content.removeMouseListener (scrollForwarder.get());
     cancelPendingUpdate();
     stopTimer();
@@ -140,73 +138,72 @@ void ObjectInspector::wireControls()
     for (int i = 0; i < numInspectorSections; ++i)
         content.header ((InspectorSection) i).onToggle = [this] { resized(); };
 
-    content.nameEditor.onReturnKey = [this] { edits.commitName(); };
-    content.nameEditor.onFocusLost = [this] { edits.commitName(); };
-
-    for (juce::Button* button : std::initializer_list<juce::Button*>{
-             &content.muteButton, &content.soloButton, &content.soundFileButton, &content.loopButton, &content.soundTriggerButton,
-             &content.sequencerSampleButton, &content.sequencerTriggerButton, &content.grainSampleButton,
-             &content.grainTriggerButton, &content.addPointButton, &content.removePointButton, &content.pathLoopButton,
-             &content.pathPlayButton, &content.pathStopButton, &content.colourSwatch, &content.deleteButton,
-             &content.chooseImageButton, &content.clearImageButton })
-        button->addListener (this);
-    for (auto* step : content.stepButtons)
-        step->addListener (this);
-
-    for (juce::ComboBox* box :
-         std::initializer_list<juce::ComboBox*>{ &content.scaleBox, &content.rootBox, &content.octaveBox, &content.loopModeBox,
-                                                 &content.envelopeBox, &content.followBox, &content.directionBox, &content.ccXBox,
-                                                 &content.ccYBox, &content.ccZBox, &content.deviceBox, &content.fitModeBox })
-        box->onChange = [this, box] { edits.onComboChanged (*box); };
-
-    // The device list is read again when the user opens it, so a device
-    // plugged in since shows up without every reload asking the system.
-    content.deviceBox.addMouseListener (this, true);
-
-    for (auto* slider : content.parameterSliders())
+    content.nameEditor.onReturnKey = [this] { commitName(); };
+    content.nameEditor.onFocusLost = [this] { commitName(); };
+    content.deleteButton.onClick = [this]
     {
-        slider->addListener (this);
+        if (updating)
+            return;
+        if (auto* um = getUndoManager())
+            um->beginNewTransaction (SectionComponent::toggleProperty);
+        deleteObjects();
+    };
+
+    // A right click near a parameter slider's thumb opens its menu.
+    for (auto* slider : content.parameterSliders())
         slider->addMouseListener (this, false);
-    }
-    for (juce::Slider* slider : std::initializer_list<juce::Slider*>{ &content.stepsSlider, &content.opacitySlider })
-        slider->addListener (this);
-    for (auto* pitch : content.pitchSliders)
-        pitch->addListener (this);
 }
 
-void ObjectInspector::bindSliders()
+void ObjectInspector::commitName()
 {
-    auto& c = content;
-    const auto f = Store::asFloat;
-    const auto d = Store::asDouble;
-    sliderBindings = {
-        { &c.gainSlider, { TreeKeys::gain, f, 0.0 } },
-        { &c.gravitySlider, { TreeKeys::gravity, f, 0.0 } },
-        { &c.panSlider, { TreeKeys::spatialPan, f, 0.5 } },
-        { &c.filterSlider, { TreeKeys::spatialFilter, f, 1.0 } },
-        { &c.volumeSlider, { TreeKeys::spatialVolume, f, 1.0 } },
-        { &c.azimuthSlider, { TreeKeys::ambiAzimuth, f, 0.5 } },
-        { &c.elevationSlider, { TreeKeys::ambiElevation, f, 0.5 } },
-        { &c.distanceSlider, { TreeKeys::ambiDistance, f, 0.5 } },
-        { &c.playbackRateSlider, { TreeKeys::playbackRate, d, 1.0 } },
-        { &c.tempoSlider, { TreeKeys::seqTempo, d, 120.0 } },
-        { &c.attackSlider, { TreeKeys::seqAttack, d, 0.01 } },
-        { &c.decaySlider, { TreeKeys::seqDecay, d, 0.1 } },
-        { &c.grainPositionSlider, { TreeKeys::grainPosition, d, 0.5 } },
-        { &c.grainSpreadSlider, { TreeKeys::grainSpread, d, 0.1 } },
-        { &c.grainDensitySlider, { TreeKeys::grainDensity, Store::asInt, 8.0 } },
-        { &c.grainSpeedSlider, { TreeKeys::grainSpeed, d, 10.0 } },
-        { &c.grainSizeSlider, { TreeKeys::grainSize, d, 50.0 } },
-        { &c.grainPitchSlider, { TreeKeys::grainPitch, d, 1.0 } },
-        { &c.pathSpeedSlider, { TreeKeys::pathSpeed, d, 1.0 } },
-        { &c.loopStartSlider, { TreeKeys::loopStart, d, 0.0 } },
-        { &c.loopEndSlider, { TreeKeys::loopEnd, d, 1.0 } },
-        { &c.sampleStartSlider, { TreeKeys::sampleStart, d, 0.0 } },
-        { &c.sampleEndSlider, { TreeKeys::sampleEnd, d, 1.0 } },
-        { &c.xSlider, { TreeKeys::posX, f, 0.0 } },
-        { &c.ySlider, { TreeKeys::posY, f, 0.0 } },
-        { &c.zSlider, { TreeKeys::posZ, f, 0.0 } },
-    };
+    if (updating)
+        return;
+    auto object = liveShownObject();
+    const auto text = content.nameEditor.getText();
+    if (object.isValid() && object == nameLoadedFor && object.getProperty (TreeKeys::name).toString() != text)
+    {
+        loadedName = text;
+        if (auto* um = getUndoManager())
+            um->beginNewTransaction (renameObject);
+        object.setProperty (TreeKeys::name, text, getUndoManager());
+    }
+}
+
+void ObjectInspector::deleteObjects()
+{
+    auto objects = currentObjectsNode();
+    if (!objects.isValid())
+        return;
+
+    // Clearing the selection rebuilds the form at once and lets go of the
+    // shown object, so what to delete is taken first.
+    std::vector<juce::ValueTree> victims;
+    if (multiSelection)
+        victims = getSelectedObjectTrees();
+    else if (auto object = liveShownObject(); object.isValid())
+        victims.push_back (object);
+
+    selection.clear();
+    for (auto& victim : victims)
+        objects.removeChild (victim, getUndoManager());
+}
+
+juce::ValueTree ObjectInspector::getEditedObject()
+{
+    return multiSelection || spaceFormShown ? juce::ValueTree() : liveShownObject();
+}
+
+void ObjectInspector::groupEditEnded()
+{
+    // The dragged slider now shows the mean of what was stored, clamping included.
+    pendingMultiSelection = true;
+    triggerAsyncUpdate();
+}
+
+void ObjectInspector::askForColour (juce::Colour start)
+{
+    if (openColourSelector)
+        openColourSelector (start);
 }
 
 //==============================================================================
@@ -270,7 +267,7 @@ void ObjectInspector::setShownObject (const juce::ValueTree& tree)
     if (shownObject.isValid())
         shownObject.removeListener (this);
     shownObject = tree;
-    selectedPathPoint = {};
+    content.position().forgetPathPoint();
     if (shownObject.isValid())
     {
         shownObject.addListener (this);
@@ -317,21 +314,6 @@ void ObjectInspector::selectTab (int tab)
 //==============================================================================
 void ObjectInspector::mouseDown (const juce::MouseEvent& e)
 {
-    if (e.eventComponent == &content.deviceBox || e.eventComponent->isParentOf (&content.deviceBox)
-        || content.deviceBox.isParentOf (e.eventComponent))
-    {
-        if (!e.mods.isRightButtonDown())
-        {
-            refreshMidiOutputDevices();
-            if (shownObject.isValid())
-            {
-                const juce::ScopedValueSetter<bool> loading (updating, true);
-                forms.fillDeviceBox (shownObject.getProperty (TreeKeys::midiOutDevice).toString());
-            }
-        }
-        return;
-    }
-
     if (!e.mods.isRightButtonDown() || !shownObject.isValid())
         return;
 
@@ -355,11 +337,8 @@ void ObjectInspector::mouseDown (const juce::MouseEvent& e)
 
 juce::Identifier ObjectInspector::getParameterKeyFor (juce::Component* component) const
 {
-    auto* slider = dynamic_cast<juce::Slider*> (component);
-    const auto sliders = const_cast<InspectorContent&> (content).parameterSliders();
-    if (slider == nullptr || std::find (sliders.begin(), sliders.end(), slider) == sliders.end())
-        return {};
-    return sliderBindings.at (slider).key;
+    auto* attachment = content.findParameterAttachment (component);
+    return attachment != nullptr ? attachment->getKey() : juce::Identifier();
 }
 
 //==============================================================================
@@ -367,7 +346,7 @@ void ObjectInspector::selectionChanged()
 {
     // A rename typed but not yet committed belongs to the object it was typed for.
     if (shownObject.isValid() && (content.nameEditor.hasKeyboardFocus (true) || content.nameEditor.getText() != loadedName))
-        edits.commitName();
+        commitName();
 
     setShownObject ({});
     listenToSpaceTree (false);
@@ -533,21 +512,11 @@ void ObjectInspector::refreshModulationLabels()
 }
 
 //==============================================================================
-// Control changes become edits.
-void ObjectInspector::sliderValueChanged (juce::Slider* slider) { edits.sliderValueChanged (slider); }
-void ObjectInspector::sliderDragStarted (juce::Slider* slider) { edits.sliderDragStarted (slider); }
-void ObjectInspector::sliderDragEnded (juce::Slider* slider)
+void ObjectInspector::buttonClicked (juce::Button* button)
 {
-    edits.sliderDragEnded (slider);
-    // The dragged slider now shows the mean of what was stored, clamping included.
-    if (multiSelection)
-    {
-        pendingMultiSelection = true;
-        triggerAsyncUpdate();
-    }
+    if (button == &propertiesTab || button == &effectsTab)
+        selectTab (button == &propertiesTab ? 0 : 1);
 }
-void ObjectInspector::buttonClicked (juce::Button* button) { edits.buttonClicked (button); }
-void ObjectInspector::changeListenerCallback (juce::ChangeBroadcaster* source) { edits.colourChanged (source); }
 
 //==============================================================================
 // Forms
@@ -557,8 +526,7 @@ void ObjectInspector::showSpaceForm() { forms.showSpaceForm(); }
 void ObjectInspector::refreshSpaceForm() { forms.refreshSpaceForm(); }
 void ObjectInspector::resetSectionStates() { forms.resetSectionStates(); }
 void ObjectInspector::refreshObjectSelector() { forms.refreshObjectSelector(); }
-void ObjectInspector::refreshPathList() { forms.refreshPathList(); }
-void ObjectInspector::refreshMidiOutputDevices() { forms.refreshMidiOutputDevices(); }
+void ObjectInspector::refreshMidiOutputDevices() { content.midiOutput().readDevices(); }
 bool ObjectInspector::isAxisBound (const juce::Identifier& key) const { return forms.isAxisBound (key); }
 
 std::vector<juce::ValueTree> ObjectInspector::getSelectedObjectTrees() const
@@ -573,11 +541,3 @@ std::vector<juce::ValueTree> ObjectInspector::getSelectedObjectTrees() const
     }
     return trees;
 }
-
-//==============================================================================
-// Step pitches
-void ObjectInspector::updatePitchSliderMode() { sequencerForm.updatePitchSliderMode(); }
-juce::String ObjectInspector::pitchToNoteName (double pitch) const { return sequencerForm.pitchToNoteName (pitch); }
-int ObjectInspector::quantizePitchToScale (int pitch) const { return sequencerForm.quantizePitchToScale (pitch); }
-void ObjectInspector::scaleChanged() { sequencerForm.scaleChanged(); }
-void ObjectInspector::rootNoteChanged() { sequencerForm.rootNoteChanged(); }

@@ -1,18 +1,14 @@
 #pragma once
 
 #include "inspector/InspectorContent.h"
-#include "inspector/InspectorEditWriter.h"
 #include "inspector/InspectorFilePresenter.h"
 #include "inspector/InspectorFormLoader.h"
-#include "inspector/InspectorSequencerForm.h"
 #include "inspector/ModulationControls.h"
 #include "inspector/effects/EffectsTabContent.h"
 #include "inspector/effects/NativeEffectsTabDialogs.h"
 #include "model/Composition.h"
-#include "model/ScaleDefinition.h"
 #include "model/SelectionManager.h"
 
-#include <map>
 #include <set>
 
 class AudioEngine;
@@ -51,13 +47,12 @@ struct InspectorServices
 class ObjectInspector
     : public juce::Component
     , public juce::ValueTree::Listener
-    , public juce::Slider::Listener
     , public juce::Button::Listener
-    , public juce::ChangeListener
     , public SelectionManager::Listener
     , public Composition::Listener
     , private juce::Timer
     , private juce::AsyncUpdater
+    , private InspectorSectionHost
 {
 public:
     ObjectInspector (Composition& composition, SelectionManager& selection, InspectorServices services = {});
@@ -66,10 +61,10 @@ public:
     // The live modulation display's rate, and the rate while no object is shown.
     static constexpr int refreshRateHz = 30;
     static constexpr int idleRefreshRateHz = 4;
-    static constexpr const char* notAudioTitle = "Not an Audio File";
-    static constexpr const char* notAudioMessageSuffix = " could not be read as audio. The object keeps the sound it had.";
-    static constexpr const char* notImageTitle = "Not an Image";
-    static constexpr const char* notImageMessageSuffix = " could not be read as an image. The background stays as it was.";
+    static constexpr const char* notAudioTitle = SectionComponent::notAudioTitle;
+    static constexpr const char* notAudioMessageSuffix = SectionComponent::notAudioMessageSuffix;
+    static constexpr const char* notImageTitle = SpaceBackgroundSection::notImageTitle;
+    static constexpr const char* notImageMessageSuffix = SpaceBackgroundSection::notImageMessageSuffix;
     ~ObjectInspector() override;
 
     //==============================================================================
@@ -78,11 +73,8 @@ public:
     // A right click within reach of a parameter slider's thumb asks for its menu.
     void mouseDown (const juce::MouseEvent& e) override;
 
-    void sliderValueChanged (juce::Slider* slider) override;
-    void sliderDragStarted (juce::Slider* slider) override;
-    void sliderDragEnded (juce::Slider* slider) override;
+    // The Properties and Effects tabs.
     void buttonClicked (juce::Button* button) override;
-    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     // Rebuilds the whole form; also the full refresh after a Space change or a
     // session load.
     void selectionChanged() override;
@@ -100,22 +92,13 @@ public:
     void refreshSpaceForm();
     void resetSectionStates();
     void refreshObjectSelector();
-    void refreshPathList();
     // Enumerates the MIDI output devices again; the device list is otherwise
     // read once and reused by every reload.
     void refreshMidiOutputDevices();
     std::vector<juce::ValueTree> getSelectedObjectTrees() const;
-    bool isAxisBound (const juce::Identifier& key) const;
     // 3D AUDIO belongs to binaural output and to what sounds: one sound
     // object, or several objects together; never a Path nor the Space form.
     bool wants3dAudioSection() const;
-
-    // Step pitches
-    void updatePitchSliderMode();
-    juce::String pitchToNoteName (double pitch) const;
-    int quantizePitchToScale (int pitch) const;
-    void scaleChanged();
-    void rootNoteChanged();
 
     //==============================================================================
     // Parameter menus: the key a parameter slider edits (empty for others), and
@@ -146,25 +129,8 @@ public:
     void flushPendingRefreshes() { handleUpdateNowIfNeeded(); }
 
 private:
-    // The parts that load the forms and write the edits work on the panel's
-    // state and controls.
+    // The part that chooses and loads the forms works on the panel's state.
     friend class InspectorFormLoader;
-    friend class InspectorSequencerForm;
-    friend class InspectorEditWriter;
-
-    enum class Store
-    {
-        asFloat,
-        asDouble,
-        asInt
-    };
-
-    struct SliderBinding
-    {
-        juce::Identifier key;
-        Store store;
-        double defaultValue;
-    };
 
     // Follows the document root so that a shown object taken away with its
     // Space or by a session load is let go of.
@@ -179,9 +145,27 @@ private:
     void timerCallback() override;
     void handleAsyncUpdate() override;
 
+    // What the sections edit and use.
+    juce::UndoManager* getUndoManager() const override { return composition.getUndoManager(); }
+    juce::ValueTree getEditedObject() override;
+    bool isEditingGroup() const override { return multiSelection; }
+    std::vector<juce::ValueTree> getGroup() const override { return getSelectedObjectTrees(); }
+    juce::ValueTree getEditedSpace() const override { return spaceFormShown ? spaceTree : juce::ValueTree(); }
+    bool isLoading() const override { return updating; }
+    bool isAxisBound (const juce::Identifier& key) const override;
+    SelectionManager& getSelection() override { return selection; }
+    AudioEngine* getAudioEngine() override { return services.audioEngine; }
+    MidiEngine* getMidiEngine() override { return services.midiEngine; }
+    InspectorFilePresenter& getFiles() override { return *services.files; }
+    ModulationControls& getModulationControls() override { return *modulation; }
+    void sectionLayoutChanged() override { resized(); }
+    void groupEditEnded() override;
+    void askForColour (juce::Colour start) override;
+
     void wireControls();
-    void bindSliders();
-    juce::UndoManager* undo() const { return composition.getUndoManager(); }
+    void commitName();
+    // Removes the shown object, or every selected one, as one step.
+    void deleteObjects();
     juce::ValueTree currentObjectsNode() const;
     // The shown object while it is still in the current Space; otherwise lets
     // go of it, asks for a full refresh and returns an invalid tree.
@@ -199,17 +183,13 @@ private:
     InspectorServices services;
     std::unique_ptr<InspectorFilePresenter> ownFilePresenter;
 
-    juce::ValueTree shownObject, selectedPathPoint, objectsTree, spaceTree;
+    juce::ValueTree shownObject, objectsTree, spaceTree;
     int activeTab = 0;
     bool spaceFormShown = false, multiSelection = false, updating = false, resetSectionsPending = false;
-    std::map<int, juce::String> followMap;
     // The object and name last loaded into the name editor: text that differs
     // is a rename the user has typed and not yet committed.
     juce::ValueTree nameLoadedFor;
     juce::String loadedName;
-    juce::Array<ScaleDefinition> scales;
-    juce::StringArray outputDeviceNames;
-    std::map<juce::Slider*, SliderBinding> sliderBindings;
 
     // Posted refreshes, gathered until the message loop delivers them.
     bool pendingSelection = false, pendingSelector = false, pendingObject = false, pendingSpaceForm = false,
@@ -228,8 +208,6 @@ private:
     DocumentWatcher documentWatcher{ *this };
 
     InspectorFormLoader forms{ *this };
-    InspectorSequencerForm sequencerForm{ *this };
-    InspectorEditWriter edits{ *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ObjectInspector)
 };

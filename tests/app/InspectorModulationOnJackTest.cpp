@@ -82,7 +82,7 @@ TEST_F (InspectorModulationOnJack, AnLfoOnGainSwingsTheSlidersHaloWhilePlaying)
 
     // "Add LFO..." from Gain's menu: the LFO goes into the document and its editor opens beside the slider.
     auto& inspector = main.getInspector();
-    auto& gain = inspector.getContent().gainSlider;
+    auto& gain = inspector.getContent().level().gainSlider;
     inspector.getModulation().handleParameterMenuResult (ParameterMenu::makeContext (looper, TreeKeys::gain), &gain,
                                                          ParameterMenuId::AddLfo);
     auto lfo = ParameterMenu::findLfo (looper, TreeKeys::gain);

@@ -142,13 +142,13 @@ TEST_F (LooperFileChooserOnJackDesktop, AFileChosenInTheRealChooserIsWhatTheLoop
 
     // The inspector's file button, scrolled into view.
     auto& content = inspector.getContent();
-    auto& fileButton = content.soundFileButton;
+    auto& fileButton = content.sound().soundFileButton;
     ASSERT_TRUE (pumpUntil ([&] { return fileButton.isShowing(); }));
     auto& viewport = inspector.getViewport();
     if (!viewport.getScreenBounds().contains (fileButton.getScreenBounds()))
         viewport.setViewPosition (0, content.getLocalPoint (&fileButton, juce::Point<int>()).y - 10);
     pump (200);
-    EXPECT_EQ (content.soundFileLabel.getText(), "No file loaded");
+    EXPECT_EQ (content.sound().soundFileLabel.getText(), "No file loaded");
     clickOn (fileButton);
 
     // The real chooser: the full path typed into its name box, then Return to
@@ -169,7 +169,7 @@ TEST_F (LooperFileChooserOnJackDesktop, AFileChosenInTheRealChooserIsWhatTheLoop
     ASSERT_TRUE (pumpUntil ([&] { return openChooser() == nullptr; })) << "the chooser stayed open";
     ASSERT_TRUE (pumpUntil ([&] { return looper[TreeKeys::audioFile].toString() == tone.getFullPathName(); }))
         << "the looper holds " << looper[TreeKeys::audioFile].toString();
-    EXPECT_EQ (content.soundFileLabel.getText(), "tone.wav");
+    EXPECT_EQ (content.sound().soundFileLabel.getText(), "tone.wav");
 
     // Play, REC, and Stop after two and a half seconds, from the transport bar.
     auto& transport = main.getTransportBar();

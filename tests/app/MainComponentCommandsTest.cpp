@@ -8,6 +8,8 @@
 
 // The main component as command target and menu bar model: typed keys reach
 // the commands through its key listener, and the menu bar lists the menus.
+#include <optional>
+
 namespace
 {
 using MainComponentCommandsTest = MainComponentFixture;
@@ -105,10 +107,11 @@ TEST_F (MainComponentCommandsTest, ObjectsTakenAwayByUndoLeaveTheSelection)
     EXPECT_EQ (selection.getSelectedUuids().size(), 4u);
     EXPECT_EQ (title(), "(4 selected)");
 
-    auto& gain = inspector.getContent().gainSlider;
-    inspector.sliderDragStarted (&gain);
+    auto& gain = inspector.getContent().level().gainSlider;
+    std::optional<juce::Slider::ScopedDragNotification> gainDrag;
+    gainDrag.emplace (gain);
     gain.setValue (gain.getValue() - 0.5, juce::sendNotificationSync);
-    inspector.sliderDragEnded (&gain);
+    gainDrag.reset();
     for (int i = 0; i < objects.getNumChildren(); ++i)
         EXPECT_EQ ((double) objects.getChild (i)[TreeKeys::gain], i < 4 ? 0.5 : 1.0) << i;
 }

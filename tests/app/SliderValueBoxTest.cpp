@@ -87,7 +87,7 @@ TEST_F (SliderValueBoxes, TextThatIsNotANumberKeepsTheValueInEveryBox)
 {
     selection.selectOnly (sequencer[TreeKeys::uuid].toString());
     auto& c = inspector->getContent();
-    c.zSlider.setValue (0.25, juce::dontSendNotification); // so that 0 would show
+    c.position().zSlider.setValue (0.25, juce::dontSendNotification); // so that 0 would show
     sequencer.setProperty (TreeKeys::posZ, 0.25, nullptr);
     inspector->buttonClicked (&inspector->getEffectsTab());
     letValueBoxMessagesArrive();
@@ -102,13 +102,13 @@ TEST_F (SliderValueBoxes, TextThatIsNotANumberKeepsTheValueInEveryBox)
         bool pressReturn = true;
     };
     const Case cases[] = {
-        { "Gain", c.gainSlider, "abc" },
-        { "Gain closed from outside", c.gainSlider, "abc", false },
-        { "X", c.xSlider, "" },
-        { "Z", c.zSlider, "nan" },
-        { "Steps", c.stepsSlider, "abc" },
-        { "Tempo", c.tempoSlider, " BPM" },
-        { "Attack", c.attackSlider, "-" },
+        { "Gain", c.level().gainSlider, "abc" },
+        { "Gain closed from outside", c.level().gainSlider, "abc", false },
+        { "X", c.position().xSlider, "" },
+        { "Z", c.position().zSlider, "nan" },
+        { "Steps", c.sequencer().stepsSlider, "abc" },
+        { "Tempo", c.sequencer().tempoSlider, " BPM" },
+        { "Attack", c.sequencer().attackSlider, "-" },
         { "LFO rate", lfoEditor->getRateSlider(), "fast" },
         { "LFO depth", lfoEditor->getDepthSlider(), "   " },
         { "effect slot", *page.getSlot (0)->sliders[0], "inf" },
@@ -136,8 +136,8 @@ TEST_F (SliderValueBoxes, TextThatIsNotANumberKeepsTheValueInEveryBox)
     selection.clear();
     ASSERT_TRUE (inspector->isShowingSpaceForm());
     const auto opacity = harness.space()[TreeKeys::backgroundOpacity];
-    typeInto (c.opacitySlider, "half");
-    EXPECT_EQ (c.opacitySlider.getValue(), 40.0);
+    typeInto (c.spaceBackground().opacitySlider, "half");
+    EXPECT_EQ (c.spaceBackground().opacitySlider.getValue(), 40.0);
     EXPECT_EQ (harness.space()[TreeKeys::backgroundOpacity], opacity);
 }
 
@@ -154,12 +154,12 @@ TEST_F (SliderValueBoxes, NumbersStillGoInWithTheirSuffixAndAreClampedToTheRange
         double stored;
     };
     const Case cases[] = {
-        { c.gainSlider, "5", TreeKeys::gain, 2.0 },
-        { c.gainSlider, "+0.5", TreeKeys::gain, 0.5 },
-        { c.tempoSlider, "150 BPM", TreeKeys::seqTempo, 150.0 },
-        { c.tempoSlider, "90", TreeKeys::seqTempo, 90.0 },
-        { c.xSlider, "-3", TreeKeys::posX, 0.0 },
-        { c.stepsSlider, "4", TreeKeys::numSteps, 4.0 },
+        { c.level().gainSlider, "5", TreeKeys::gain, 2.0 },
+        { c.level().gainSlider, "+0.5", TreeKeys::gain, 0.5 },
+        { c.sequencer().tempoSlider, "150 BPM", TreeKeys::seqTempo, 150.0 },
+        { c.sequencer().tempoSlider, "90", TreeKeys::seqTempo, 90.0 },
+        { c.position().xSlider, "-3", TreeKeys::posX, 0.0 },
+        { c.sequencer().stepsSlider, "4", TreeKeys::numSteps, 4.0 },
     };
     for (auto& k : cases)
     {

@@ -1,5 +1,5 @@
 #include "app/SpaceTimeline.h"
-#include "app/DraggableKnob.h"
+#include "widgets/DraggableKnob.h"
 
 #include "model/DefaultNodes.h"
 #include "model/TreeKeys.h"

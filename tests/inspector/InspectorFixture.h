@@ -77,9 +77,8 @@ protected:
     // A slider moved by the user: one drag from its current value to the value.
     void drag (juce::Slider& slider, double value)
     {
-        inspector->sliderDragStarted (&slider);
+        const juce::Slider::ScopedDragNotification dragging (slider);
         slider.setValue (value, juce::sendNotificationSync);
-        inspector->sliderDragEnded (&slider);
     }
 
     // A button clicked by the user: it toggles first when clicks toggle it.
@@ -87,7 +86,8 @@ protected:
     {
         if (button.getClickingTogglesState())
             button.setToggleState (!button.getToggleState(), juce::dontSendNotification);
-        inspector->buttonClicked (&button);
+        if (button.onClick)
+            button.onClick();
     }
 
     void choose (juce::ComboBox& box, int id) { box.setSelectedId (id, juce::sendNotificationSync); }

@@ -6,6 +6,8 @@
 
 // The inspector inside the main component: it follows the main selection and
 // the current Space, and its edits reach the main undo history.
+#include <optional>
+
 namespace
 {
 using InspectorWiring = MainComponentFixture;
@@ -23,10 +25,11 @@ TEST_F (InspectorWiring, TheInspectorEditsWhatTheMainSelectionHoldsAndFollowsSpa
     main->getSelectionManager().selectOnly (looper.getProperty (TreeKeys::uuid).toString());
     ASSERT_EQ (inspector.getShownObject(), looper);
 
-    auto& gain = inspector.getContent().gainSlider;
-    inspector.sliderDragStarted (&gain);
+    auto& gain = inspector.getContent().level().gainSlider;
+    std::optional<juce::Slider::ScopedDragNotification> gainDrag;
+    gainDrag.emplace (gain);
     gain.setValue (0.5, juce::sendNotificationSync);
-    inspector.sliderDragEnded (&gain);
+    gainDrag.reset();
     EXPECT_EQ (looper.getProperty (TreeKeys::gain), juce::var (0.5));
     EXPECT_EQ (main->getUndoManager().getUndoDescription(), "Adjust Parameter");
 
@@ -35,7 +38,7 @@ TEST_F (InspectorWiring, TheInspectorEditsWhatTheMainSelectionHoldsAndFollowsSpa
     composition.setCurrentSpaceIndex (1);
     EXPECT_TRUE (inspector.isShowingSpaceForm());
     EXPECT_FALSE (inspector.getShownObject().isValid());
-    inspector.getContent().opacitySlider.setValue (80, juce::sendNotificationSync);
+    inspector.getContent().spaceBackground().opacitySlider.setValue (80, juce::sendNotificationSync);
     EXPECT_EQ (composition.getSpace (1).getProperty (TreeKeys::backgroundOpacity), juce::var ((double) 0.8f));
     EXPECT_EQ (composition.getSpace (0).getProperty (TreeKeys::backgroundOpacity), juce::var (0.5));
 }

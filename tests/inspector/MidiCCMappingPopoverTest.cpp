@@ -73,7 +73,7 @@ TEST_F (MidiPopover, LearnWaitsForTheNextControllerFromTheMidiInput)
     EXPECT_EQ ((int) mappingOf (looper, TreeKeys::gain)[TreeKeys::midiChannel], -1);
     EXPECT_EQ (looper[TreeKeys::gain], gainBefore) << "the learned message moves nothing";
     EXPECT_EQ (undoManager.getUndoDescription(), "MIDI Learn");
-    EXPECT_EQ (labelOf (content().gainSlider), "Gain CC:21:");
+    EXPECT_EQ (labelOf (content().level().gainSlider), "Gain CC:21:");
 
     // Learn then Clear: the learn is cancelled and the mapping goes.
     popover.toggleLearn();
@@ -190,8 +190,8 @@ TEST_F (MidiPopover, CalloutsStillUpAreTakenDownWhenTheInspectorGoes)
 {
     auto looper = addObject ("Looper", ObjectType::WaveLooper);
     select (looper);
-    pick (content().gainSlider, ParameterMenuId::AddLfo);
-    pick (content().gainSlider, ParameterMenuId::MidiLearn);
+    pick (content().level().gainSlider, ParameterMenuId::AddLfo);
+    pick (content().level().gainSlider, ParameterMenuId::MidiLearn);
     ASSERT_EQ (presenter.callouts.size(), 2u);
     EXPECT_EQ (inspector->getModulation().getNumOpenCallouts(), 2);
     juce::Component::SafePointer<juce::Component> editor (presenter.callouts[0].get());
@@ -237,9 +237,9 @@ TEST_F (MidiPopover, CalloutsCloseWhenTheirObjectLeavesTheDocument)
         auto looper = addObject ("Looper", ObjectType::WaveLooper);
         auto other = addObject ("Other", ObjectType::WaveLooper);
         select (looper);
-        pick (content().gainSlider, ParameterMenuId::AddLfo);
-        pick (content().gainSlider, ParameterMenuId::MidiLearn);
-        click (content().colourSwatch);
+        pick (content().level().gainSlider, ParameterMenuId::AddLfo);
+        pick (content().level().gainSlider, ParameterMenuId::MidiLearn);
+        click (content().visualization().colourSwatch);
         ASSERT_EQ (presenter.callouts.size(), 3u);
         ASSERT_NE (dynamic_cast<LFOEditorCallout*> (presenter.callouts[0].get()), nullptr);
         ASSERT_NE (dynamic_cast<juce::ColourSelector*> (presenter.callouts[2].get()), nullptr);

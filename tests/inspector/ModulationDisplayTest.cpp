@@ -13,8 +13,8 @@ TEST_F (ModulationShown, MarkersFollowTheReadoutsStrictlyAboveTheThreshold)
 {
     auto looper = addObject ("Looper", ObjectType::WaveLooper);
     select (looper);
-    auto& gain = content().gainSlider;
-    auto& x = content().xSlider;
+    auto& gain = content().level().gainSlider;
+    auto& x = content().position().xSlider;
 
     readouts.lfo["gain"] = 0.5f;
     readouts.gravity["posX"] = -0.1f;
@@ -67,8 +67,8 @@ TEST_F (ModulationShown, MarkersFollowTheReadoutsStrictlyAboveTheThreshold)
     readouts.lfo["spatialPan"] = 0.7f;
     readouts.gravity["gravity"] = 0.7f;
     tick();
-    EXPECT_FALSE (content().panSlider.getProperties().contains (ModulationDisplay::lfoActiveProperty));
-    EXPECT_FALSE (content().gravitySlider.getProperties().contains (ModulationDisplay::gravityActiveProperty));
+    EXPECT_FALSE (content().spatial().panSlider.getProperties().contains (ModulationDisplay::lfoActiveProperty));
+    EXPECT_FALSE (content().spatial().gravitySlider.getProperties().contains (ModulationDisplay::gravityActiveProperty));
     EXPECT_FALSE (undoManager.canUndo()) << "the display writes nothing";
 }
 
@@ -86,19 +86,19 @@ TEST_F (ModulationShown, AxisBoundSlidersFollowTheObjectsPosition)
     tick();
 
     // Density follows 1..32 (not its slider's 64): 16.5 shown as 17.
-    EXPECT_EQ (content().grainDensitySlider.getValue(), 17.0);
-    EXPECT_DOUBLE_EQ (content().gainSlider.getValue(), 0.5);
-    EXPECT_DOUBLE_EQ (content().filterSlider.getValue(), 0.25) << "Filter is bound to Y from the start";
-    EXPECT_EQ (content().labelFor (content().filterSlider)->getText(), "Filter [Y]:");
+    EXPECT_EQ (content().grainCloud().grainDensitySlider.getValue(), 17.0);
+    EXPECT_DOUBLE_EQ (content().level().gainSlider.getValue(), 0.5);
+    EXPECT_DOUBLE_EQ (content().spatial().filterSlider.getValue(), 0.25) << "Filter is bound to Y from the start";
+    EXPECT_EQ (content().labelFor (content().spatial().filterSlider)->getText(), "Filter [Y]:");
 
     // Where the audio thread has put the object wins over the stored position.
     readouts.hasPosition = true;
     readouts.position[0] = 1.0f;
     readouts.position[1] = 0.75f;
     tick();
-    EXPECT_EQ (content().grainDensitySlider.getValue(), 32.0);
-    EXPECT_DOUBLE_EQ (content().gainSlider.getValue(), 1.5);
-    EXPECT_DOUBLE_EQ (content().filterSlider.getValue(), 0.75);
+    EXPECT_EQ (content().grainCloud().grainDensitySlider.getValue(), 32.0);
+    EXPECT_DOUBLE_EQ (content().level().gainSlider.getValue(), 1.5);
+    EXPECT_DOUBLE_EQ (content().spatial().filterSlider.getValue(), 0.75);
 
     // Only the first binding of a key counts; an axis outside 0..2 leaves the slider alone.
     juce::ValueTree second (TreeKeys::axisBinding);
@@ -106,11 +106,11 @@ TEST_F (ModulationShown, AxisBoundSlidersFollowTheObjectsPosition)
     second.setProperty (TreeKeys::bindAxis, 1, nullptr);
     cloud.appendChild (second, nullptr);
     tick();
-    EXPECT_EQ (content().grainDensitySlider.getValue(), 32.0);
+    EXPECT_EQ (content().grainCloud().grainDensitySlider.getValue(), 32.0);
     ParameterMenu::findAxisBinding (cloud, TreeKeys::gain).setProperty (TreeKeys::bindAxis, 3, nullptr);
-    content().gainSlider.setValue (0.3, juce::dontSendNotification);
+    content().level().gainSlider.setValue (0.3, juce::dontSendNotification);
     tick();
-    EXPECT_DOUBLE_EQ (content().gainSlider.getValue(), 0.3);
+    EXPECT_DOUBLE_EQ (content().level().gainSlider.getValue(), 0.3);
     EXPECT_FALSE (undoManager.canUndo()) << "following writes nothing";
 }
 } // namespace

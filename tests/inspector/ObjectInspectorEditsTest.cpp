@@ -1,7 +1,9 @@
 #include "InspectorFixture.h"
 #include "support/TestSignals.h"
 
-#include "audio/engine/SoundParameters.h"
+#include "model/SoundParameters.h"
+
+#include <optional>
 
 namespace
 {
@@ -24,22 +26,22 @@ TEST (ObjectInspectorControls, SlidersHaveTheirRangesStepsAndSuffixes)
         const char* suffix;
     };
     const Case cases[] = {
-        { "X:", c.xSlider, 0, 1, 0.001, 0, "" },
-        { "Gain:", c.gainSlider, 0, 2, 0.01, 1, "" },
-        { "Speed:", c.playbackRateSlider, -2, 2, 0.01, 1, "" },
-        { "Loop End:", c.loopEndSlider, 0, 1, 0.001, 1, "" },
-        { "Tempo:", c.tempoSlider, 20, 999, 1, 120, " BPM" },
-        { "Steps:", c.stepsSlider, 1, 16, 1, 8, "" },
-        { "Attack:", c.attackSlider, 0.001, 2, 0.001, 0.01, " s" },
-        { "Decay:", c.decaySlider, 0.001, 2, 0.001, 0.1, " s" },
-        { "Density:", c.grainDensitySlider, 1, 64, 1, 8, "" },
-        { "Speed:", c.grainSpeedSlider, 0.1, 100, 0.1, 10, " Hz" },
-        { "Grain Size:", c.grainSizeSlider, 1, 500, 1, 50, " ms" },
-        { "Pitch:", c.grainPitchSlider, 0.25, 4, 0.01, 1, "x" },
-        { "Speed:", c.pathSpeedSlider, 0.1, 40, 0.1, 1, "" },
-        { "Gravity:", c.gravitySlider, 0, 1, 0.01, 0, "" },
-        { "Filter:", c.filterSlider, 0, 1, 0.001, 1, "" },
-        { "Opacity:", c.opacitySlider, 0, 100, 1, 50, "%" },
+        { "X:", c.position().xSlider, 0, 1, 0.001, 0, "" },
+        { "Gain:", c.level().gainSlider, 0, 2, 0.01, 1, "" },
+        { "Speed:", c.sound().playbackRateSlider, -2, 2, 0.01, 1, "" },
+        { "Loop End:", c.sound().loopEndSlider, 0, 1, 0.001, 1, "" },
+        { "Tempo:", c.sequencer().tempoSlider, 20, 999, 1, 120, " BPM" },
+        { "Steps:", c.sequencer().stepsSlider, 1, 16, 1, 8, "" },
+        { "Attack:", c.sequencer().attackSlider, 0.001, 2, 0.001, 0.01, " s" },
+        { "Decay:", c.sequencer().decaySlider, 0.001, 2, 0.001, 0.1, " s" },
+        { "Density:", c.grainCloud().grainDensitySlider, 1, 64, 1, 8, "" },
+        { "Speed:", c.grainCloud().grainSpeedSlider, 0.1, 100, 0.1, 10, " Hz" },
+        { "Grain Size:", c.grainCloud().grainSizeSlider, 1, 500, 1, 50, " ms" },
+        { "Pitch:", c.grainCloud().grainPitchSlider, 0.25, 4, 0.01, 1, "x" },
+        { "Speed:", c.path().pathSpeedSlider, 0.1, 40, 0.1, 1, "" },
+        { "Gravity:", c.spatial().gravitySlider, 0, 1, 0.01, 0, "" },
+        { "Filter:", c.spatial().filterSlider, 0, 1, 0.001, 1, "" },
+        { "Opacity:", c.spaceBackground().opacitySlider, 0, 100, 1, 50, "%" },
     };
     for (auto& k : cases)
     {
@@ -61,24 +63,24 @@ TEST (ObjectInspectorControls, SoundSlidersSpanTheRangeTheEngineKeeps)
     InspectorContent c;
     using P = SnapshotParameter;
     const std::pair<juce::Slider*, P> sliders[] = {
-        { &c.gainSlider, P::gain },
-        { &c.playbackRateSlider, P::playbackRate },
-        { &c.loopStartSlider, P::loopStart },
-        { &c.loopEndSlider, P::loopEnd },
-        { &c.tempoSlider, P::seqTempo },
-        { &c.sampleStartSlider, P::sampleStart },
-        { &c.sampleEndSlider, P::sampleEnd },
-        { &c.attackSlider, P::seqAttack },
-        { &c.decaySlider, P::seqDecay },
-        { &c.grainPositionSlider, P::grainPosition },
-        { &c.grainSpreadSlider, P::grainSpread },
-        { &c.grainDensitySlider, P::grainDensity },
-        { &c.grainSpeedSlider, P::grainSpeed },
-        { &c.grainSizeSlider, P::grainSize },
-        { &c.grainPitchSlider, P::grainPitch },
-        { &c.azimuthSlider, P::ambiAzimuth },
-        { &c.elevationSlider, P::ambiElevation },
-        { &c.distanceSlider, P::ambiDistance },
+        { &c.level().gainSlider, P::gain },
+        { &c.sound().playbackRateSlider, P::playbackRate },
+        { &c.sound().loopStartSlider, P::loopStart },
+        { &c.sound().loopEndSlider, P::loopEnd },
+        { &c.sequencer().tempoSlider, P::seqTempo },
+        { &c.sequencer().sampleStartSlider, P::sampleStart },
+        { &c.sequencer().sampleEndSlider, P::sampleEnd },
+        { &c.sequencer().attackSlider, P::seqAttack },
+        { &c.sequencer().decaySlider, P::seqDecay },
+        { &c.grainCloud().grainPositionSlider, P::grainPosition },
+        { &c.grainCloud().grainSpreadSlider, P::grainSpread },
+        { &c.grainCloud().grainDensitySlider, P::grainDensity },
+        { &c.grainCloud().grainSpeedSlider, P::grainSpeed },
+        { &c.grainCloud().grainSizeSlider, P::grainSize },
+        { &c.grainCloud().grainPitchSlider, P::grainPitch },
+        { &c.audio3d().azimuthSlider, P::ambiAzimuth },
+        { &c.audio3d().elevationSlider, P::ambiElevation },
+        { &c.audio3d().distanceSlider, P::ambiDistance },
     };
     static_assert (std::size (sliders) == (size_t) SoundParameters::count, "a slider for every sound parameter");
 
@@ -95,7 +97,7 @@ TEST (ObjectInspectorControls, SoundSlidersSpanTheRangeTheEngineKeeps)
 TEST (ObjectInspectorControls, ScaleComboListsMicrotonalChromaticAndTheBuiltInScales)
 {
     InspectorContent c;
-    auto& box = c.scaleBox;
+    auto& box = c.sequencer().scaleBox;
     ASSERT_EQ (box.getNumItems(), 21);
     EXPECT_EQ (box.getItemText (0), "Microtonal");
     EXPECT_EQ (box.getItemId (0), 1);
@@ -107,13 +109,13 @@ TEST (ObjectInspectorControls, ScaleComboListsMicrotonalChromaticAndTheBuiltInSc
     EXPECT_EQ (box.getItemId (20), 21);
     EXPECT_EQ (box.getSelectedId(), 2);
 
-    EXPECT_EQ (c.octaveBox.getText(), "C4");
-    EXPECT_EQ (c.rootBox.getItemText (9), "A");
-    EXPECT_EQ (c.ccXBox.getNumItems(), 129);
-    EXPECT_EQ (c.ccXBox.getItemText (128), "CC 127");
-    EXPECT_EQ (c.ccXBox.getItemId (128), 129);
-    EXPECT_EQ (c.envelopeBox.getItemText (3), "Rectangular");
-    EXPECT_EQ (c.directionBox.getSelectedId(), 0);
+    EXPECT_EQ (c.sequencer().octaveBox.getText(), "C4");
+    EXPECT_EQ (c.sequencer().rootBox.getItemText (9), "A");
+    EXPECT_EQ (c.midiOutput().ccXBox.getNumItems(), 129);
+    EXPECT_EQ (c.midiOutput().ccXBox.getItemText (128), "CC 127");
+    EXPECT_EQ (c.midiOutput().ccXBox.getItemId (128), 129);
+    EXPECT_EQ (c.grainCloud().envelopeBox.getItemText (3), "Rectangular");
+    EXPECT_EQ (c.path().directionBox.getSelectedId(), 0);
 }
 
 TEST_F (ObjectInspectorEdits, SliderDragsAreOneAdjustParameterStepStoredInTheirOwnKind)
@@ -132,14 +134,14 @@ TEST_F (ObjectInspectorEdits, SliderDragsAreOneAdjustParameterStepStoredInTheirO
     };
     auto& c = content();
     const Case cases[] = {
-        { looper, c.gainSlider, TreeKeys::gain, 0.1, juce::var (0.10000000149011612) },
-        { looper, c.xSlider, TreeKeys::posX, 0.3, juce::var ((double) 0.3f) },
-        { looper, c.panSlider, TreeKeys::spatialPan, 0.2, juce::var ((double) 0.2f) },
-        { looper, c.gravitySlider, TreeKeys::gravity, 0.7, juce::var ((double) 0.7f) },
-        { looper, c.playbackRateSlider, TreeKeys::playbackRate, -0.5, juce::var (-0.5) },
-        { looper, c.pathSpeedSlider, TreeKeys::pathSpeed, 2.5, juce::var (2.5) },
-        { cloud, c.grainDensitySlider, TreeKeys::grainDensity, 17, juce::var (17) },
-        { cloud, c.grainSizeSlider, TreeKeys::grainSize, 120, juce::var (120.0) },
+        { looper, c.level().gainSlider, TreeKeys::gain, 0.1, juce::var (0.10000000149011612) },
+        { looper, c.position().xSlider, TreeKeys::posX, 0.3, juce::var ((double) 0.3f) },
+        { looper, c.spatial().panSlider, TreeKeys::spatialPan, 0.2, juce::var ((double) 0.2f) },
+        { looper, c.spatial().gravitySlider, TreeKeys::gravity, 0.7, juce::var ((double) 0.7f) },
+        { looper, c.sound().playbackRateSlider, TreeKeys::playbackRate, -0.5, juce::var (-0.5) },
+        { looper, c.path().pathSpeedSlider, TreeKeys::pathSpeed, 2.5, juce::var (2.5) },
+        { cloud, c.grainCloud().grainDensitySlider, TreeKeys::grainDensity, 17, juce::var (17) },
+        { cloud, c.grainCloud().grainSizeSlider, TreeKeys::grainSize, 120, juce::var (120.0) },
     };
     for (auto& k : cases)
     {
@@ -166,14 +168,14 @@ TEST_F (ObjectInspectorEdits, ClicksAreToggleStepsAndEachComboChoiceIsAStepOfIts
     undoManager.clearUndoHistory();
     const auto before = looper.createCopy();
 
-    click (content().muteButton);
+    click (content().level().muteButton);
     EXPECT_EQ (looper.getProperty (TreeKeys::muted), juce::var (true));
     EXPECT_EQ (undoManager.getUndoDescription(), "Toggle Property");
 
     // Combos store id - 1 (CC "Off" as -1).
-    choose (content().directionBox, 3);
-    choose (content().ccXBox, 7);
-    choose (content().ccZBox, 1);
+    choose (content().path().directionBox, 3);
+    choose (content().midiOutput().ccXBox, 7);
+    choose (content().midiOutput().ccZBox, 1);
     EXPECT_EQ (looper.getProperty (TreeKeys::pathDirection), juce::var ((int) PathDirection::PingPong));
     EXPECT_EQ (looper.getProperty (TreeKeys::midiOutCCX), juce::var (5));
     EXPECT_EQ (looper.getProperty (TreeKeys::midiOutCCZ), juce::var (-1));
@@ -204,7 +206,7 @@ TEST_F (ObjectInspectorEdits, OneUndoAfterAnotherEditTakesBackOnlyTheRenameCombo
     {
         juce::ColourSelector picker;
         picker.setCurrentColour (juce::Colour (argb), juce::dontSendNotification);
-        inspector->changeListenerCallback (&picker);
+        content().visualization().changeListenerCallback (&picker);
     };
 
     struct Case
@@ -220,17 +222,17 @@ TEST_F (ObjectInspectorEdits, OneUndoAfterAnotherEditTakesBackOnlyTheRenameCombo
               c.nameEditor.setText ("Kick", false);
               c.nameEditor.onReturnKey();
           } },
-        { "scale", TreeKeys::scaleName, [&] { choose (c.scaleBox, 4); } },
-        { "octave", TreeKeys::seqOctaveTranspose, [&] { choose (c.octaveBox, 7); } },
-        { "loop mode", TreeKeys::seqLoopMode, [&] { choose (c.loopModeBox, 2); } },
-        { "follow", TreeKeys::linkedPathUUID, [&] { choose (c.followBox, 2); } },
-        { "MIDI output", TreeKeys::midiOutCCY, [&] { choose (c.ccYBox, 20); } },
+        { "scale", TreeKeys::scaleName, [&] { choose (c.sequencer().scaleBox, 4); } },
+        { "octave", TreeKeys::seqOctaveTranspose, [&] { choose (c.sequencer().octaveBox, 7); } },
+        { "loop mode", TreeKeys::seqLoopMode, [&] { choose (c.sequencer().loopModeBox, 2); } },
+        { "follow", TreeKeys::linkedPathUUID, [&] { choose (c.path().followBox, 2); } },
+        { "MIDI output", TreeKeys::midiOutCCY, [&] { choose (c.midiOutput().ccYBox, 20); } },
         // The colours picked in one opening of the selector are one step with
         // the swatch click that opened it.
         { "colour", TreeKeys::colour,
           [&]
           {
-              click (c.colourSwatch);
+              click (c.visualization().colourSwatch);
               pickColour (0xff204060);
               pickColour (0xff406080);
           } },
@@ -242,7 +244,7 @@ TEST_F (ObjectInspectorEdits, OneUndoAfterAnotherEditTakesBackOnlyTheRenameCombo
         SCOPED_TRACE (k.edit);
         const auto before = sequencer.createCopy();
         z += 0.05;
-        drag (c.zSlider, z);
+        drag (c.position().zSlider, z);
         const auto afterZ = sequencer.createCopy();
         k.perform();
         ASSERT_NE (sequencer.getProperty (k.key), afterZ.getProperty (k.key));
@@ -273,13 +275,13 @@ TEST_F (ObjectInspectorEdits, LoopAndSampleRangesStayOrderedWithAGap)
         double start, end;
     };
     const Case cases[] = {
-        { looper, c.loopEndSlider, 0.4, TreeKeys::loopStart, TreeKeys::loopEnd, 0.0, 0.4 },
-        { looper, c.loopStartSlider, 0.6, TreeKeys::loopStart, TreeKeys::loopEnd, 0.6, 0.601 },
-        { looper, c.loopStartSlider, 1.0, TreeKeys::loopStart, TreeKeys::loopEnd, 1.0, 1.0 },
-        { looper, c.loopEndSlider, 0.0, TreeKeys::loopStart, TreeKeys::loopEnd, 0.0, 0.0 },
-        { sequencer, c.sampleEndSlider, 0.2, TreeKeys::sampleStart, TreeKeys::sampleEnd, 0.0, 0.2 },
-        { sequencer, c.sampleStartSlider, 0.5, TreeKeys::sampleStart, TreeKeys::sampleEnd, 0.5, 0.501 },
-        { sequencer, c.sampleEndSlider, 0.3, TreeKeys::sampleStart, TreeKeys::sampleEnd, 0.299, 0.3 },
+        { looper, c.sound().loopEndSlider, 0.4, TreeKeys::loopStart, TreeKeys::loopEnd, 0.0, 0.4 },
+        { looper, c.sound().loopStartSlider, 0.6, TreeKeys::loopStart, TreeKeys::loopEnd, 0.6, 0.601 },
+        { looper, c.sound().loopStartSlider, 1.0, TreeKeys::loopStart, TreeKeys::loopEnd, 1.0, 1.0 },
+        { looper, c.sound().loopEndSlider, 0.0, TreeKeys::loopStart, TreeKeys::loopEnd, 0.0, 0.0 },
+        { sequencer, c.sequencer().sampleEndSlider, 0.2, TreeKeys::sampleStart, TreeKeys::sampleEnd, 0.0, 0.2 },
+        { sequencer, c.sequencer().sampleStartSlider, 0.5, TreeKeys::sampleStart, TreeKeys::sampleEnd, 0.5, 0.501 },
+        { sequencer, c.sequencer().sampleEndSlider, 0.3, TreeKeys::sampleStart, TreeKeys::sampleEnd, 0.299, 0.3 },
     };
     for (auto& k : cases)
     {
@@ -298,19 +300,19 @@ TEST_F (ObjectInspectorEdits, StepsKeepThePatternsFirstStepsAndPadWithRests)
     sequencer.setProperty (TreeKeys::stepPitches, "3,0,0,0,5,0,0,0", nullptr);
     select (sequencer);
 
-    drag (content().stepsSlider, 4);
+    drag (content().sequencer().stepsSlider, 4);
     EXPECT_EQ (sequencer.getProperty (TreeKeys::numSteps), juce::var (4));
     EXPECT_EQ (sequencer.getProperty (TreeKeys::stepPattern).toString(), "1000");
     EXPECT_EQ (sequencer.getProperty (TreeKeys::stepPitches).toString(), "3,0,0,0");
-    EXPECT_FALSE (content().stepButtons[4]->isVisible());
+    EXPECT_FALSE (content().sequencer().stepButtons[4]->isVisible());
 
-    drag (content().stepsSlider, 6);
+    drag (content().sequencer().stepsSlider, 6);
     EXPECT_EQ (sequencer.getProperty (TreeKeys::stepPattern).toString(), "100000");
     EXPECT_EQ (sequencer.getProperty (TreeKeys::stepPitches).toString(), "3,0,0,0,0,0");
-    EXPECT_TRUE (content().stepButtons[5]->isVisible());
+    EXPECT_TRUE (content().sequencer().stepButtons[5]->isVisible());
 
     // A step button writes its own character only.
-    click (*content().stepButtons[2]);
+    click (*content().sequencer().stepButtons[2]);
     EXPECT_EQ (sequencer.getProperty (TreeKeys::stepPattern).toString(), "101000");
     EXPECT_EQ (undoManager.getUndoDescription(), "Toggle Property");
 }
@@ -326,10 +328,11 @@ TEST_F (ObjectInspectorEdits, GroupDragMovesEveryObjectByTheSameAmountWithinTheR
     selection.setSelection ({ uuidOf (a), uuidOf (b) });
     undoManager.clearUndoHistory();
 
-    auto& gain = content().gainSlider;
+    auto& gain = content().level().gainSlider;
     EXPECT_NEAR (gain.getValue(), 1.15, 1e-9);
 
-    inspector->sliderDragStarted (&gain);
+    std::optional<juce::Slider::ScopedDragNotification> gainDrag;
+    gainDrag.emplace (gain);
     gain.setValue (1.65, juce::sendNotificationSync);
     EXPECT_EQ (a.getProperty (TreeKeys::gain), juce::var ((double) 1.0f));
     EXPECT_EQ (b.getProperty (TreeKeys::gain), juce::var (2.0));
@@ -337,26 +340,27 @@ TEST_F (ObjectInspectorEdits, GroupDragMovesEveryObjectByTheSameAmountWithinTheR
     gain.setValue (1.05, juce::sendNotificationSync);
     EXPECT_NEAR ((double) a.getProperty (TreeKeys::gain), 0.4, 1e-6);
     EXPECT_NEAR ((double) b.getProperty (TreeKeys::gain), 1.7, 1e-6);
-    inspector->sliderDragEnded (&gain);
+    gainDrag.reset();
     EXPECT_EQ (undoManager.getUndoDescription(), "Adjust Parameter");
     undoManager.undo();
     EXPECT_EQ (a.getProperty (TreeKeys::gain), juce::var (0.5));
     EXPECT_EQ (b.getProperty (TreeKeys::gain), juce::var (1.8));
 
     // A value typed into X (0.55 shown) moves both by the difference.
-    auto& x = content().xSlider;
-    inspector->sliderDragStarted (&x);
+    auto& x = content().position().xSlider;
+    std::optional<juce::Slider::ScopedDragNotification> xDrag;
+    xDrag.emplace (x);
     x.setValue (0.75, juce::sendNotificationSync);
-    inspector->sliderDragEnded (&x);
+    xDrag.reset();
     EXPECT_NEAR ((double) a.getProperty (TreeKeys::posX), 0.4, 1e-6);
     EXPECT_NEAR ((double) b.getProperty (TreeKeys::posX), 1.0, 1e-6);
 
     // Other sliders write nothing over a group.
-    drag (content().panSlider, 0.1);
+    drag (content().spatial().panSlider, 0.1);
     EXPECT_EQ (a.getProperty (TreeKeys::spatialPan), juce::var (0.5));
     EXPECT_EQ (b.getProperty (TreeKeys::spatialPan), juce::var (0.5));
 
-    click (content().muteButton);
+    click (content().level().muteButton);
     EXPECT_EQ (a.getProperty (TreeKeys::muted), juce::var (true));
     EXPECT_EQ (b.getProperty (TreeKeys::muted), juce::var (true));
 }
@@ -367,27 +371,27 @@ TEST_F (ObjectInspectorEdits, PathPointsAreAddedRemovedAndMovedThroughTheirOwnSl
     select (path);
     SpaceObject wrapper (path);
 
-    click (content().addPointButton);
-    click (content().addPointButton);
+    click (content().pathPoints().addPointButton);
+    click (content().pathPoints().addPointButton);
     EXPECT_EQ (wrapper.getNumPathPoints(), 2);
     EXPECT_EQ (selection.getSelectedPathPoint(), 1);
-    EXPECT_EQ (content().pointsLabel.getText(), "2 points");
+    EXPECT_EQ (content().pathPoints().pointsLabel.getText(), "2 points");
     EXPECT_EQ (content().header (Section::position).title, "POINT 2 POSITION");
 
-    drag (content().xSlider, 0.25);
+    drag (content().position().xSlider, 0.25);
     EXPECT_EQ (wrapper.getPathPoint (1).getProperty (TreeKeys::posX), juce::var ((double) 0.25f));
     EXPECT_EQ (path.getProperty (TreeKeys::posX), juce::var (0.5));
 
     selection.setSelectedPathPoint (0);
-    click (content().removePointButton);
+    click (content().pathPoints().removePointButton);
     EXPECT_EQ (wrapper.getNumPathPoints(), 1);
     EXPECT_EQ (wrapper.getPathPoint (0).getProperty (TreeKeys::posX), juce::var ((double) 0.25f));
     EXPECT_EQ (selection.getSelectedPathPoint(), 0);
-    click (content().removePointButton);
+    click (content().pathPoints().removePointButton);
     EXPECT_EQ (wrapper.getNumPathPoints(), 0);
     EXPECT_EQ (selection.getSelectedPathPoint(), -1);
-    click (content().removePointButton);
-    EXPECT_EQ (content().pointsLabel.getText(), "0 points");
+    click (content().pathPoints().removePointButton);
+    EXPECT_EQ (content().pathPoints().pointsLabel.getText(), "0 points");
 }
 
 TEST_F (ObjectInspectorEdits, DeleteObjectRemovesTheShownOrEverySelectedObjectInOneStep)
@@ -423,25 +427,25 @@ TEST_F (ObjectInspectorEdits, ColourAndFilesJoinTheClickThatAskedForThem)
     looper.setProperty (TreeKeys::colour, juce::Colour (0xff112233).toString(), nullptr);
     undoManager.clearUndoHistory();
 
-    click (content().colourSwatch);
+    click (content().visualization().colourSwatch);
     EXPECT_EQ (opened, juce::Colour (0xff112233));
     juce::ColourSelector picker;
     picker.setCurrentColour (juce::Colour (0xff445566), juce::dontSendNotification);
-    inspector->changeListenerCallback (&picker);
+    content().visualization().changeListenerCallback (&picker);
     EXPECT_EQ (looper.getProperty (TreeKeys::colour).toString(), juce::Colour (0xff445566).toString());
     EXPECT_EQ (undoManager.getUndoDescription(), "Toggle Property");
 
     juce::TemporaryFile wav (".wav");
     ASSERT_TRUE (TestSignals::writeWav (wav.getFile(), TestSignals::sine (1, 4800, 441.0, 48000.0), 48000.0));
-    click (content().soundFileButton);
+    click (content().sound().soundFileButton);
     EXPECT_EQ (files.lastTitle, "Select an audio file...");
     EXPECT_EQ (files.lastPatterns, "*.wav;*.aif;*.aiff;*.mp3;*.flac;*.ogg");
     files.choose (wav.getFile());
     EXPECT_EQ (looper.getProperty (TreeKeys::audioFile).toString(), wav.getFile().getFullPathName());
-    EXPECT_EQ (content().soundFileLabel.getText(), wav.getFile().getFileName());
+    EXPECT_EQ (content().sound().soundFileLabel.getText(), wav.getFile().getFileName());
 
     // A file that is not there changes nothing.
-    click (content().soundFileButton);
+    click (content().sound().soundFileButton);
     files.choose (juce::File ("/no/such/file.wav"));
     EXPECT_EQ (looper.getProperty (TreeKeys::audioFile).toString(), wav.getFile().getFullPathName());
     EXPECT_TRUE (files.problems.isEmpty());
@@ -450,10 +454,10 @@ TEST_F (ObjectInspectorEdits, ColourAndFilesJoinTheClickThatAskedForThem)
     // file and its label.
     juce::TemporaryFile notes (".wav");
     ASSERT_TRUE (notes.getFile().replaceWithText ("these are my lyrics, not a sound"));
-    click (content().soundFileButton);
+    click (content().sound().soundFileButton);
     files.choose (notes.getFile());
     EXPECT_EQ (looper.getProperty (TreeKeys::audioFile).toString(), wav.getFile().getFullPathName());
-    EXPECT_EQ (content().soundFileLabel.getText(), wav.getFile().getFileName());
+    EXPECT_EQ (content().sound().soundFileLabel.getText(), wav.getFile().getFileName());
     EXPECT_EQ (files.problems, juce::StringArray (juce::String (ObjectInspector::notAudioTitle) + ": "
                                                   + notes.getFile().getFileName() + ObjectInspector::notAudioMessageSuffix));
 }
@@ -461,15 +465,15 @@ TEST_F (ObjectInspectorEdits, ColourAndFilesJoinTheClickThatAskedForThem)
 TEST_F (ObjectInspectorEdits, TheSpaceFormEditsTheCurrentSpacesBackground)
 {
     auto space = composition.getCurrentSpace();
-    drag (content().opacitySlider, 30);
+    drag (content().spaceBackground().opacitySlider, 30);
     EXPECT_EQ (space.getProperty (TreeKeys::backgroundOpacity), juce::var ((double) 0.3f));
-    choose (content().fitModeBox, 2);
+    choose (content().spaceBackground().fitModeBox, 2);
     EXPECT_EQ (space.getProperty (TreeKeys::backgroundFitMode), juce::var ((int) BackgroundFitMode::Fill));
 
     // Bytes that are no image are refused with a message; a real image is taken.
     juce::TemporaryFile png (".png");
     ASSERT_TRUE (png.getFile().replaceWithText ("x"));
-    click (content().chooseImageButton);
+    click (content().spaceBackground().chooseImageButton);
     EXPECT_EQ (files.lastKind, InspectorFilePresenter::Kind::backgroundImage);
     files.choose (png.getFile());
     EXPECT_EQ (space.getProperty (TreeKeys::backgroundImage).toString(), "");
@@ -491,17 +495,17 @@ TEST_F (ObjectInspectorEdits, TheSpaceFormEditsTheCurrentSpacesBackground)
         ASSERT_TRUE (png.getFile().loadFileAsData (bytes));
         ASSERT_TRUE (cut.getFile().replaceWithData (bytes.getData(), bytes.getSize() - 20));
     }
-    click (content().chooseImageButton);
+    click (content().spaceBackground().chooseImageButton);
     files.choose (cut.getFile());
     EXPECT_EQ (space.getProperty (TreeKeys::backgroundImage).toString(), "");
     ASSERT_EQ (files.problems.size(), 2);
     EXPECT_TRUE (files.problems[1].startsWith (ObjectInspector::notImageTitle)) << files.problems[1];
 
-    click (content().chooseImageButton);
+    click (content().spaceBackground().chooseImageButton);
     files.choose (png.getFile());
     EXPECT_EQ (space.getProperty (TreeKeys::backgroundImage).toString(), png.getFile().getFullPathName());
-    click (content().clearImageButton);
+    click (content().spaceBackground().clearImageButton);
     EXPECT_EQ (space.getProperty (TreeKeys::backgroundImage).toString(), "");
-    EXPECT_EQ (content().imageLabel.getText(), "No image");
+    EXPECT_EQ (content().spaceBackground().imageLabel.getText(), "No image");
 }
 } // namespace

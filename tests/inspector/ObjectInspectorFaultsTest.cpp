@@ -40,16 +40,16 @@ TEST_F (ObjectInspectorFollowing, EditsMadeElsewhereReachTheControlsAfterTheMess
     looper.setProperty (TreeKeys::muted, true, &undoManager);
     looper.setProperty (TreeKeys::name, "Renamed", &undoManager);
     deliverMessages();
-    EXPECT_EQ (content().gainSlider.getValue(), 1.5);
-    EXPECT_TRUE (content().muteButton.getToggleState());
+    EXPECT_EQ (content().level().gainSlider.getValue(), 1.5);
+    EXPECT_TRUE (content().level().muteButton.getToggleState());
     EXPECT_EQ (content().nameEditor.getText(), "Renamed");
     EXPECT_EQ (inspector->getObjectSelector().getText(), "Renamed");
 
     // Undoing a drag made here brings the slider back.
-    drag (content().gainSlider, 0.4);
+    drag (content().level().gainSlider, 0.4);
     undoManager.undo();
     deliverMessages();
-    EXPECT_EQ (content().gainSlider.getValue(), 1.5);
+    EXPECT_EQ (content().level().gainSlider.getValue(), 1.5);
 }
 
 TEST_F (ObjectInspectorFollowing, ARemovedShownObjectGivesTheSpaceFormAndIsNotWritten)
@@ -64,7 +64,7 @@ TEST_F (ObjectInspectorFollowing, ARemovedShownObjectGivesTheSpaceFormAndIsNotWr
 
     // A control still holding the old object writes nowhere.
     const auto before = looper.createCopy();
-    content().gainSlider.setValue (0.2, juce::sendNotificationSync);
+    content().level().gainSlider.setValue (0.2, juce::sendNotificationSync);
     EXPECT_TRUE (looper.isEquivalentTo (before));
 
     // The shown object's Space goes away with a new document copied in.
@@ -82,7 +82,7 @@ TEST_F (ObjectInspectorFollowing, RefreshesPostedToADeletedInspectorDoNothing)
     auto looper = addObject ("Looper", ObjectType::WaveLooper);
     select (looper);
     looper.setProperty (TreeKeys::gain, 1.2, nullptr);
-    click (content().soundFileButton); // a chooser left open
+    click (content().sound().soundFileButton); // a chooser left open
     inspector.reset();
     juce::TemporaryFile wav (".wav");
     ASSERT_TRUE (wav.getFile().replaceWithText ("x"));
@@ -124,7 +124,7 @@ TEST_F (ObjectInspectorFollowing, MidiDevicesAreReadOnceNotOnEveryReload)
     auto looper = addObject ("Looper", ObjectType::WaveLooper);
     looper.setProperty (TreeKeys::midiOutDevice, "Synth B", nullptr);
     select (looper);
-    EXPECT_EQ (content().deviceBox.getText(), "Synth B");
+    EXPECT_EQ (content().midiOutput().deviceBox.getText(), "Synth B");
     const auto readsAfterShowing = *reads;
 
     for (int i = 0; i < 20; ++i)
@@ -135,15 +135,15 @@ TEST_F (ObjectInspectorFollowing, MidiDevicesAreReadOnceNotOnEveryReload)
     }
     EXPECT_EQ (*reads, readsAfterShowing);
 
-    choose (content().deviceBox, 2);
+    choose (content().midiOutput().deviceBox, 2);
     EXPECT_EQ (looper.getProperty (TreeKeys::midiOutDevice).toString(), "Synth A");
-    choose (content().deviceBox, 1);
+    choose (content().midiOutput().deviceBox, 1);
     EXPECT_EQ (looper.getProperty (TreeKeys::midiOutDevice).toString(), "");
 
     // A device the machine no longer has shows "None" and stays stored.
     looper.setProperty (TreeKeys::midiOutDevice, "Gone", nullptr);
     inspector->refreshFromObject();
-    EXPECT_EQ (content().deviceBox.getSelectedId(), 1);
+    EXPECT_EQ (content().midiOutput().deviceBox.getSelectedId(), 1);
     EXPECT_EQ (looper.getProperty (TreeKeys::midiOutDevice).toString(), "Gone");
 }
 
@@ -154,7 +154,7 @@ TEST_F (ObjectInspectorFollowing, ARightClickNearASlidersThumbAsksForItsMenu)
     juce::Identifier asked;
     inspector->onParameterMenu = [&] (juce::Component&, const juce::Identifier& key) { asked = key; };
 
-    auto& gain = content().gainSlider;
+    auto& gain = content().level().gainSlider;
     gain.setValue (1.0, juce::dontSendNotification);
     const auto thumbX = (float) gain.getPositionOfValue (1.0);
     auto rightClickAt = [&] (float x)
@@ -188,35 +188,36 @@ TEST_F (ObjectInspectorFollowing, TheGroupFormFollowsTheDocumentAndShowsNoValueI
     b.setProperty (TreeKeys::colour, juce::Colours::green.toString(), nullptr);
     undoManager.clearUndoHistory();
     select (a);
-    EXPECT_EQ (content().ccXBox.getSelectedId(), 7);
+    EXPECT_EQ (content().midiOutput().ccXBox.getSelectedId(), 7);
 
     selection.setSelection ({ uuidOf (a), uuidOf (b) });
     auto& c = content();
-    for (auto* slider :
-         { &c.panSlider, &c.filterSlider, &c.volumeSlider, &c.azimuthSlider, &c.elevationSlider, &c.distanceSlider })
+    for (auto* slider : { &c.spatial().panSlider, &c.spatial().filterSlider, &c.spatial().volumeSlider,
+                          &c.audio3d().azimuthSlider, &c.audio3d().elevationSlider, &c.audio3d().distanceSlider })
     {
         SCOPED_TRACE (c.labelFor (*slider)->getText().toStdString());
         EXPECT_FALSE (slider->isEnabled());
         EXPECT_FALSE (slider->showsValue());
         EXPECT_EQ (slider->getTextFromValue (slider->getValue()), "");
     }
-    for (auto* box : { &c.ccXBox, &c.ccYBox, &c.ccZBox, &c.deviceBox })
+    for (auto* box : { &c.midiOutput().ccXBox, &c.midiOutput().ccYBox, &c.midiOutput().ccZBox, &c.midiOutput().deviceBox })
     {
         EXPECT_FALSE (box->isEnabled());
         EXPECT_EQ (box->getText(), "");
     }
-    EXPECT_FALSE (c.muteButton.getToggleState()) << "only one of them is muted";
-    EXPECT_EQ (c.colourSwatch.findColour (juce::TextButton::buttonColourId), juce::Colour (InspectorContent::mixedColour));
-    EXPECT_TRUE (c.gainSlider.isEnabled());
+    EXPECT_FALSE (c.level().muteButton.getToggleState()) << "only one of them is muted";
+    EXPECT_EQ (c.visualization().colourSwatch.findColour (juce::TextButton::buttonColourId),
+               juce::Colour (InspectorContent::mixedColour));
+    EXPECT_TRUE (c.level().gainSlider.isEnabled());
 
     // A group edit and its undo: the form shows each state as stored.
-    drag (c.gainSlider, 1.66);
+    drag (c.level().gainSlider, 1.66);
     EXPECT_EQ ((double) b.getProperty (TreeKeys::gain), (double) 1.66f);
     deliverMessages();
-    EXPECT_NEAR (c.gainSlider.getValue(), 1.66, 1e-6);
+    EXPECT_NEAR (c.level().gainSlider.getValue(), 1.66, 1e-6);
     undoManager.undo();
     deliverMessages();
-    EXPECT_EQ (c.gainSlider.getValue(), 1.0);
+    EXPECT_EQ (c.level().gainSlider.getValue(), 1.0);
 
     // A group drag on the canvas writes positions without undo; muting and
     // colouring elsewhere reach the switches and the swatch.
@@ -225,18 +226,18 @@ TEST_F (ObjectInspectorFollowing, TheGroupFormFollowsTheDocumentAndShowsNoValueI
     b.setProperty (TreeKeys::muted, true, &undoManager);
     b.setProperty (TreeKeys::colour, juce::Colours::red.toString(), &undoManager);
     deliverMessages();
-    EXPECT_NEAR (c.xSlider.getValue(), 0.2, 1e-6);
-    EXPECT_TRUE (c.muteButton.getToggleState());
-    EXPECT_EQ (c.colourSwatch.findColour (juce::TextButton::buttonColourId), juce::Colours::red);
+    EXPECT_NEAR (c.position().xSlider.getValue(), 0.2, 1e-6);
+    EXPECT_TRUE (c.level().muteButton.getToggleState());
+    EXPECT_EQ (c.visualization().colourSwatch.findColour (juce::TextButton::buttonColourId), juce::Colours::red);
 
     // One object again: its own values, and every control edits it.
     select (b);
-    EXPECT_TRUE (c.panSlider.isEnabled());
-    EXPECT_TRUE (c.panSlider.showsValue());
-    EXPECT_EQ (c.panSlider.getTextFromValue (0.9), "0.900");
-    EXPECT_EQ (c.panSlider.getValue(), 0.9);
-    EXPECT_TRUE (c.ccXBox.isEnabled());
-    EXPECT_EQ (c.ccXBox.getSelectedId(), 1);
+    EXPECT_TRUE (c.spatial().panSlider.isEnabled());
+    EXPECT_TRUE (c.spatial().panSlider.showsValue());
+    EXPECT_EQ (c.spatial().panSlider.getTextFromValue (0.9), "0.900");
+    EXPECT_EQ (c.spatial().panSlider.getValue(), 0.9);
+    EXPECT_TRUE (c.midiOutput().ccXBox.isEnabled());
+    EXPECT_EQ (c.midiOutput().ccXBox.getSelectedId(), 1);
 }
 
 class ObjectInspectorWindow : public InspectorFixture

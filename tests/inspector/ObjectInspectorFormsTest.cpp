@@ -7,6 +7,26 @@ using Sections = std::vector<InspectorSection>;
 
 class ObjectInspectorForms : public InspectorFixture
 {
+protected:
+    // Where a control of a section sits on the page.
+    juce::Rectangle<int> boundsInContent (juce::Component& control)
+    {
+        return content().getLocalArea (control.getParentComponent(), control.getBounds());
+    }
+
+    // The page's rows: its own children and those of its sections.
+    static std::vector<juce::Component*> allChildren (InspectorContent& page)
+    {
+        std::vector<juce::Component*> found;
+        for (auto* child : page.getChildren())
+        {
+            found.push_back (child);
+            if (dynamic_cast<SectionComponent*> (child) != nullptr || dynamic_cast<SpaceBackgroundSection*> (child) != nullptr)
+                for (auto* row : child->getChildren())
+                    found.push_back (row);
+        }
+        return found;
+    }
 };
 
 TEST_F (ObjectInspectorForms, ANewInspectorShowsTheSpaceFormOfTheCurrentSpace)
@@ -17,9 +37,9 @@ TEST_F (ObjectInspectorForms, ANewInspectorShowsTheSpaceFormOfTheCurrentSpace)
     EXPECT_EQ (inspector->getObjectSelector().getTextWhenNothingSelected(), "Select Object...");
     EXPECT_TRUE (inspector->getPropertiesTab().selected);
     EXPECT_FALSE (inspector->getEffectsTab().selected);
-    EXPECT_TRUE (content().opacitySlider.isVisible());
-    EXPECT_EQ (content().opacitySlider.getValue(), 50.0);
-    EXPECT_EQ (content().imageLabel.getText(), "No image");
+    EXPECT_TRUE (content().spaceBackground().opacitySlider.isVisible());
+    EXPECT_EQ (content().spaceBackground().opacitySlider.getValue(), 50.0);
+    EXPECT_EQ (content().spaceBackground().imageLabel.getText(), "No image");
     EXPECT_FALSE (content().deleteButton.isVisible());
 
     // Another Space becomes current: its own background is shown.
@@ -30,9 +50,9 @@ TEST_F (ObjectInspectorForms, ANewInspectorShowsTheSpaceFormOfTheCurrentSpace)
     composition.insertSpace (second, -1);
     composition.setCurrentSpaceIndex (1);
     inspector->selectionChanged();
-    EXPECT_EQ (content().opacitySlider.getValue(), 25.0);
-    EXPECT_EQ (content().imageLabel.getText(), "stage.png");
-    EXPECT_EQ (content().fitModeBox.getSelectedId(), 3);
+    EXPECT_EQ (content().spaceBackground().opacitySlider.getValue(), 25.0);
+    EXPECT_EQ (content().spaceBackground().imageLabel.getText(), "stage.png");
+    EXPECT_EQ (content().spaceBackground().fitModeBox.getSelectedId(), 3);
 }
 
 TEST_F (ObjectInspectorForms, EachSelectionShowsItsSectionsWithTheirDefaultCollapsedStates)
@@ -93,8 +113,9 @@ TEST_F (ObjectInspectorForms, BinauralOutputShowsThe3DAudioSectionBelowVisualiza
     composition.setOutputMode ((int) OutputMode::Binaural);
     ASSERT_TRUE (content().isSectionShown (S::audio3d));
     EXPECT_TRUE (content().header (S::audio3d).collapsed);
-    EXPECT_GT (content().header (S::audio3d).getY(), content().header (S::visualization).getY());
-    EXPECT_LT (content().header (S::audio3d).getY(), content().header (S::midiOutput).getY());
+    EXPECT_GT (boundsInContent (content().header (S::audio3d)).getY(),
+               boundsInContent (content().header (S::visualization)).getY());
+    EXPECT_LT (boundsInContent (content().header (S::audio3d)).getY(), boundsInContent (content().header (S::midiOutput)).getY());
 
     // A path makes no sound: no 3D AUDIO, also when binaural is switched off and on.
     auto path = addObject ("Route", ObjectType::Path);
@@ -121,7 +142,7 @@ TEST_F (ObjectInspectorForms, APathShowsTheSelectedPointsPositionAndItsPointCoun
     SpaceObject wrapper (path);
     wrapper.appendPathPoint (0.1f, 0.2f, 0.3f, nullptr);
     select (path);
-    EXPECT_EQ (content().pointsLabel.getText(), "1 points");
+    EXPECT_EQ (content().pathPoints().pointsLabel.getText(), "1 points");
     EXPECT_FALSE (content().isSectionShown (S::position));
 
     wrapper.appendPathPoint (0.4f, 0.5f, 0.6f, nullptr);
@@ -129,10 +150,10 @@ TEST_F (ObjectInspectorForms, APathShowsTheSelectedPointsPositionAndItsPointCoun
     selection.setSelectedPathPoint (2);
     ASSERT_TRUE (content().isSectionShown (S::position));
     EXPECT_EQ (content().header (S::position).title, "POINT 3 POSITION");
-    EXPECT_NEAR (content().xSlider.getValue(), 0.7, 1e-6);
-    EXPECT_NEAR (content().ySlider.getValue(), 0.8, 1e-6);
-    EXPECT_NEAR (content().zSlider.getValue(), 0.9, 1e-6);
-    EXPECT_EQ (content().pointsLabel.getText(), "3 points");
+    EXPECT_NEAR (content().position().xSlider.getValue(), 0.7, 1e-6);
+    EXPECT_NEAR (content().position().ySlider.getValue(), 0.8, 1e-6);
+    EXPECT_NEAR (content().position().zSlider.getValue(), 0.9, 1e-6);
+    EXPECT_EQ (content().pathPoints().pointsLabel.getText(), "3 points");
 
     // A point index past the end: the path form without POSITION.
     selection.setSelectedPathPoint (7);
@@ -148,24 +169,24 @@ TEST_F (ObjectInspectorForms, ValuesAreLoadedFromTheTreeWithDefaultsForWhatIsAbs
     sequencer.setProperty (TreeKeys::seqLoopMode, (int) SequencerLoopMode::Random, nullptr);
     select (sequencer);
 
-    EXPECT_EQ (content().stepsSlider.getValue(), 16.0);
+    EXPECT_EQ (content().sequencer().stepsSlider.getValue(), 16.0);
     for (int i = 0; i < 16; ++i)
     {
-        EXPECT_TRUE (content().stepButtons[i]->isVisible()) << i;
-        EXPECT_EQ (content().stepButtons[i]->getToggleState(), i == 0 || i == 2) << i;
+        EXPECT_TRUE (content().sequencer().stepButtons[i]->isVisible()) << i;
+        EXPECT_EQ (content().sequencer().stepButtons[i]->getToggleState(), i == 0 || i == 2) << i;
     }
-    EXPECT_EQ (content().ccXBox.getSelectedId(), 1);
-    EXPECT_EQ (content().ccYBox.getText(), "CC 7");
-    EXPECT_EQ (content().loopModeBox.getText(), "Random");
-    EXPECT_EQ (content().sequencerSampleLabel.getText(), "No sample loaded");
-    EXPECT_EQ (content().deviceBox.getText(), "None");
+    EXPECT_EQ (content().midiOutput().ccXBox.getSelectedId(), 1);
+    EXPECT_EQ (content().midiOutput().ccYBox.getText(), "CC 7");
+    EXPECT_EQ (content().sequencer().loopModeBox.getText(), "Random");
+    EXPECT_EQ (content().sequencer().sequencerSampleLabel.getText(), "No sample loaded");
+    EXPECT_EQ (content().midiOutput().deviceBox.getText(), "None");
 
     auto looper = addObject ("", ObjectType::WaveLooper);
     looper.setProperty (TreeKeys::audioFile, "/sounds/drums/kick.wav", nullptr);
     looper.setProperty (TreeKeys::gain, 0.25, nullptr);
     select (looper);
-    EXPECT_EQ (content().soundFileLabel.getText(), "kick.wav");
-    EXPECT_EQ (content().gainSlider.getValue(), 0.25);
+    EXPECT_EQ (content().sound().soundFileLabel.getText(), "kick.wav");
+    EXPECT_EQ (content().level().gainSlider.getValue(), 0.25);
     EXPECT_EQ (inspector->getObjectSelector().getText(), "Untitled");
 }
 
@@ -177,7 +198,7 @@ TEST_F (ObjectInspectorForms, FollowListsTheSpacesPathsByNameOrUuid)
     looper.setProperty (TreeKeys::linkedPathUUID, uuidOf (unnamed), nullptr);
     select (looper);
 
-    auto& follow = content().followBox;
+    auto& follow = content().path().followBox;
     ASSERT_EQ (follow.getNumItems(), 3);
     EXPECT_EQ (follow.getItemText (0), "(None)");
     EXPECT_EQ (follow.getItemText (1), "Circle");
@@ -238,25 +259,25 @@ TEST_F (ObjectInspectorForms, LayoutAt280PixelsKeepsRowsInsideTheContent)
     EXPECT_EQ (inspector->getPropertiesTab().getBounds(), juce::Rectangle<int> (8, 42, 132, 28));
     EXPECT_EQ (inspector->getEffectsTab().getBounds(), juce::Rectangle<int> (140, 42, 132, 28));
     EXPECT_EQ (content().nameEditor.getBounds(), juce::Rectangle<int> (60, 0, cw - 60, 28));
-    EXPECT_EQ (content().header (S::position).getBounds(), juce::Rectangle<int> (0, 42, cw, 20));
-    EXPECT_EQ (content().xSlider.getBounds(), juce::Rectangle<int> (70, 64, cw - 70, 28));
-    EXPECT_EQ (content().labelFor (content().xSlider)->getBounds(), juce::Rectangle<int> (0, 64, 70, 28));
+    EXPECT_EQ (boundsInContent (content().header (S::position)), juce::Rectangle<int> (0, 42, cw, 20));
+    EXPECT_EQ (boundsInContent (content().position().xSlider), juce::Rectangle<int> (70, 64, cw - 70, 28));
+    EXPECT_EQ (boundsInContent (*content().labelFor (content().position().xSlider)), juce::Rectangle<int> (0, 64, 70, 28));
 
     // Eight steps take one row of buttons and of pitch sliders; nine take two,
     // and what follows moves down by one row of each.
     const auto bw = cw / 8;
-    const auto loopModeAtEight = content().loopModeBox.getY();
-    EXPECT_EQ (content().stepButtons[7]->getBounds().getX(), 7 * bw);
-    EXPECT_FALSE (content().stepButtons[8]->isVisible());
-    drag (content().stepsSlider, 9);
-    EXPECT_TRUE (content().stepButtons[8]->isVisible());
-    EXPECT_EQ (content().stepButtons[8]->getY(), content().stepButtons[0]->getY() + 28);
-    EXPECT_EQ (content().pitchSliders[8]->getY(), content().pitchSliders[0]->getY() + 60);
-    EXPECT_EQ (content().loopModeBox.getY(), loopModeAtEight + 28 + 60);
+    const auto loopModeAtEight = content().sequencer().loopModeBox.getY();
+    EXPECT_EQ (boundsInContent (*content().sequencer().stepButtons[7]).getX(), 7 * bw);
+    EXPECT_FALSE (content().sequencer().stepButtons[8]->isVisible());
+    drag (content().sequencer().stepsSlider, 9);
+    EXPECT_TRUE (content().sequencer().stepButtons[8]->isVisible());
+    EXPECT_EQ (content().sequencer().stepButtons[8]->getY(), content().sequencer().stepButtons[0]->getY() + 28);
+    EXPECT_EQ (content().sequencer().pitchSliders[8]->getY(), content().sequencer().pitchSliders[0]->getY() + 60);
+    EXPECT_EQ (content().sequencer().loopModeBox.getY(), loopModeAtEight + 28 + 60);
 
     // A panel narrower than a label: labels take the row, controls nothing, no negative sizes.
     inspector->setSize (60, 400);
-    for (auto* child : content().getChildren())
+    for (auto* child : allChildren (content()))
     {
         EXPECT_GE (child->getWidth(), 0);
         EXPECT_GE (child->getHeight(), 0);

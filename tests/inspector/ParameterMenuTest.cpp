@@ -2,7 +2,7 @@
 
 #include "app/KivrenLookAndFeel.h"
 #include "inspector/ParameterMenu.h"
-#include "inspector/widgets/ParameterLabel.h"
+#include "widgets/ParameterLabel.h"
 
 namespace
 {
@@ -30,7 +30,7 @@ TEST_F (ParameterMenuWalk, APlainParameterOffersBindingLearnLfoAndGravity)
     auto looper = addObject ("Looper", ObjectType::WaveLooper);
     select (looper);
     undoManager.clearUndoHistory();
-    auto& gain = content().gainSlider;
+    auto& gain = content().level().gainSlider;
 
     EXPECT_EQ (rightClick (gain), juce::StringArray ({ "Map to Axis X #10", "Map to Axis Y #11", "Map to Axis Z #12", "---",
                                                        "MIDI Learn... #1", "---", "Add LFO... #4", "---", "Gravity >",
@@ -92,7 +92,7 @@ TEST_F (ParameterMenuWalk, ABoundParameterMovesOrLosesItsBinding)
     SpaceObject (looper).setAxisBinding (TreeKeys::gain, 0, nullptr);
     select (looper);
     deliverMessages();
-    auto& gain = content().gainSlider;
+    auto& gain = content().level().gainSlider;
     EXPECT_EQ (labelOf (gain), "Gain [X]:");
     EXPECT_FALSE (gain.isEnabled());
 
@@ -120,7 +120,7 @@ TEST_F (ParameterMenuWalk, ABoundParameterMovesOrLosesItsBinding)
     EXPECT_EQ (ParameterMenu::boundAxisOf (looper, TreeKeys::gain), -1);
 
     // A position slider lists what its axis drives; choosing one unbinds it.
-    auto& x = content().xSlider;
+    auto& x = content().position().xSlider;
     auto destinationId = [&] (const char* key)
     { return juce::String (100 + looper.indexOf (childWith (looper, TreeKeys::axisBinding, TreeKeys::bindParam, key))); };
     juce::StringArray expected ({ "View X Destinations >" });
@@ -131,7 +131,7 @@ TEST_F (ParameterMenuWalk, ABoundParameterMovesOrLosesItsBinding)
     EXPECT_EQ (rightClick (x), expected);
     composition.setOutputMode ((int) OutputMode::Binaural);
     deliverMessages();
-    auto& azimuth = content().azimuthSlider;
+    auto& azimuth = content().audio3d().azimuthSlider;
     EXPECT_FALSE (azimuth.isEnabled());
     EXPECT_EQ (labelOf (azimuth), "Azimuth [X]:");
     presenter.choose (100 + looper.indexOf (childWith (looper, TreeKeys::axisBinding, TreeKeys::bindParam, "ambiAzimuth")));
@@ -150,7 +150,7 @@ TEST_F (ParameterMenuWalk, ABoundParameterMovesOrLosesItsBinding)
     for (int i = looper.getNumChildren(); --i >= 0;)
         if (looper.getChild (i).hasType (TreeKeys::axisBinding))
             looper.removeChild (i, nullptr);
-    EXPECT_EQ (rightClick (content().zSlider)[1], "  No destinations #-1 (disabled)");
+    EXPECT_EQ (rightClick (content().position().zSlider)[1], "  No destinations #-1 (disabled)");
 }
 
 TEST_F (ParameterMenuWalk, AParameterWithAnLfoEditsOrRemovesIt)
@@ -161,7 +161,7 @@ TEST_F (ParameterMenuWalk, AParameterWithAnLfoEditsOrRemovesIt)
     lfo.setProperty (TreeKeys::lfoShape, 3, nullptr);
     granular.appendChild (lfo, nullptr);
     select (granular);
-    auto& density = content().grainDensitySlider;
+    auto& density = content().grainCloud().grainDensitySlider;
 
     const auto menu = rightClick (density);
     EXPECT_TRUE (menu.contains ("Edit LFO... #2"));
@@ -195,7 +195,7 @@ TEST_F (ParameterMenuWalk, AMappedParameterShowsItsControllerAndClearsIt)
     midi->setMapping (uuidOf (looper), TreeKeys::gain, 7, 2);
     select (looper);
     deliverMessages();
-    auto& gain = content().gainSlider;
+    auto& gain = content().level().gainSlider;
     EXPECT_EQ (labelOf (gain), "Gain CC:7:");
 
     EXPECT_EQ (rightClick (gain), juce::StringArray ({ "Map to Axis X #10", "Map to Axis Y #11", "Map to Axis Z #12", "---",
@@ -230,14 +230,15 @@ TEST_F (ParameterMenuWalk, PathSpeedAndSpatialSlidersHaveNoGravityAndPathSpeedKe
     content().header (InspectorSection::spatial).collapsed = false;
     inspector->resized();
 
-    for (auto* slider : { &content().pathSpeedSlider, &content().panSlider, &content().filterSlider, &content().volumeSlider })
+    for (auto* slider : { &content().path().pathSpeedSlider, &content().spatial().panSlider, &content().spatial().filterSlider,
+                          &content().spatial().volumeSlider })
     {
         const auto menu = rightClick (*slider);
         EXPECT_TRUE (menu.contains ("MIDI Learn... #1"));
         EXPECT_FALSE (menu.contains ("Gravity >")) << labelOf (*slider);
     }
 
-    auto& speed = content().pathSpeedSlider;
+    auto& speed = content().path().pathSpeedSlider;
     const auto label = labelOf (speed);
     pick (speed, ParameterMenuId::MapAxisX);
     pick (speed, ParameterMenuId::AddLfo);
@@ -273,12 +274,12 @@ TEST_F (ParameterMenuWalk, ABoundOrLearnedLabelShowsItsAxisAndControllerInFullIn
         int lines;
     };
     const Case cases[] = {
-        { c.grainSizeSlider, 0, 12, "Grain Size", "[X] CC:12:", 2 },
-        { c.grainPositionSlider, -1, 127, "Position", "CC:127:", 2 },
-        { c.elevationSlider, 2, 127, "Elevation", "[Z] CC:127:", 2 },
-        { c.grainDensitySlider, 2, 64, "Density", "[Z] CC:64:", 2 },
-        { c.gainSlider, 1, -1, "Gain", "[Y]:", 1 },
-        { c.grainSpreadSlider, -1, 7, "Spread", "CC:7:", 1 },
+        { c.grainCloud().grainSizeSlider, 0, 12, "Grain Size", "[X] CC:12:", 2 },
+        { c.grainCloud().grainPositionSlider, -1, 127, "Position", "CC:127:", 2 },
+        { c.audio3d().elevationSlider, 2, 127, "Elevation", "[Z] CC:127:", 2 },
+        { c.grainCloud().grainDensitySlider, 2, 64, "Density", "[Z] CC:64:", 2 },
+        { c.level().gainSlider, 1, -1, "Gain", "[Y]:", 1 },
+        { c.grainCloud().grainSpreadSlider, -1, 7, "Spread", "CC:7:", 1 },
     };
     for (auto& k : cases)
     {
@@ -321,7 +322,7 @@ TEST_F (ParameterMenuWalk, ChoicesGoToTheObjectShownWhenTheyAreMadeAndNotToAGone
     auto first = addObject ("First", ObjectType::WaveLooper);
     auto second = addObject ("Second", ObjectType::WaveLooper);
     select (first);
-    rightClick (content().gainSlider);
+    rightClick (content().level().gainSlider);
     select (second);
     deliverMessages();
     presenter.choose (ParameterMenuId::GravityAttract);
@@ -329,17 +330,17 @@ TEST_F (ParameterMenuWalk, ChoicesGoToTheObjectShownWhenTheyAreMadeAndNotToAGone
     EXPECT_EQ (second[TreeKeys::gravRecvGain], juce::var (1));
 
     // Several objects selected when the choice arrives: nothing.
-    rightClick (content().gainSlider);
+    rightClick (content().level().gainSlider);
     selection.setSelection ({ uuidOf (first), uuidOf (second) });
     deliverMessages();
     presenter.choose (ParameterMenuId::GravityRepel);
     EXPECT_EQ (second[TreeKeys::gravRecvGain], juce::var (1));
-    EXPECT_TRUE (content().gainSlider.isEnabled());
+    EXPECT_TRUE (content().level().gainSlider.isEnabled());
 
     // The inspector deleted while its menu is open.
     select (first);
     deliverMessages();
-    rightClick (content().gainSlider);
+    rightClick (content().level().gainSlider);
     inspector.reset();
     presenter.choose (ParameterMenuId::AddLfo);
     EXPECT_FALSE (first.getChildWithName (TreeKeys::lfo).isValid());
@@ -352,13 +353,13 @@ TEST_F (ParameterMenuWalk, SeveralObjectsSelectedShowPlainEnabledSliders)
     SpaceObject (bound).setAxisBinding (TreeKeys::gain, 1, nullptr);
     select (bound);
     deliverMessages();
-    EXPECT_FALSE (content().gainSlider.isEnabled());
+    EXPECT_FALSE (content().level().gainSlider.isEnabled());
 
     // The group's Gain edits every object: it must not stay greyed by one of them.
     selection.setSelection ({ uuidOf (bound), uuidOf (other) });
     deliverMessages();
-    EXPECT_TRUE (content().gainSlider.isEnabled());
-    EXPECT_EQ (labelOf (content().gainSlider), "Gain:");
-    EXPECT_EQ (rightClick (content().gainSlider), juce::StringArray()) << "no menu for several objects";
+    EXPECT_TRUE (content().level().gainSlider.isEnabled());
+    EXPECT_EQ (labelOf (content().level().gainSlider), "Gain:");
+    EXPECT_EQ (rightClick (content().level().gainSlider), juce::StringArray()) << "no menu for several objects";
 }
 } // namespace

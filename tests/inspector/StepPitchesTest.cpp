@@ -68,9 +68,9 @@ protected:
 
 TEST_F (StepPitchEdits, ChoosingAScaleSnapsEveryStepAndMicrotonalWritesNothingMore)
 {
-    auto& scale = content().scaleBox;
+    auto& scale = content().sequencer().scaleBox;
     const auto scaleBefore = sequencer.getProperty (TreeKeys::scaleName);
-    click (content().sequencerTriggerButton);
+    click (content().sequencer().sequencerTriggerButton);
     choose (scale, 4); // Major
     EXPECT_EQ (sequencer.getProperty (TreeKeys::scaleName).toString(), "Major");
     EXPECT_EQ (pitches(), "0,2,5,9");
@@ -85,10 +85,10 @@ TEST_F (StepPitchEdits, ChoosingAScaleSnapsEveryStepAndMicrotonalWritesNothingMo
     choose (scale, 1);
     EXPECT_EQ (sequencer.getProperty (TreeKeys::scaleName).toString(), "Microtonal");
     EXPECT_EQ (pitches(), "0,2,5,9");
-    EXPECT_DOUBLE_EQ (content().pitchSliders[0]->getMaximum(), 11.99);
+    EXPECT_DOUBLE_EQ (content().sequencer().pitchSliders[0]->getMaximum(), 11.99);
 
     // A pitch moved under microtonal is written with two decimals.
-    auto& first = *content().pitchSliders[0];
+    auto& first = *content().sequencer().pitchSliders[0];
     drag (first, 2.5);
     EXPECT_EQ (pitches(), "2.50,2.00,5.00,9.00");
 
@@ -105,22 +105,22 @@ TEST_F (StepPitchEdits, AMovedPitchSnapsBackIntoTheScale)
 {
     sequencer.setProperty (TreeKeys::scaleName, "Major", nullptr);
     inspector->refreshFromObject();
-    drag (*content().pitchSliders[1], 8);
-    EXPECT_EQ (content().pitchSliders[1]->getValue(), 7.0);
+    drag (*content().sequencer().pitchSliders[1], 8);
+    EXPECT_EQ (content().sequencer().pitchSliders[1]->getValue(), 7.0);
     EXPECT_EQ (pitches(), "1,7,6,10");
     EXPECT_EQ (undoManager.getUndoDescription(), "Adjust Parameter");
 }
 
 TEST_F (StepPitchEdits, RootAndOctaveRenameTheSteps)
 {
-    click (content().sequencerTriggerButton);
-    choose (content().rootBox, 10);
+    click (content().sequencer().sequencerTriggerButton);
+    choose (content().sequencer().rootBox, 10);
     EXPECT_EQ (sequencer.getProperty (TreeKeys::rootNote), juce::var (9));
-    EXPECT_EQ (content().pitchSliders[1]->getTextFromValue (0), "A4");
-    EXPECT_EQ (content().pitchSliders[1]->getTextFromValue (3), "C5");
-    choose (content().octaveBox, 1);
+    EXPECT_EQ (content().sequencer().pitchSliders[1]->getTextFromValue (0), "A4");
+    EXPECT_EQ (content().sequencer().pitchSliders[1]->getTextFromValue (3), "C5");
+    choose (content().sequencer().octaveBox, 1);
     EXPECT_EQ (sequencer.getProperty (TreeKeys::seqOctaveTranspose), juce::var (0));
-    EXPECT_EQ (content().pitchSliders[0]->getTextFromValue (0), "A0");
+    EXPECT_EQ (content().sequencer().pitchSliders[0]->getTextFromValue (0), "A0");
     // Chromatic: the root snaps nothing.
     EXPECT_EQ (pitches(), "1,3,6,10");
 }
@@ -137,8 +137,8 @@ TEST_F (StepPitchEdits, MicrotonalPitchesKeepTheirCentsWhenShownAgainAndWhenAnot
 
     auto expectCents = [this] (const char* when)
     {
-        auto& third = *content().pitchSliders[2];
-        auto& fourth = *content().pitchSliders[3];
+        auto& third = *content().sequencer().pitchSliders[2];
+        auto& fourth = *content().sequencer().pitchSliders[3];
         EXPECT_NEAR (third.getValue(), 2.66, 1.0e-9) << when;
         EXPECT_EQ (third.getTextFromValue (third.getValue()), "C5 -34ct") << when;
         EXPECT_NEAR (fourth.getValue(), 3.66, 1.0e-9) << when;
@@ -148,13 +148,13 @@ TEST_F (StepPitchEdits, MicrotonalPitchesKeepTheirCentsWhenShownAgainAndWhenAnot
     select (sequencer);
     expectCents ("first showing");
     select (chromatic);
-    EXPECT_EQ (content().pitchSliders[2]->getInterval(), 1.0);
+    EXPECT_EQ (content().sequencer().pitchSliders[2]->getInterval(), 1.0);
     select (sequencer);
     expectCents ("after a chromatic sequencer");
 
     // Moving another step writes the fractions back as they were.
     undoManager.clearUndoHistory();
-    drag (*content().pitchSliders[1], 4.25);
+    drag (*content().sequencer().pitchSliders[1], 4.25);
     EXPECT_EQ (pitches(), "7.00,4.25,2.66,3.66");
 }
 
@@ -162,7 +162,7 @@ TEST_F (StepPitchEdits, AnOldFreeScaleLoadsAsChromaticWithoutAnUndoStep)
 {
     sequencer.setProperty (TreeKeys::scaleName, "Free", nullptr);
     inspector->refreshFromObject();
-    EXPECT_EQ (content().scaleBox.getSelectedId(), 2);
+    EXPECT_EQ (content().sequencer().scaleBox.getSelectedId(), 2);
     EXPECT_EQ (sequencer.getProperty (TreeKeys::scaleName).toString(), "Chromatic");
     EXPECT_FALSE (undoManager.canUndo());
 }

@@ -1,4 +1,4 @@
-#include "inspector/widgets/ScrollForwarder.h"
+#include "widgets/ScrollForwarder.h"
 
 ScrollForwarder::ScrollForwarder (juce::Viewport* viewportToScroll)
     : viewport (viewportToScroll)

@@ -1,4 +1,4 @@
-#include "inspector/widgets/RightClickableSlider.h"
+#include "widgets/RightClickableSlider.h"
 
 RightClickableSlider::RightClickableSlider() { setScrollWheelEnabled (false); }
 

@@ -1,4 +1,4 @@
-#include "app/DraggableKnob.h"
+#include "widgets/DraggableKnob.h"
 
 DraggableKnob::DraggableKnob (const juce::String& name)
     : juce::Slider (name)

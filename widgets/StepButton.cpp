@@ -1,4 +1,4 @@
-#include "inspector/widgets/StepButton.h"
+#include "widgets/StepButton.h"
 
 StepButton::StepButton()
     : juce::Button ({})

@@ -1,4 +1,4 @@
-#include "inspector/widgets/TransportIconButton.h"
+#include "widgets/TransportIconButton.h"
 
 TransportIconButton::TransportIconButton (int iconKind)
     : juce::Button ({})

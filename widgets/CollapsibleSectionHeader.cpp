@@ -1,4 +1,4 @@
-#include "inspector/widgets/CollapsibleSectionHeader.h"
+#include "widgets/CollapsibleSectionHeader.h"
 
 CollapsibleSectionHeader::CollapsibleSectionHeader (const juce::String& sectionTitle)
     : title (sectionTitle)

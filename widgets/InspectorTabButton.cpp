@@ -1,4 +1,4 @@
-#include "inspector/widgets/InspectorTabButton.h"
+#include "widgets/InspectorTabButton.h"
 
 void InspectorTabButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
 {

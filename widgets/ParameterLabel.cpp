@@ -1,4 +1,4 @@
-#include "inspector/widgets/ParameterLabel.h"
+#include "widgets/ParameterLabel.h"
 
 namespace
 {

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "inspector/sections/SectionComponent.h"
+
+// 3D AUDIO: where binaural output places the object around the listener.
+// It edits one object only.
+class Audio3dSection : public SectionComponent
+{
+public:
+    Audio3dSection();
+
+    void load (const juce::ValueTree& object) override;
+    void setEditsOneObject (bool oneObject) override;
+
+    InspectorParameterSlider azimuthSlider, elevationSlider, distanceSlider;
+
+private:
+    void placeControls (int& y, int width) override;
+};

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "inspector/sections/SectionComponent.h"
+
+// POSITION: where the object is, or the selected point of a path ("POINT 2
+// POSITION"). Over several objects, a drag moves them all by the same amount.
+class PositionSection : public SectionComponent
+{
+public:
+    PositionSection();
+
+    void load (const juce::ValueTree& object) override;
+    // A path shows its selected point, and no section when none is selected.
+    void loadPathPoint (const juce::ValueTree& path, int pointIndex);
+    void loadGroup (const std::vector<juce::ValueTree>& objects) override;
+    bool isShowingPathPoint() const { return pathPoint.isValid(); }
+    // Shows the object's own position again.
+    void forgetPathPoint();
+
+    InspectorParameterSlider xSlider, ySlider, zSlider;
+
+private:
+    void placeControls (int& y, int width) override;
+    void setTitle (const juce::String& title);
+
+    juce::ValueTree pathPoint;
+};

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "inspector/InspectorFilePresenter.h"
+#include "inspector/InspectorWidgets.h"
+#include "inspector/sections/InspectorSectionHost.h"
+#include "inspector/sections/StoredValueAttachment.h"
+
+#include <map>
+#include <memory>
+#include <vector>
+
+// One section of the inspector's page: a collapsible header over rows of
+// labelled controls. The section owns its controls, lays them out below its
+// header, fills them from the document and writes the user's edits back
+// through the host's undo manager: a click is one "Toggle Property" step, a
+// combo choice one "Change Property" step, a drag one "Adjust Parameter" step.
+class SectionComponent : public juce::Component
+{
+public:
+    static constexpr int rowHeight = 28;
+    static constexpr int labelWidth = 70;
+    static constexpr int rowGap = 2;
+    static constexpr const char* toggleProperty = "Toggle Property";
+    static constexpr const char* changeProperty = "Change Property";
+    // What the user is told when a chosen file cannot be used; the message is the file's name and the suffix.
+    static constexpr const char* notAudioTitle = "Not an Audio File";
+    static constexpr const char* notAudioMessageSuffix = " could not be read as audio. The object keeps the sound it had.";
+
+    // An empty title: a form without a header (the Space's background).
+    explicit SectionComponent (const juce::String& title);
+    ~SectionComponent() override;
+
+    void attachTo (InspectorSectionHost* host);
+
+    InspectorSectionHeader& getHeader() { return header; }
+    bool isShown() const { return header.isVisible(); }
+    // Shows or hides the header with all its labels and controls.
+    virtual void setShown (bool shouldShow);
+    // The label of a row ("Gain:"), nullptr for a control without one.
+    juce::Label* labelFor (juce::Component& control) const;
+
+    // Places the header and, unless collapsed, the controls at that width from
+    // the section's top; sizes the section and returns its height.
+    int layOut (int width);
+
+    // Fills the controls from one object.
+    virtual void load (const juce::ValueTree&) {}
+    // Fills the controls that act on several objects from them.
+    virtual void loadGroup (const std::vector<juce::ValueTree>&) {}
+    // Several objects shown: the controls that edit one object only are
+    // disabled and show no value.
+    virtual void setEditsOneObject (bool) {}
+
+    const std::vector<std::unique_ptr<StoredValueAttachment>>& getAttachments() const { return attachments; }
+    StoredValueAttachment* findAttachment (const juce::Identifier& key) const;
+
+protected:
+    // Places the controls from y, which ends below the last of them.
+    virtual void placeControls (int& y, int width) = 0;
+    virtual void setControlsVisible (bool shouldShow);
+
+    void addRow (const juce::String& labelText, juce::Component& control);
+    void addControl (juce::Component& control);
+    // Label at the left, control in the rest; advances y.
+    void layRow (juce::Component& control, int& y, int width);
+    // A file button with the label of the file below it; advances y.
+    static void layFileRows (juce::Component& button, juce::Component& label, int& y, int width);
+
+    StoredValueAttachment& attach (juce::Slider& slider, const juce::Identifier& key, StoredValueAttachment::Fallback fallback,
+                                   double step, StoredValueAttachment::Storage storage, const juce::String& suffix = {});
+    // A click of the button, once the page is not loading, as one step.
+    void onClickDo (juce::Button& button, std::function<void()> action);
+    // A choice in the box for the edited object, as one step.
+    void onChoiceDo (juce::ComboBox& box, std::function<void (juce::ValueTree object, int id)> action);
+    void beginStep (const juce::String& name);
+    juce::UndoManager* undo() const;
+    // Asks for an audio file for the edited object, written under audioFile and shown in label.
+    void chooseAudioFile (InspectorFilePresenter::Kind kind, const juce::String& title, juce::Label& label);
+
+    static void addItems (juce::ComboBox& box, const juce::StringArray& items);
+    static juce::String fileNameOf (const juce::String& path);
+
+    InspectorSectionHost* host = nullptr;
+    std::vector<std::unique_ptr<StoredValueAttachment>> attachments;
+
+private:
+    InspectorSectionHeader header;
+    std::vector<juce::Component*> controls;
+    std::map<juce::Component*, std::unique_ptr<juce::Label>> rowLabels;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SectionComponent)
+};

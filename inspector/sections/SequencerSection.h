@@ -1,0 +1,49 @@
+#pragma once
+
+#include "inspector/sections/SectionComponent.h"
+#include "model/ScaleDefinition.h"
+
+// SEQUENCER: the step sequencer's sample, tempo, step count, scale, root and
+// octave, its steps with a pitch each, the loop mode, the part of the sample
+// played and its envelope, and a Trigger button. Pitches stay on the chosen
+// scale: a new scale or root snaps them all, one step with the choice.
+class SequencerSection : public SectionComponent
+{
+public:
+    static constexpr int numSteps = 16;
+
+    SequencerSection();
+
+    void load (const juce::ValueTree& object) override;
+    // The step count, before the section is shown: it decides how many steps show.
+    void loadStepCount (const juce::ValueTree& object);
+    void setShown (bool shouldShow) override;
+
+    juce::TextButton sequencerSampleButton{ "Choose Sample..." };
+    juce::Label sequencerSampleLabel;
+    InspectorParameterSlider tempoSlider, stepsSlider;
+    juce::ComboBox scaleBox, rootBox, octaveBox;
+    juce::OwnedArray<InspectorStepButton> stepButtons;
+    juce::Label pitchLabel;
+    juce::OwnedArray<InspectorParameterSlider> pitchSliders;
+    juce::ComboBox loopModeBox;
+    InspectorParameterSlider sampleStartSlider, sampleEndSlider, attackSlider, decaySlider;
+    juce::TextButton sequencerTriggerButton{ "Trigger" };
+
+private:
+    void placeControls (int& y, int width) override;
+    void setControlsVisible (bool shouldShow) override;
+    // Shows the first n steps' buttons and pitch sliders.
+    void showSteps (int n);
+    void writeSteps (int n);
+    void writePitches();
+    void writeStep (int index);
+    void resnapAllSteps (juce::ValueTree object);
+    void updatePitchSliderMode (const juce::ValueTree& object);
+    int quantizePitchToScale (const juce::ValueTree& object, int pitch) const;
+    void scaleChosen (juce::ValueTree object, int id);
+    void rootChosen (juce::ValueTree object, int id);
+    int visibleSteps() const;
+
+    juce::Array<ScaleDefinition> scales;
+};

@@ -1,0 +1,58 @@
+#include "inspector/sections/SoundSection.h"
+
+#include "audio/engine/AudioEngine.h"
+#include "inspector/sections/OrderedRange.h"
+#include "model/TreeKeys.h"
+
+SoundSection::SoundSection()
+    : SectionComponent ("SOUND")
+{
+    using Storage = StoredValueAttachment::Storage;
+    attach (playbackRateSlider, TreeKeys::playbackRate, { -2.0, 2.0, 1.0 }, 0.01, Storage::doublePrecision);
+    auto& start = attach (loopStartSlider, TreeKeys::loopStart, { 0.0, 1.0, 0.0 }, 0.001, Storage::doublePrecision);
+    auto& end = attach (loopEndSlider, TreeKeys::loopEnd, { 0.0, 1.0, 1.0 }, 0.001, Storage::doublePrecision);
+    OrderedRange::bind (start, end, [this] { return host->getEditedObject(); });
+
+    addControl (soundFileButton);
+    addControl (soundFileLabel);
+    addRow ("Speed:", playbackRateSlider);
+    addRow ("Loop Start:", loopStartSlider);
+    addRow ("Loop End:", loopEndSlider);
+    addControl (loopButton);
+    addControl (soundTriggerButton);
+
+    onClickDo (soundFileButton,
+               [this] { chooseAudioFile (InspectorFilePresenter::Kind::soundFile, "Select an audio file...", soundFileLabel); });
+    onClickDo (loopButton,
+               [this]
+               {
+                   if (auto object = host->getEditedObject(); object.isValid())
+                       object.setProperty (TreeKeys::looping, loopButton.getToggleState(), undo());
+               });
+    onClickDo (soundTriggerButton,
+               [this]
+               {
+                   if (auto object = host->getEditedObject(); object.isValid() && host->getAudioEngine() != nullptr)
+                       host->getAudioEngine()->triggerObject (object.getProperty (TreeKeys::uuid).toString());
+               });
+}
+
+void SoundSection::load (const juce::ValueTree& object)
+{
+    const auto file = object.getProperty (TreeKeys::audioFile).toString();
+    soundFileLabel.setText (file.isEmpty() ? juce::String ("No file loaded") : fileNameOf (file), juce::dontSendNotification);
+    for (auto& attachment : attachments)
+        attachment->load (object);
+    loopButton.setToggleState ((bool) object.getProperty (TreeKeys::looping, true), juce::dontSendNotification);
+}
+
+void SoundSection::placeControls (int& y, int width)
+{
+    layFileRows (soundFileButton, soundFileLabel, y, width);
+    layRow (playbackRateSlider, y, width);
+    layRow (loopStartSlider, y, width);
+    layRow (loopEndSlider, y, width);
+    loopButton.setBounds (0, y, width / 2, rowHeight);
+    soundTriggerButton.setBounds (width / 2, y, width - width / 2, rowHeight);
+    y += rowHeight;
+}

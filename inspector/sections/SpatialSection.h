@@ -1,0 +1,20 @@
+#pragma once
+
+#include "inspector/sections/SectionComponent.h"
+
+// SPATIAL: the object's pan, filter and volume, and how strongly gravity
+// pulls it. Over several objects only gravity edits them all.
+class SpatialSection : public SectionComponent
+{
+public:
+    SpatialSection();
+
+    void load (const juce::ValueTree& object) override;
+    void loadGroup (const std::vector<juce::ValueTree>& objects) override;
+    void setEditsOneObject (bool oneObject) override;
+
+    InspectorParameterSlider panSlider, filterSlider, volumeSlider, gravitySlider;
+
+private:
+    void placeControls (int& y, int width) override;
+};

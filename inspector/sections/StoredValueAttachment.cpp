@@ -1,0 +1,109 @@
+#include "inspector/sections/StoredValueAttachment.h"
+
+#include "model/SoundParameters.h"
+#include "inspector/sections/InspectorSectionHost.h"
+
+StoredValueAttachment::StoredValueAttachment (juce::Slider& sliderToUse, const juce::Identifier& keyToUse, Fallback fallback,
+                                              double step, Storage storageToUse, double scale)
+    : slider (sliderToUse)
+    , sliderWhileThere (&sliderToUse)
+    , key (keyToUse)
+    , storage (storageToUse)
+    , displayScale (scale)
+{
+    // The table's row, where the key has one, so the slider spans what the engine keeps.
+    if (const auto* row = SoundParameters::find (key))
+        fallback = { row->minimum, row->maximum, row->defaultValue };
+    defaultValue = fallback.defaultValue;
+
+    slider.setRange (fallback.minimum * displayScale, fallback.maximum * displayScale, step);
+    slider.setValue (defaultValue * displayScale, juce::dontSendNotification);
+    slider.addListener (this);
+}
+
+StoredValueAttachment::~StoredValueAttachment()
+{
+    if (auto* stillThere = sliderWhileThere.getComponent())
+        stillThere->removeListener (this);
+}
+
+void StoredValueAttachment::load (const juce::ValueTree& tree)
+{
+    if (host != nullptr && host->isAxisBound (key))
+        return;
+    slider.setValue ((double) tree.getProperty (key, defaultValue) * displayScale, juce::dontSendNotification);
+}
+
+void StoredValueAttachment::loadMean (const std::vector<juce::ValueTree>& trees)
+{
+    if (draggingGroup || trees.empty())
+        return;
+    double sum = 0.0;
+    for (auto& tree : trees)
+        sum += (double) tree.getProperty (key, 0.0);
+    slider.setValue (sum / (double) trees.size() * displayScale, juce::dontSendNotification);
+}
+
+void StoredValueAttachment::store (juce::ValueTree tree, double value) const
+{
+    auto* undo = host != nullptr ? host->getUndoManager() : nullptr;
+    switch (storage)
+    {
+        case Storage::singlePrecision:
+            tree.setProperty (key, (double) (float) value, undo);
+            break;
+        case Storage::doublePrecision:
+            tree.setProperty (key, value, undo);
+            break;
+        case Storage::wholeNumber:
+            tree.setProperty (key, (int) value, undo);
+            break;
+    }
+}
+
+void StoredValueAttachment::sliderDragStarted (juce::Slider*)
+{
+    if (host == nullptr)
+        return;
+    if (auto* undo = host->getUndoManager())
+        undo->beginNewTransaction (adjustParameter);
+
+    group.clear();
+    if (!host->isEditingGroup() || !editsGroup)
+        return;
+    draggingGroup = true;
+    dragStartValue = slider.getValue();
+    for (auto& tree : host->getGroup())
+        group.push_back ({ tree, (double) tree.getProperty (key, 0.0) });
+}
+
+void StoredValueAttachment::sliderDragEnded (juce::Slider*)
+{
+    const auto wasGroup = std::exchange (draggingGroup, false);
+    group.clear();
+    if (wasGroup && host != nullptr)
+        host->groupEditEnded();
+}
+
+void StoredValueAttachment::sliderValueChanged (juce::Slider*)
+{
+    if (host == nullptr || host->isLoading())
+        return;
+
+    const auto value = slider.getValue() / displayScale;
+    if (host->isEditingGroup())
+    {
+        // Each object keeps its own offset, within the range.
+        const auto delta = value - dragStartValue / displayScale;
+        for (auto& entry : group)
+            store (entry.tree, juce::jlimit (slider.getMinimum() / displayScale, slider.getMaximum() / displayScale,
+                                             entry.startValue + delta));
+        return;
+    }
+
+    if (write)
+        return write (value);
+    auto tree = target ? target() : host->getEditedObject();
+    if (tree.isValid())
+        store (tree, value);
+}
