@@ -33,19 +33,19 @@ std::pair<juce::String, juce::String> ParameterLabel::splitAtTag (const juce::St
 
 std::vector<ParameterLabel::Line> ParameterLabel::layOutLines()
 {
-    auto& lookAndFeel = getLookAndFeel();
-    const auto font = lookAndFeel.getLabelFont (*this);
-    const auto area = lookAndFeel.getLabelBorderSize (*this).subtractedFrom (getLocalBounds()).toFloat();
+    auto& labelLook = getLookAndFeel();
+    const auto labelFont = labelLook.getLabelFont (*this);
+    const auto area = labelLook.getLabelBorderSize (*this).subtractedFrom (getLocalBounds()).toFloat();
     const auto squeezeLimit = squeezeLimitOf (*this);
     const auto [name, tag] = splitAtTag (getText());
 
-    if (tag.isEmpty() || font.getStringWidthFloat (getText()) * squeezeLimit <= area.getWidth())
-        return { { getText(), font, area } };
+    if (tag.isEmpty() || labelFont.getStringWidthFloat (getText()) * squeezeLimit <= area.getWidth())
+        return { { getText(), labelFont, area } };
 
     // Two lines, close together in the middle of the label: the name above,
     // squeezed or shortened to fit; the tag below, smaller when it must be.
-    const auto lineHeight = juce::jmin (font.getHeight(), area.getHeight() / 2.0f);
-    const auto nameFont = font.withHeight (lineHeight);
+    const auto lineHeight = juce::jmin (labelFont.getHeight(), area.getHeight() / 2.0f);
+    const auto nameFont = labelFont.withHeight (lineHeight);
     auto tagFont = nameFont;
     const auto tagWidth = tagFont.getStringWidthFloat (tag);
     if (tagWidth > area.getWidth() && tagWidth > 0.0f)
@@ -64,10 +64,10 @@ void ParameterLabel::paint (juce::Graphics& g)
 
     g.fillAll (findColour (juce::Label::backgroundColourId));
     g.setColour (findColour (juce::Label::textColourId));
-    const auto justification = getJustificationType().getOnlyHorizontalFlags() | juce::Justification::verticallyCentred;
+    const auto placement = getJustificationType().getOnlyHorizontalFlags() | juce::Justification::verticallyCentred;
     for (const auto& line : lines)
     {
         g.setFont (line.font);
-        g.drawFittedText (line.text, line.area.getSmallestIntegerContainer(), justification, 1, squeezeLimitOf (*this));
+        g.drawFittedText (line.text, line.area.getSmallestIntegerContainer(), placement, 1, squeezeLimitOf (*this));
     }
 }

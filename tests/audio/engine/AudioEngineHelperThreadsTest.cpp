@@ -278,6 +278,8 @@ TEST (AudioEngineHelperThreads, EveryBlockSizeMixesEverySample)
 
             // Stereo: the two quieter loopers on the left, the loud one on the right.
             if (mode == (int) OutputMode::Stereo)
+            {
                 EXPECT_NEAR (mean[0] / mean[1], 0.75f, 0.01f);
+            }
         }
 }
