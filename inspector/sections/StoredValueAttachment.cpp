@@ -12,8 +12,14 @@ StoredValueAttachment::StoredValueAttachment (juce::Slider& sliderToUse, const j
     , displayScale (scale)
 {
     // The table's row, where the key has one, so the slider spans what the engine keeps.
+    // A node that does not store the key shows what the table says is read
+    // then (a stored object without a gain is silent), not a new object's value.
+    absentValue = fallback.defaultValue;
     if (const auto* row = SoundParameters::find (key))
+    {
         fallback = { row->minimum, row->maximum, row->defaultValue };
+        absentValue = row->shownWhenAbsent;
+    }
     defaultValue = fallback.defaultValue;
 
     slider.setRange (fallback.minimum * displayScale, fallback.maximum * displayScale, step);
@@ -31,7 +37,7 @@ void StoredValueAttachment::load (const juce::ValueTree& tree)
 {
     if (host != nullptr && host->isAxisBound (key))
         return;
-    slider.setValue ((double) tree.getProperty (key, defaultValue) * displayScale, juce::dontSendNotification);
+    slider.setValue ((double) tree.getProperty (key, absentValue) * displayScale, juce::dontSendNotification);
 }
 
 void StoredValueAttachment::loadMean (const std::vector<juce::ValueTree>& trees)

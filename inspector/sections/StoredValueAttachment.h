@@ -84,6 +84,7 @@ private:
     const Storage storage;
     const double displayScale;
     double defaultValue = 0.0;
+    double absentValue = 0.0;
     InspectorSectionHost* host = nullptr;
 
     bool draggingGroup = false;

@@ -64,14 +64,17 @@ TEST (StoredValueAttachment, TheSoundParameterTableDecidesRangeAndDefaultAndTheS
     EXPECT_DOUBLE_EQ (percent.getMaximum(), 100.0);
     EXPECT_DOUBLE_EQ (percent.getValue(), 50.0);
 
-    // Loading shows the stored value, or the default when absent, and writes nothing.
+    // Loading shows the stored value, or what the table says is read when it
+    // is absent (a stored object without a gain is silent, though a new one
+    // gets 1), and writes nothing.
     OneTreeHost host;
     for (auto* attachment : { &gain, &other, &shown })
         attachment->setHost (&host);
     host.object.setProperty (unlistedKey, 0.25, nullptr);
     gain.load (host.object);
     shown.load (host.object);
-    EXPECT_DOUBLE_EQ (listed.getValue(), row->defaultValue);
+    EXPECT_DOUBLE_EQ (listed.getValue(), row->shownWhenAbsent);
+    EXPECT_DOUBLE_EQ (listed.getValue(), 0.0);
     EXPECT_DOUBLE_EQ (percent.getValue(), 25.0);
     EXPECT_FALSE (host.object.hasProperty (TreeKeys::gain));
     EXPECT_FALSE (host.undo.canUndo());
