@@ -38,17 +38,8 @@ case "$sanitizer" in
         export ASAN_OPTIONS="detect_leaks=1 abort_on_error=1"
         export UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1"
         export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp"
-        # Known fault, open: in this slow build the composing journey's choice
-        # of a Path in the looper's "Follow:" box is lost about every other
-        # run, so its take stands still. It runs in the normal build; here it
-        # waits until the cause is found.
-        end_to_end_skipped='JourneysDesktop[.]ComposeRecordAndSaveThenComeBackToIt'
         ;;
 esac
-end_to_end_filter=()
-if [ -n "${end_to_end_skipped:-}" ]; then
-    end_to_end_filter=(-E "$end_to_end_skipped")
-fi
 
 status=0
 "$root/scripts/with-display.sh" ctest "${ctest_args[@]}" --parallel "$(nproc)" -LE end-to-end || status=1
@@ -59,7 +50,7 @@ status=0
 # only then is named flaky, and one that fails twice fails the run.
 failed_log="$build_dir/Testing/Temporary/LastTestsFailed.log"
 rm -f "$failed_log"
-if ! "$root/scripts/with-display.sh" ctest "${ctest_args[@]}" --parallel "$(nproc)" -L end-to-end "${end_to_end_filter[@]}"; then
+if ! "$root/scripts/with-display.sh" ctest "${ctest_args[@]}" --parallel "$(nproc)" -L end-to-end; then
     if [ ! -s "$failed_log" ]; then
         echo "The end-to-end tests did not run" >&2
         exit 1

@@ -218,6 +218,58 @@ void JourneyDesktop::type (const juce::String& text)
     pause (150);
 }
 
+bool JourneyDesktop::chooseInList (juce::Point<int> box, int row)
+{
+    // An open list highlights its current row in blue, right of the row's
+    // text, just below the box; below a closed box nothing there is blue.
+    const auto listShown = [&]
+    {
+        const auto origin = geometryOf (window).getPosition();
+        const auto screen = captureScreen ("list");
+        const auto highlighted = [&] (int index)
+        {
+            const auto c = screen.getPixelAt (origin.x + box.x + 42, origin.y + box.y + 30 + 26 * index);
+            return (int) c.getBlue() - (int) c.getRed() > 80;
+        };
+        return screen.isValid() && (highlighted (0) || highlighted (1));
+    };
+    const auto boxArea = juce::Rectangle<int> (90, 20).withCentre (box);
+    const auto before = capture ("list-before").getClippedImage (boxArea);
+    const auto boxChanged = [&]
+    {
+        const auto after = capture ("list-after").getClippedImage (boxArea);
+        for (int y = 0; y < after.getHeight(); ++y)
+            for (int x = 0; x < after.getWidth(); ++x)
+                if (after.getPixelAt (x, y) != before.getPixelAt (x, y))
+                    return true;
+        return false;
+    };
+
+    // Synthetic input closes the list this toolkit opens without a choice
+    // (its own key or click reaches it as if the program had lost the
+    // focus), so the row is chosen with the box's own keys: a click gives
+    // the box the focus, a second click closes the list the first opened,
+    // and Down steps to the next row.
+    for (int attempt = 0; attempt < 4; ++attempt)
+    {
+        click (box);
+        pause (400);
+        if (listShown())
+        {
+            click (box);
+            pause (400);
+            if (listShown())
+                continue;
+        }
+        for (int step = 0; step < row; ++step)
+            key ("Down");
+        pause (300);
+        if (boxChanged())
+            return true;
+    }
+    return false;
+}
+
 void JourneyDesktop::clickIn (const juce::String& otherWindow, juce::Point<int> p, int clicks)
 {
     xdotool ({ "mousemove", "--window", otherWindow, juce::String (p.x), juce::String (p.y) });

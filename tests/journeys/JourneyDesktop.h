@@ -55,6 +55,10 @@ public:
     void drag (juce::Point<int> from, juce::Point<int> to);
     void key (const juce::String& keys);
     void type (const juce::String& text);
+    // Chooses a row of a combo box (0 = the first) whose current row is the
+    // first, from the keyboard once a click has given the box the focus.
+    // True once the box shows another choice than before.
+    bool chooseInList (juce::Point<int> box, int row);
     // Real input into another window (a dialog), in its coordinates; 2 clicks make a double click.
     void clickIn (const juce::String& otherWindow, juce::Point<int> p, int clicks = 1);
 

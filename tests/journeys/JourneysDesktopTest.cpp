@@ -249,9 +249,7 @@ TEST_F (JourneysDesktop, ComposeRecordAndSaveThenComeBackToIt)
     desk.moveTo (L::inspectorMiddle);
     for (int i = 0; i < 15; ++i)
         desk.click (L::inspectorMiddle, 5);
-    desk.click (L::followBox);
-    desk.key ("Down");
-    desk.key ("Return");
+    ASSERT_TRUE (desk.chooseInList (L::followBox, 1)) << "the Follow box does not show the chosen path";
     desk.click (L::startPathButton);
     desk.capture ("06-path");
 
