@@ -226,17 +226,7 @@ void DocumentFollower::objectRemoved (const juce::ValueTree& child)
     // Followers of a removed Path keep their link: they stand at their own
     // position while it is gone and follow again when it comes back (undo,
     // redo, a load).
-    auto plan = SetPlan::build (core.sets, nullptr, found->second.get());
-    std::unique_ptr<ObjectProcessors> removed;
-
-    {
-        const juce::ScopedLock sl (core.lock);
-        plan = core.swapPlan (std::move (plan));
-        removed = std::move (found->second);
-        core.sets.erase (found);
-    }
-
-    builder.retireSet (std::move (removed));
+    builder.retireSet (core.takeOut (found));
 }
 
 void DocumentFollower::rebuildRouting (ObjectProcessors& set)

@@ -33,6 +33,21 @@ void EngineCore::replan()
     newPlan = swapPlan (std::move (newPlan));
 }
 
+std::unique_ptr<ObjectProcessors> EngineCore::takeOut (SetMap::iterator found)
+{
+    auto newPlan = SetPlan::build (sets, nullptr, found->second.get());
+    std::unique_ptr<ObjectProcessors> removed;
+
+    {
+        const juce::ScopedLock sl (lock);
+        newPlan = swapPlan (std::move (newPlan));
+        removed = std::move (found->second);
+        sets.erase (found);
+    }
+
+    return removed;
+}
+
 ObjectProcessors* EngineCore::findSet (const juce::String& uuid) const
 {
     auto found = sets.find (uuid);

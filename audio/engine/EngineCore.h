@@ -42,6 +42,9 @@ public:
     std::unique_ptr<SetPlan> swapOutgoingPlan (std::unique_ptr<SetPlan> newPlan) noexcept;
     // Message thread: a new plan for the sets as they are, swapped in under the lock.
     void replan();
+    // Message thread: takes a live set out of the plan (under the lock) and
+    // out of the map, and hands it back to be retired away from the audio thread.
+    std::unique_ptr<ObjectProcessors> takeOut (SetMap::iterator found);
 
     juce::CriticalSection lock;
     SetMap sets;

@@ -173,17 +173,7 @@ void SpaceSwitch::removeObject (const juce::String& uuid)
     if (found == core.sets.end())
         return;
 
-    auto plan = SetPlan::build (core.sets, nullptr, found->second.get());
-    std::unique_ptr<ObjectProcessors> removed;
-
-    {
-        const juce::ScopedLock sl (core.lock);
-        plan = core.swapPlan (std::move (plan));
-        removed = std::move (found->second);
-        core.sets.erase (found);
-    }
-
-    builder.retireSet (std::move (removed));
+    builder.retireSet (core.takeOut (found));
 }
 
 void SpaceSwitch::releaseOutgoingObjects()
