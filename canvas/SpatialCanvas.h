@@ -12,7 +12,9 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <memory>
 
+class CanvasPointerEditor;
 class Composition;
 class EngineReadouts;
 class SessionManager;
@@ -136,12 +138,6 @@ private:
         bool valid = false;
     };
 
-    struct GroupStart
-    {
-        juce::String uuid;
-        float x = 0.0f, y = 0.0f, z = 0.0f;
-    };
-
     void timerCallback() override;
     void setTickRate (bool busy);
     void paintCanvas (juce::Graphics& g, bool withStaticLayer);
@@ -159,9 +155,8 @@ private:
     const juce::Identifier& secondKey() const;
     SavedCamera& savedCameraFor (CanvasViewMode mode);
     void showAddMenu (juce::Point<float> position);
-    void beginObjectDrag (const juce::ValueTree& objects, const juce::String& uuid, juce::Point<float> mouse, bool shift);
-    void appendPathPoint (juce::ValueTree path, juce::Point<float> mouse);
-    void endDrags();
+    static float clamp01 (float value);
+    static juce::ValueTree findObject (const juce::ValueTree& objects, const juce::String& uuid);
 
     Composition& composition;
     const EngineReadouts* engine;
@@ -174,24 +169,9 @@ private:
     SavedCamera savedIsometric, savedFront;
     bool gridVisible = true;
 
-    // Object drag.
-    bool objectDragActive = false;
-    juce::String dragUuid;
-    juce::Point<float> dragGrab;
-    float dragStartX = 0.0f, dragStartSecond = 0.0f;
-    bool holdX = false;
-    std::vector<GroupStart> groupStarts;
-
-    // Path-point drag.
-    bool pointDragActive = false;
-    juce::String pointDragPath;
-    int pointDragNumber = -1;
-    juce::Point<float> pointDragGrab;
-
-    // The first click of a double click on empty space clears the selection;
-    // the Path it deselected is remembered so the double click can still add
-    // a point to it.
-    juce::String pathDeselectedByClick;
+    // The mouse's selecting, dragging and path-point editing.
+    friend class CanvasPointerEditor;
+    std::unique_ptr<CanvasPointerEditor> pointer;
 
     juce::Image backgroundImage;
     juce::String backgroundPath;
@@ -212,6 +192,7 @@ private:
 
     MenuLauncher menuLauncher;
 
+    static constexpr float problemFontHeight = 13.0f;
     static constexpr int frameRateHz = 60;
     static constexpr int idleFrameRateHz = 10;
     static constexpr int ticksBeforeIdle = 30;
