@@ -1,5 +1,6 @@
 #include "canvas/CanvasRenderer.h"
 
+#include "app/KivrenLookAndFeel.h"
 #include "canvas/CanvasEngineViews.h"
 #include "canvas/CanvasPathRenderer.h"
 #include "canvas/CanvasProjection.h"
@@ -19,7 +20,7 @@ namespace
 constexpr int pathType = (int) ObjectType::Path;
 
 const juce::Colour selectionColour{ 0x4433aaff };
-const juce::Colour nameColour{ 0xffeeeeee };
+const juce::Colour nameColour{ KivrenLookAndFeel::text };
 const juce::Colour gridColour{ 0x22ffffff };
 
 // One object of the frame's draw list.

@@ -1,5 +1,6 @@
 #include "inspector/ObjectInspector.h"
 
+#include "app/KivrenLookAndFeel.h"
 #include "audio/engine/AudioEngine.h"
 #include "audio/midi/MidiEngine.h"
 #include "inspector/NativeInspectorFilePresenter.h"
@@ -13,7 +14,7 @@
 namespace
 {
 constexpr juce::uint32 panelColour = 0xff2d2d2d;
-constexpr juce::uint32 edgeColour = 0xff4a4a4a;
+constexpr juce::uint32 edgeColour = KivrenLookAndFeel::outline;
 constexpr int rightClickReach = 15;
 constexpr int inspectorMargin = 8;
 const juce::String renameObject{ "Rename Object" };
