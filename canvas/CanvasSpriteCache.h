@@ -194,5 +194,18 @@ private:
     bool helpersStarted = false;
     juce::Rectangle<int> targetArea;
 
+    // A repeated colour is kept as one pixel when it covers at least this many.
+    static constexpr int shortestRepeat = 16;
+    // Rows blended at a time: their pixels (at 1280 RGB pixels a row) stay in
+    // the processor's nearest caches while every picture is blended into them.
+    static constexpr int bandRows = 16;
+    // A flush of at least this many pixels is shared with helper threads (a whole
+    // repaint of a few hundred objects); smaller ones, such as the area an object
+    // drag repaints, are not worth waking them for.
+    static constexpr size_t sharedFlushPixels = 200000;
+    // Helpers beside the message thread: the blending is bound by memory more
+    // than by the processor, and the audio engine has threads of its own.
+    static constexpr int largestHelperCount = 3;
+
     JUCE_DECLARE_NON_COPYABLE (CanvasSpriteCache)
 };

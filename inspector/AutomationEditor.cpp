@@ -7,7 +7,6 @@ namespace
 const juce::Colour automationBackground{ KivrenLookAndFeel::windowBackground };
 const juce::Colour gridLine{ 0x22ffffff };
 const juce::Colour curve{ 0xffdd8844 };
-constexpr float dotSize = 8.0f;
 } // namespace
 
 void AutomationEditor::setPath (AutomationPath* pathToEdit)

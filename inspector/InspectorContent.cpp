@@ -6,7 +6,6 @@ namespace
 {
 constexpr juce::uint32 deleteColour = 0xffcc3333;
 constexpr juce::uint32 titleColour = KivrenLookAndFeel::text;
-constexpr int nameLabelWidth = 60;
 } // namespace
 
 InspectorContent::InspectorContent()

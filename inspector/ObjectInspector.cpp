@@ -15,8 +15,6 @@ namespace
 {
 constexpr juce::uint32 panelColour = 0xff2d2d2d;
 constexpr juce::uint32 edgeColour = KivrenLookAndFeel::outline;
-constexpr int rightClickReach = 15;
-constexpr int inspectorMargin = 8;
 const juce::String renameObject{ "Rename Object" };
 
 bool isModulationChild (const juce::ValueTree& child)
@@ -217,7 +215,7 @@ void ObjectInspector::paint (juce::Graphics& g)
 
 void ObjectInspector::resized()
 {
-    auto area = getLocalBounds().reduced (inspectorMargin);
+    auto area = getLocalBounds().reduced (margin);
     area.setSize (juce::jmax (0, area.getWidth()), juce::jmax (0, area.getHeight()));
 
     objectSelector.setBounds (area.removeFromTop (juce::jmin (area.getHeight(), 28)));

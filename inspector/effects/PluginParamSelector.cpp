@@ -6,7 +6,6 @@ namespace
 {
 const juce::Colour selectorBackground{ 0xff2d2d2d };
 const juce::Colour headerColour{ 0xffcccccc };
-constexpr int selectorRowHeight = 26;
 
 SelectableParam rowFor (juce::AudioProcessorParameter& parameter, int index)
 {
@@ -51,7 +50,7 @@ PluginParamSelector::PluginParamSelector (juce::AudioProcessor* instance, Confir
     }
 
     listBox.setModel (this);
-    listBox.setRowHeight (selectorRowHeight);
+    listBox.setRowHeight (rowHeight);
     listBox.setColour (juce::ListBox::backgroundColourId, selectorBackground);
     addAndMakeVisible (listBox);
 
