@@ -533,37 +533,3 @@ void SpatialCanvas::filesDropped (const juce::StringArray& files, int x, int y)
             selectionManager.selectOnly (added[TreeKeys::uuid].toString());
     }
 }
-
-//==============================================================================
-SpatialCanvas::ViewToggleButton::ViewToggleButton()
-    : juce::Button ("viewToggle")
-{
-}
-
-void SpatialCanvas::ViewToggleButton::setViewMode (CanvasViewMode newMode)
-{
-    mode = newMode;
-    repaint();
-}
-
-void SpatialCanvas::ViewToggleButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
-{
-    const auto bounds = getLocalBounds().toFloat();
-    CanvasOverlay::drawButtonBackground (g, bounds, highlighted, down);
-    g.setColour (CanvasOverlay::iconColour (highlighted));
-    CanvasOverlay::drawViewToggleIcon (g, bounds, mode);
-}
-
-SpatialCanvas::CanvasIconButton::CanvasIconButton (int iconKind, const juce::String& name)
-    : juce::Button (name)
-    , kind (iconKind)
-{
-}
-
-void SpatialCanvas::CanvasIconButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
-{
-    const auto bounds = getLocalBounds().toFloat();
-    CanvasOverlay::drawButtonBackground (g, bounds, highlighted, down);
-    g.setColour (CanvasOverlay::iconColour (highlighted));
-    CanvasOverlay::drawIconButtonIcon (g, bounds, kind);
-}

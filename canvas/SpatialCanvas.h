@@ -3,9 +3,11 @@
 #include "canvas/CanvasCamera.h"
 #include "canvas/CanvasChangeTracker.h"
 #include "canvas/CanvasCommands.h"
+#include "canvas/CanvasIconButton.h"
 #include "canvas/CanvasImageLoader.h"
 #include "canvas/CanvasSpriteCache.h"
 #include "canvas/CanvasStaticLayer.h"
+#include "canvas/CanvasViewToggleButton.h"
 #include "model/SelectionManager.h"
 #include "model/SelectionPruner.h"
 
@@ -108,29 +110,6 @@ public:
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void filesDropped (const juce::StringArray& files, int x, int y) override;
 
-    // The canvas's corner buttons; they only draw themselves.
-    class ViewToggleButton : public juce::Button
-    {
-    public:
-        ViewToggleButton();
-        void setViewMode (CanvasViewMode mode);
-        CanvasViewMode getViewMode() const noexcept { return mode; }
-        void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
-
-    private:
-        CanvasViewMode mode = CanvasViewMode::Front;
-    };
-
-    class CanvasIconButton : public juce::Button
-    {
-    public:
-        CanvasIconButton (int kind, const juce::String& name);
-        void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
-
-    private:
-        int kind;
-    };
-
 private:
     struct SavedCamera
     {
@@ -187,7 +166,7 @@ private:
     double paintMilliseconds = 0.0;
     juce::Image frame;
 
-    ViewToggleButton viewToggle;
+    CanvasViewToggleButton viewToggle;
     CanvasIconButton zoomInButton{ 0, "zoomIn" }, zoomOutButton{ 1, "zoomOut" }, fitButton{ 2, "fit" };
 
     MenuLauncher menuLauncher;
