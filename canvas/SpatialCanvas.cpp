@@ -4,7 +4,6 @@
 #include "audio/engine/EngineReadouts.h"
 #include "canvas/CanvasBackground.h"
 #include "canvas/CanvasOverlay.h"
-#include "canvas/CanvasPointerEditor.h"
 #include "canvas/CanvasProjection.h"
 #include "canvas/CanvasRenderer.h"
 #include "model/Composition.h"
@@ -50,7 +49,6 @@ SpatialCanvas::SpatialCanvas (Composition& compositionToUse, const EngineReadout
 {
     setOpaque (true);
     setWantsKeyboardFocus (true);
-    pointer = std::make_unique<CanvasPointerEditor> (*this);
 
     viewToggle.setComponentID ("viewToggle");
     zoomInButton.setTooltip ("Zoom In");
@@ -375,13 +373,13 @@ juce::Rectangle<int> SpatialCanvas::updateFrame()
 }
 
 //==============================================================================
-void SpatialCanvas::mouseDown (const juce::MouseEvent& e) { pointer->mouseDown (e); }
+void SpatialCanvas::mouseDown (const juce::MouseEvent& e) { pointer.mouseDown (e); }
 
-void SpatialCanvas::mouseDrag (const juce::MouseEvent& e) { pointer->mouseDrag (e); }
+void SpatialCanvas::mouseDrag (const juce::MouseEvent& e) { pointer.mouseDrag (e); }
 
-void SpatialCanvas::mouseUp (const juce::MouseEvent& e) { pointer->mouseUp (e); }
+void SpatialCanvas::mouseUp (const juce::MouseEvent& e) { pointer.mouseUp (e); }
 
-void SpatialCanvas::mouseDoubleClick (const juce::MouseEvent& e) { pointer->mouseDoubleClick (e); }
+void SpatialCanvas::mouseDoubleClick (const juce::MouseEvent& e) { pointer.mouseDoubleClick (e); }
 
 //==============================================================================
 void SpatialCanvas::showAddMenu (juce::Point<float> position)

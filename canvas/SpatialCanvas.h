@@ -5,6 +5,7 @@
 #include "canvas/CanvasCommands.h"
 #include "canvas/CanvasIconButton.h"
 #include "canvas/CanvasImageLoader.h"
+#include "canvas/CanvasPointerEditor.h"
 #include "canvas/CanvasSpriteCache.h"
 #include "canvas/CanvasStaticLayer.h"
 #include "canvas/CanvasViewToggleButton.h"
@@ -14,9 +15,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
-#include <memory>
 
-class CanvasPointerEditor;
 class Composition;
 class EngineReadouts;
 class SessionManager;
@@ -150,7 +149,7 @@ private:
 
     // The mouse's selecting, dragging and path-point editing.
     friend class CanvasPointerEditor;
-    std::unique_ptr<CanvasPointerEditor> pointer;
+    CanvasPointerEditor pointer{ *this };
 
     juce::Image backgroundImage;
     juce::String backgroundPath;
