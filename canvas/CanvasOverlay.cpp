@@ -1,5 +1,6 @@
 #include "canvas/CanvasOverlay.h"
 
+#include "app/KivrenLookAndFeel.h"
 #include "canvas/CanvasProjection.h"
 #include "model/PathPoints.h"
 #include "model/SelectionManager.h"
@@ -66,11 +67,11 @@ void CanvasOverlay::drawRubberBand (juce::Graphics& g, juce::Rectangle<float> ba
 
 void CanvasOverlay::drawButtonBackground (juce::Graphics& g, juce::Rectangle<float> bounds, bool highlighted, bool down)
 {
-    g.setColour (juce::Colour (down ? 0xff555555 : highlighted ? 0xff505050 : 0xff4a4a4a));
+    g.setColour (juce::Colour (down ? 0xff555555 : highlighted ? 0xff505050 : KivrenLookAndFeel::outline));
     g.fillRoundedRectangle (bounds, 4.0f);
 }
 
-juce::Colour CanvasOverlay::iconColour (bool highlighted) { return juce::Colour (highlighted ? 0xffeeeeee : 0xffcccccc); }
+juce::Colour CanvasOverlay::iconColour (bool highlighted) { return juce::Colour (highlighted ? KivrenLookAndFeel::text : 0xffcccccc); }
 
 void CanvasOverlay::drawViewToggleIcon (juce::Graphics& g, juce::Rectangle<float> bounds, CanvasViewMode current)
 {

@@ -8,28 +8,20 @@
 class CanvasSpriteCache;
 class SelectionManager;
 
-// Drawing and hit-testing of the objects and paths of a Space, done afresh on
-// every frame from the document, the selection and the engine's read-outs.
-// Nothing of the document is kept between frames; given a sprite cache, the
-// pictures that repeat (bodies, halos, path lines and points, names, the
-// grid) are drawn once and copied from it. The engine may be absent: then positions come from the
-// document and only bodies, halos and paths are drawn.
+// Drawing and hit-testing of the objects of a Space, done afresh on every
+// frame from the document, the selection and the engine's read-outs. Nothing
+// of the document is kept between frames; given a sprite cache, the pictures
+// that repeat (bodies, halos, names, the grid) are drawn once and copied from
+// it. Paths are drawn by CanvasPathRenderer, what the engine shows of a
+// playing object by CanvasEngineViews. The engine may be absent: then
+// positions come from the document and only bodies, halos and paths are drawn.
 class CanvasRenderer
 {
 public:
-    // What a press on a path found: the Path's uuid (empty for nothing) and
-    // the point's place in drawing order, -1 for a line or an unselected
-    // Path's point.
     // A place in the cube: X, Y (height) and Z, each 0..1.
     struct Position
     {
         float x = 0.0f, y = 0.0f, z = 0.0f;
-    };
-
-    struct PathHit
-    {
-        juce::String uuid;
-        int point = -1;
     };
 
     static juce::Colour defaultColourForType (int type);
@@ -40,30 +32,11 @@ public:
                              const juce::ValueTree& objects, const SelectionManager& selection, CanvasViewMode view,
                              const EngineReadouts* engine, CanvasSpriteCache* sprites = nullptr);
 
-    static void drawPath (juce::Graphics& g, const CanvasCamera& camera, const juce::ValueTree& path, juce::Colour colour,
-                          bool selected, CanvasViewMode view, const EngineReadouts* engine, int selectedPoint,
-                          CanvasSpriteCache* sprites = nullptr);
-
     static void drawObjectBody (juce::Graphics& g, float centreX, float centreY, float size, juce::Colour colour,
                                 const juce::String& name, bool selected);
 
-    static void drawWaveLooperView (juce::Graphics& g, juce::Point<float> centre, float radius, juce::Colour colour,
-                                    const std::vector<float>& peaks, float playhead, bool playing, float regionStart,
-                                    float regionEnd);
-
-    static void drawStepSequencerView (juce::Graphics& g, juce::Point<float> centre, float radius, juce::Colour colour,
-                                       int numSteps, const std::vector<bool>* pattern, const std::vector<double>* pitches,
-                                       int currentStep, bool playing);
-
-    static void drawGrainCloudView (juce::Graphics& g, juce::Point<float> centre, float radius, juce::Colour colour,
-                                    const std::vector<EngineReadouts::GrainDisplayInfo>& grains, float position, float spread,
-                                    bool playing);
-
     static void drawGravityHalo (juce::Graphics& g, juce::Point<float> centre, float radius, juce::Colour colour, float gravity,
                                  CanvasSpriteCache* sprites = nullptr);
-    // Draws the ring when the level is high enough to show.
-    static void drawLevelRing (juce::Graphics& g, juce::Point<float> centre, float radius, juce::Colour colour,
-                               const float* bands);
 
     // The grid on the front face or the floor: tenths above zoom 0.3,
     // quarters, and the border.
@@ -77,10 +50,6 @@ public:
     static juce::String hitTestObjects (juce::Point<float> plane, const CanvasCamera& camera, const juce::ValueTree& objects,
                                         CanvasViewMode view, const EngineReadouts* engine);
 
-    // A point of a selected Path first, then any Path's point or line.
-    static PathHit hitTestPaths (juce::Point<float> plane, const CanvasCamera& camera, const juce::ValueTree& objects,
-                                 CanvasViewMode view, const SelectionManager& selection);
-
     // An object's body size in pixels at a place in the cube.
     static float objectSize (Position position, const CanvasCamera& camera, CanvasViewMode view);
     // The area, in pixels, that everything drawn for a sound object stays in:
@@ -92,6 +61,11 @@ public:
     static Position positionOf (const juce::ValueTree& object, const EngineReadouts* engine);
     // An object's or point's plane position in the view.
     static juce::Point<float> project (Position position, CanvasViewMode view);
+
+    // The bounds of a circle.
+    static juce::Rectangle<float> circle (juce::Point<float> centre, float radius);
+    static float distanceSquared (juce::Point<float> a, juce::Point<float> b);
+    static bool isPath (const juce::ValueTree& node);
 
     CanvasRenderer() = delete;
 };

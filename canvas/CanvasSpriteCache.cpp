@@ -13,18 +13,6 @@
 
 namespace
 {
-// A repeated colour is kept as one pixel when it covers at least this many.
-constexpr int shortestRepeat = 16;
-// Rows blended at a time: their pixels (at 1280 RGB pixels a row) stay in
-// the processor's nearest caches while every picture is blended into them.
-constexpr int bandRows = 16;
-// A flush of at least this many pixels is shared with helper threads (a whole
-// repaint of a few hundred objects); smaller ones, such as the area an object
-// drag repaints, are not worth waking them for.
-constexpr size_t sharedFlushPixels = 200000;
-// Helpers beside the message thread: the blending is bound by memory more
-// than by the processor, and the audio engine has threads of its own.
-constexpr int largestHelperCount = 3;
 
 // Blends one premultiplied colour over `count` pixels of an RGB line whose
 // pixels lie three bytes apart, exactly as PixelRGB::blend does pixel by

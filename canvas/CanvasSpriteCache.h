@@ -4,6 +4,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <cmath>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -48,6 +49,32 @@ public:
                    && shape == other.shape && text == other.text;
         }
     };
+
+    // The kinds of picture the canvas keeps; each kind has its own number so
+    // that pictures of different kinds never share a key.
+    enum Kind
+    {
+        bodySprite = 1,
+        nameSprite,
+        haloSprite,
+        pointSprite,
+        pathNameSprite,
+        pathLineSprite,
+        gridSprite
+    };
+
+    // Sizes in kept pictures are rounded to a quarter pixel, so that objects of
+    // nearly the same size share one picture.
+    static int quarterPixels (float length) { return juce::roundToInt (length * 4.0f); }
+    static float fromQuarterPixels (int quarters) { return (float) quarters * 0.25f; }
+
+    // A square area around an anchor, wide enough for a circle of this radius
+    // with its anti-aliased edge.
+    static juce::Rectangle<int> squareAround (float radius)
+    {
+        const auto half = (int) std::ceil (radius) + 2;
+        return { -half, -half, 2 * half, 2 * half };
+    }
 
     static constexpr size_t defaultBudgetBytes = 32 * 1024 * 1024;
     // Pictures wider or taller than this, or reaching further than this from their
@@ -166,6 +193,19 @@ private:
     RenderWorkers helpers;
     bool helpersStarted = false;
     juce::Rectangle<int> targetArea;
+
+    // A repeated colour is kept as one pixel when it covers at least this many.
+    static constexpr int shortestRepeat = 16;
+    // Rows blended at a time: their pixels (at 1280 RGB pixels a row) stay in
+    // the processor's nearest caches while every picture is blended into them.
+    static constexpr int bandRows = 16;
+    // A flush of at least this many pixels is shared with helper threads (a whole
+    // repaint of a few hundred objects); smaller ones, such as the area an object
+    // drag repaints, are not worth waking them for.
+    static constexpr size_t sharedFlushPixels = 200000;
+    // Helpers beside the message thread: the blending is bound by memory more
+    // than by the processor, and the audio engine has threads of its own.
+    static constexpr int largestHelperCount = 3;
 
     JUCE_DECLARE_NON_COPYABLE (CanvasSpriteCache)
 };

@@ -20,18 +20,16 @@ namespace
 {
 const juce::Colour backgroundColour{ 0xff1a1a1a };
 const juce::String audioExtensions{ "wav;aif;aiff;mp3;flac;ogg" };
-constexpr float rubberBandThreshold = 3.0f;
-constexpr float problemFontHeight = 13.0f;
 
 bool isAudioFile (const juce::File& file) { return file.hasFileExtension (audioExtensions) && FileKind::isRegularFile (file); }
 
 bool isSessionFolder (const juce::File& file) { return file.hasFileExtension ("kivren") && file.isDirectory(); }
 
-float clamp01 (float value) { return juce::jlimit (0.0f, 1.0f, value); }
+} // namespace
 
-bool isPathObject (const juce::ValueTree& object) { return (int) object[TreeKeys::type] == (int) ObjectType::Path; }
+float SpatialCanvas::clamp01 (float value) { return juce::jlimit (0.0f, 1.0f, value); }
 
-juce::ValueTree findObject (const juce::ValueTree& objects, const juce::String& uuid)
+juce::ValueTree SpatialCanvas::findObject (const juce::ValueTree& objects, const juce::String& uuid)
 {
     if (uuid.isEmpty())
         return {};
@@ -42,7 +40,6 @@ juce::ValueTree findObject (const juce::ValueTree& objects, const juce::String& 
 
     return {};
 }
-} // namespace
 
 SpatialCanvas::SpatialCanvas (Composition& compositionToUse, const EngineReadouts* engineToUse, SessionManager* sessions)
     : composition (compositionToUse)
@@ -376,256 +373,13 @@ juce::Rectangle<int> SpatialCanvas::updateFrame()
 }
 
 //==============================================================================
-void SpatialCanvas::mouseDown (const juce::MouseEvent& e)
-{
-    if (isShowing())
-        grabKeyboardFocus();
+void SpatialCanvas::mouseDown (const juce::MouseEvent& e) { pointer.mouseDown (e); }
 
-    if (e.mods.isPopupMenu())
-    {
-        showAddMenu (e.position);
-        return;
-    }
+void SpatialCanvas::mouseDrag (const juce::MouseEvent& e) { pointer.mouseDrag (e); }
 
-    auto objects = getObjects();
-    if (!objects.isValid())
-        return;
+void SpatialCanvas::mouseUp (const juce::MouseEvent& e) { pointer.mouseUp (e); }
 
-    const auto shift = e.mods.isShiftDown();
-    const auto plane = toPlane (e.position);
-    const auto world = unproject (e.position);
-    endDrags();
-
-    if (e.getNumberOfClicks() < 2)
-        pathDeselectedByClick = {};
-
-    const auto pathHit = CanvasRenderer::hitTestPaths (plane, camera, objects, viewMode, selectionManager);
-
-    if (pathHit.uuid.isNotEmpty() && pathHit.point >= 0)
-    {
-        if (!selectionManager.isSelected (pathHit.uuid))
-            selectionManager.selectOnly (pathHit.uuid);
-
-        selectionManager.setSelectedPathPoint (pathHit.point);
-
-        const auto point = PathPoints::inOrder (findObject (objects, pathHit.uuid))[pathHit.point];
-        pointDragActive = true;
-        pointDragPath = pathHit.uuid;
-        pointDragNumber = pathHit.point;
-        pointDragGrab = point.isValid() ? juce::Point<float> (world.x - (float) (double) point[TreeKeys::posX],
-                                                              world.y - (float) (double) point[secondKey()])
-                                        : juce::Point<float>();
-        return;
-    }
-
-    if (pathHit.uuid.isNotEmpty())
-    {
-        if (shift)
-            selectionManager.toggle (pathHit.uuid);
-        else
-            selectionManager.selectOnly (pathHit.uuid);
-
-        selectionManager.clearSelectedPathPoint();
-        return;
-    }
-
-    const auto objectHit = CanvasRenderer::hitTestObjects (plane, camera, objects, viewMode, engine);
-
-    if (objectHit.isNotEmpty())
-    {
-        if (shift)
-            selectionManager.toggle (objectHit);
-        else if (!selectionManager.isSelected (objectHit))
-            selectionManager.selectOnly (objectHit);
-
-        beginObjectDrag (objects, objectHit, e.position, shift);
-        return;
-    }
-
-    if (!shift)
-    {
-        const auto primary = findObject (objects, selectionManager.getPrimary());
-        if (primary.isValid() && isPathObject (primary))
-            pathDeselectedByClick = primary[TreeKeys::uuid].toString();
-
-        selectionManager.clear();
-    }
-
-    selectionManager.beginRubberBand (e.position);
-}
-
-void SpatialCanvas::beginObjectDrag (const juce::ValueTree& objects, const juce::String& uuid, juce::Point<float> mouse,
-                                     bool shift)
-{
-    const auto object = findObject (objects, uuid);
-    const auto world = unproject (mouse);
-
-    dragStartX = (float) (double) object[TreeKeys::posX];
-    dragStartSecond = (float) (double) object[secondKey()];
-    dragGrab = { world.x - dragStartX, world.y - dragStartSecond };
-
-    groupStarts.clear();
-
-    if (selectionManager.isSelected (uuid) && selectionManager.getSelectedUuids().size() > 1)
-        for (const auto& selected : selectionManager.getSelectedUuids())
-        {
-            const auto member = findObject (objects, selected);
-            if (member.isValid())
-                groupStarts.push_back ({ selected, (float) (double) member[TreeKeys::posX],
-                                         (float) (double) member[TreeKeys::posY], (float) (double) member[TreeKeys::posZ] });
-        }
-
-    objectDragActive = true;
-    dragUuid = uuid;
-    holdX = viewMode == CanvasViewMode::Isometric && shift;
-}
-
-void SpatialCanvas::mouseDrag (const juce::MouseEvent& e)
-{
-    const auto world = unproject (e.position);
-
-    if (pointDragActive && pointDragPath.isNotEmpty() && pointDragNumber >= 0)
-    {
-        const auto path = findObject (getObjects(), pointDragPath);
-        auto point = PathPoints::inOrder (path)[pointDragNumber];
-
-        if (point.isValid())
-        {
-            point.setProperty (TreeKeys::posX, (double) clamp01 (world.x - pointDragGrab.x), nullptr);
-            point.setProperty (secondKey(), (double) clamp01 (world.y - pointDragGrab.y), nullptr);
-        }
-        return;
-    }
-
-    if (objectDragActive && dragUuid.isNotEmpty())
-    {
-        if (viewMode == CanvasViewMode::Isometric && e.mods.isShiftDown())
-            holdX = true;
-
-        auto nx = clamp01 (world.x - dragGrab.x);
-        const auto nw = clamp01 (world.y - dragGrab.y);
-
-        if (holdX)
-            nx = dragStartX;
-
-        if (groupStarts.empty())
-        {
-            setObjectPosition2D (dragUuid, nx, nw);
-            return;
-        }
-
-        for (const auto& start : groupStarts)
-        {
-            const auto x = holdX ? start.x : clamp01 (start.x + nx - dragStartX);
-            const auto second = viewMode == CanvasViewMode::Front ? start.y : start.z;
-            setObjectPosition2D (start.uuid, x, clamp01 (second + nw - dragStartSecond));
-        }
-        return;
-    }
-
-    if (selectionManager.isRubberBandActive())
-    {
-        selectionManager.updateRubberBand (e.position);
-        repaint();
-    }
-}
-
-void SpatialCanvas::mouseUp (const juce::MouseEvent& e)
-{
-    endDrags();
-
-    if (!selectionManager.isRubberBandActive())
-        return;
-
-    const auto band = selectionManager.getRubberBandRect();
-    selectionManager.endRubberBand();
-    repaint();
-
-    if (band.getWidth() <= rubberBandThreshold && band.getHeight() <= rubberBandThreshold)
-        return;
-
-    const auto inside = getObjectsInRect (band);
-    if (inside.isEmpty())
-        return;
-
-    if (e.mods.isShiftDown())
-        selectionManager.addAll (inside);
-    else
-        selectionManager.setSelection (inside);
-}
-
-void SpatialCanvas::endDrags()
-{
-    objectDragActive = false;
-    dragUuid = {};
-    groupStarts.clear();
-    holdX = false;
-    pointDragActive = false;
-    pointDragPath = {};
-    pointDragNumber = -1;
-}
-
-void SpatialCanvas::mouseDoubleClick (const juce::MouseEvent& e)
-{
-    auto objects = getObjects();
-    if (!objects.isValid() || e.mods.isPopupMenu())
-        return;
-
-    const auto shift = e.mods.isShiftDown();
-    const auto plane = toPlane (e.position);
-    const auto objectHit = CanvasRenderer::hitTestObjects (plane, camera, objects, viewMode, engine);
-    const auto pathHit = CanvasRenderer::hitTestPaths (plane, camera, objects, viewMode, selectionManager);
-
-    if (pathHit.uuid.isNotEmpty() && pathHit.point >= 0)
-    {
-        if (!selectionManager.isSelected (pathHit.uuid))
-            selectionManager.selectOnly (pathHit.uuid);
-
-        selectionManager.setSelectedPathPoint (pathHit.point);
-        return;
-    }
-
-    const auto selectOrToggle = [&] (const juce::String& uuid)
-    {
-        if (shift)
-            selectionManager.toggle (uuid);
-        else
-            selectionManager.selectOnly (uuid);
-    };
-
-    if (pathHit.uuid.isNotEmpty())
-        return selectOrToggle (pathHit.uuid);
-
-    if (objectHit.isNotEmpty())
-        return selectOrToggle (objectHit);
-
-    auto path = findObject (objects, selectionManager.getPrimary());
-
-    if (!path.isValid() && selectionManager.getSelectedUuids().empty())
-    {
-        path = findObject (objects, pathDeselectedByClick);
-        if (path.isValid() && isPathObject (path))
-            selectionManager.selectOnly (pathDeselectedByClick);
-    }
-
-    pathDeselectedByClick = {};
-
-    if (path.isValid() && isPathObject (path))
-        appendPathPoint (path, e.position);
-}
-
-void SpatialCanvas::appendPathPoint (juce::ValueTree path, juce::Point<float> mouse)
-{
-    const auto world = unprojectClamped (mouse);
-    const auto front = viewMode == CanvasViewMode::Front;
-
-    if (auto* undo = composition.getUndoManager())
-        undo->beginNewTransaction ("Add Path Point");
-
-    // A new point is numbered above every other, so it is drawn last.
-    PathPoints::append (path, world.x, front ? world.y : 0.5, front ? 0.5 : world.y, composition.getUndoManager());
-    selectionManager.setSelectedPathPoint (PathPoints::count (path) - 1);
-}
+void SpatialCanvas::mouseDoubleClick (const juce::MouseEvent& e) { pointer.mouseDoubleClick (e); }
 
 //==============================================================================
 void SpatialCanvas::showAddMenu (juce::Point<float> position)
@@ -776,38 +530,4 @@ void SpatialCanvas::filesDropped (const juce::StringArray& files, int x, int y)
         if (added.isValid())
             selectionManager.selectOnly (added[TreeKeys::uuid].toString());
     }
-}
-
-//==============================================================================
-SpatialCanvas::ViewToggleButton::ViewToggleButton()
-    : juce::Button ("viewToggle")
-{
-}
-
-void SpatialCanvas::ViewToggleButton::setViewMode (CanvasViewMode newMode)
-{
-    mode = newMode;
-    repaint();
-}
-
-void SpatialCanvas::ViewToggleButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
-{
-    const auto bounds = getLocalBounds().toFloat();
-    CanvasOverlay::drawButtonBackground (g, bounds, highlighted, down);
-    g.setColour (CanvasOverlay::iconColour (highlighted));
-    CanvasOverlay::drawViewToggleIcon (g, bounds, mode);
-}
-
-SpatialCanvas::CanvasIconButton::CanvasIconButton (int iconKind, const juce::String& name)
-    : juce::Button (name)
-    , kind (iconKind)
-{
-}
-
-void SpatialCanvas::CanvasIconButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
-{
-    const auto bounds = getLocalBounds().toFloat();
-    CanvasOverlay::drawButtonBackground (g, bounds, highlighted, down);
-    g.setColour (CanvasOverlay::iconColour (highlighted));
-    CanvasOverlay::drawIconButtonIcon (g, bounds, kind);
 }

@@ -3,9 +3,12 @@
 #include "canvas/CanvasCamera.h"
 #include "canvas/CanvasChangeTracker.h"
 #include "canvas/CanvasCommands.h"
+#include "canvas/CanvasIconButton.h"
 #include "canvas/CanvasImageLoader.h"
+#include "canvas/CanvasPointerEditor.h"
 #include "canvas/CanvasSpriteCache.h"
 #include "canvas/CanvasStaticLayer.h"
+#include "canvas/CanvasViewToggleButton.h"
 #include "model/SelectionManager.h"
 #include "model/SelectionPruner.h"
 
@@ -106,40 +109,11 @@ public:
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void filesDropped (const juce::StringArray& files, int x, int y) override;
 
-    // The canvas's corner buttons; they only draw themselves.
-    class ViewToggleButton : public juce::Button
-    {
-    public:
-        ViewToggleButton();
-        void setViewMode (CanvasViewMode mode);
-        CanvasViewMode getViewMode() const noexcept { return mode; }
-        void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
-
-    private:
-        CanvasViewMode mode = CanvasViewMode::Front;
-    };
-
-    class CanvasIconButton : public juce::Button
-    {
-    public:
-        CanvasIconButton (int kind, const juce::String& name);
-        void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
-
-    private:
-        int kind;
-    };
-
 private:
     struct SavedCamera
     {
         CanvasCamera camera;
         bool valid = false;
-    };
-
-    struct GroupStart
-    {
-        juce::String uuid;
-        float x = 0.0f, y = 0.0f, z = 0.0f;
     };
 
     void timerCallback() override;
@@ -159,9 +133,8 @@ private:
     const juce::Identifier& secondKey() const;
     SavedCamera& savedCameraFor (CanvasViewMode mode);
     void showAddMenu (juce::Point<float> position);
-    void beginObjectDrag (const juce::ValueTree& objects, const juce::String& uuid, juce::Point<float> mouse, bool shift);
-    void appendPathPoint (juce::ValueTree path, juce::Point<float> mouse);
-    void endDrags();
+    static float clamp01 (float value);
+    static juce::ValueTree findObject (const juce::ValueTree& objects, const juce::String& uuid);
 
     Composition& composition;
     const EngineReadouts* engine;
@@ -174,24 +147,9 @@ private:
     SavedCamera savedIsometric, savedFront;
     bool gridVisible = true;
 
-    // Object drag.
-    bool objectDragActive = false;
-    juce::String dragUuid;
-    juce::Point<float> dragGrab;
-    float dragStartX = 0.0f, dragStartSecond = 0.0f;
-    bool holdX = false;
-    std::vector<GroupStart> groupStarts;
-
-    // Path-point drag.
-    bool pointDragActive = false;
-    juce::String pointDragPath;
-    int pointDragNumber = -1;
-    juce::Point<float> pointDragGrab;
-
-    // The first click of a double click on empty space clears the selection;
-    // the Path it deselected is remembered so the double click can still add
-    // a point to it.
-    juce::String pathDeselectedByClick;
+    // The mouse's selecting, dragging and path-point editing.
+    friend class CanvasPointerEditor;
+    CanvasPointerEditor pointer{ *this };
 
     juce::Image backgroundImage;
     juce::String backgroundPath;
@@ -207,11 +165,12 @@ private:
     double paintMilliseconds = 0.0;
     juce::Image frame;
 
-    ViewToggleButton viewToggle;
+    CanvasViewToggleButton viewToggle;
     CanvasIconButton zoomInButton{ 0, "zoomIn" }, zoomOutButton{ 1, "zoomOut" }, fitButton{ 2, "fit" };
 
     MenuLauncher menuLauncher;
 
+    static constexpr float problemFontHeight = 13.0f;
     static constexpr int frameRateHz = 60;
     static constexpr int idleFrameRateHz = 10;
     static constexpr int ticksBeforeIdle = 30;

@@ -1,11 +1,12 @@
 #include "inspector/AutomationEditor.h"
 
+#include "app/KivrenLookAndFeel.h"
+
 namespace
 {
-const juce::Colour automationBackground{ 0xff2a2a2a };
+const juce::Colour automationBackground{ KivrenLookAndFeel::windowBackground };
 const juce::Colour gridLine{ 0x22ffffff };
 const juce::Colour curve{ 0xffdd8844 };
-constexpr float dotSize = 8.0f;
 } // namespace
 
 void AutomationEditor::setPath (AutomationPath* pathToEdit)

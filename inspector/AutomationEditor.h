@@ -42,5 +42,7 @@ private:
     double playhead = 0.0;
     int selectedIndex = -1;
 
+    static constexpr float dotSize = 8.0f;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AutomationEditor)
 };

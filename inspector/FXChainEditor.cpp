@@ -1,5 +1,7 @@
 #include "inspector/FXChainEditor.h"
 
+#include "app/KivrenLookAndFeel.h"
+
 FXChainEditor::FXChainEditor()
 {
     title.setFont (juce::Font (14.0f, juce::Font::bold));
@@ -9,7 +11,7 @@ FXChainEditor::FXChainEditor()
         addAndMakeVisible (*button);
 }
 
-void FXChainEditor::paint (juce::Graphics& g) { g.fillAll (juce::Colour (0xff333333)); }
+void FXChainEditor::paint (juce::Graphics& g) { g.fillAll (juce::Colour (KivrenLookAndFeel::fieldBackground)); }
 
 void FXChainEditor::resized()
 {

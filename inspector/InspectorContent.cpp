@@ -1,10 +1,11 @@
 #include "inspector/InspectorContent.h"
 
+#include "app/KivrenLookAndFeel.h"
+
 namespace
 {
 constexpr juce::uint32 deleteColour = 0xffcc3333;
-constexpr juce::uint32 titleColour = 0xffeeeeee;
-constexpr int nameLabelWidth = 60;
+constexpr juce::uint32 titleColour = KivrenLookAndFeel::text;
 } // namespace
 
 InspectorContent::InspectorContent()

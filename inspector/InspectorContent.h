@@ -104,5 +104,7 @@ private:
     SpaceBackgroundSection spaceBackgroundSection;
     const std::array<SectionComponent*, numInspectorSections> sections;
 
+    static constexpr int nameLabelWidth = 60;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InspectorContent)
 };

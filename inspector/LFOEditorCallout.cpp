@@ -2,15 +2,6 @@
 
 #include "model/TreeKeys.h"
 
-namespace
-{
-constexpr int lfoMargin = 10;
-constexpr int lfoRowHeight = 28;
-constexpr int lfoRowGap = 6;
-constexpr int lfoLabelWidth = 75;
-constexpr double minimumRate = 1.0 / 60.0;
-} // namespace
-
 const juce::String LFOEditorCallout::editStep{ "Edit LFO" };
 
 LFOEditorCallout::LFOEditorCallout (const juce::ValueTree& lfo, juce::UndoManager* undoManager)
@@ -142,7 +133,7 @@ void LFOEditorCallout::showSlewRow()
 
 void LFOEditorCallout::resized()
 {
-    auto area = getLocalBounds().reduced (lfoMargin);
+    auto area = getLocalBounds().reduced (margin);
     const std::pair<juce::Label*, juce::Component*> rows[] = { { &shapeLabel, &shapeBox },      { &rateLabel, &rateSlider },
                                                                { &depthLabel, &depthSlider },   { &phaseLabel, &phaseSlider },
                                                                { &offsetLabel, &offsetSlider }, { &slewLabel, &slewSlider } };
@@ -150,9 +141,9 @@ void LFOEditorCallout::resized()
     {
         if (!control->isVisible())
             continue;
-        auto row = area.removeFromTop (juce::jmin (lfoRowHeight, area.getHeight()));
-        label->setBounds (row.removeFromLeft (juce::jmin (lfoLabelWidth, row.getWidth())));
+        auto row = area.removeFromTop (juce::jmin (rowHeight, area.getHeight()));
+        label->setBounds (row.removeFromLeft (juce::jmin (labelWidth, row.getWidth())));
         control->setBounds (row);
-        area.removeFromTop (juce::jmin (lfoRowGap, area.getHeight()));
+        area.removeFromTop (juce::jmin (rowGap, area.getHeight()));
     }
 }

@@ -52,5 +52,11 @@ private:
     juce::ComboBox shapeBox;
     juce::Slider rateSlider, depthSlider, phaseSlider, offsetSlider, slewSlider;
 
+    static constexpr int margin = 10;
+    static constexpr int rowHeight = 28;
+    static constexpr int rowGap = 6;
+    static constexpr int labelWidth = 75;
+    static constexpr double minimumRate = 1.0 / 60.0;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LFOEditorCallout)
 };

@@ -2,11 +2,6 @@
 
 namespace
 {
-constexpr int popoverMargin = 8;
-constexpr int textRowHeight = 20;
-constexpr int popoverRowHeight = 24;
-constexpr int gap = 6;
-constexpr int highestController = 127;
 const juce::String learnText{ "Learn" };
 const juce::String waitingText{ "Waiting..." };
 } // namespace
@@ -160,16 +155,16 @@ void MidiCCMappingPopover::paint (juce::Graphics& g) { g.fillAll (juce::Colour (
 
 void MidiCCMappingPopover::resized()
 {
-    auto area = getLocalBounds().reduced (popoverMargin);
+    auto area = getLocalBounds().reduced (margin);
     area.setSize (juce::jmax (0, area.getWidth()), juce::jmax (0, area.getHeight()));
     // The two text rows take 20 px, so that in 120 px the buttons keep room for their text.
     title.setBounds (area.removeFromTop (juce::jmin (textRowHeight, area.getHeight())));
     area.removeFromTop (juce::jmin (gap, area.getHeight()));
     status.setBounds (area.removeFromTop (juce::jmin (textRowHeight, area.getHeight())));
     area.removeFromTop (juce::jmin (gap, area.getHeight()));
-    numberEditor.setBounds (area.removeFromTop (juce::jmin (popoverRowHeight, area.getHeight())));
+    numberEditor.setBounds (area.removeFromTop (juce::jmin (rowHeight, area.getHeight())));
     area.removeFromTop (juce::jmin (gap, area.getHeight()));
-    auto buttons = area.removeFromTop (juce::jmin (popoverRowHeight, area.getHeight()));
+    auto buttons = area.removeFromTop (juce::jmin (rowHeight, area.getHeight()));
     learnButton.setBounds (buttons.removeFromLeft (juce::jmin (buttons.getWidth() / 2 - 3, buttons.getWidth())));
     buttons.removeFromLeft (juce::jmin (gap, buttons.getWidth()));
     clearButton.setBounds (buttons);

@@ -57,5 +57,11 @@ private:
     juce::TextEditor numberEditor;
     juce::TextButton learnButton{ "Learn" }, clearButton{ "Clear" };
 
+    static constexpr int margin = 8;
+    static constexpr int textRowHeight = 20;
+    static constexpr int rowHeight = 24;
+    static constexpr int gap = 6;
+    static constexpr int highestController = 127;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiCCMappingPopover)
 };

@@ -1,5 +1,6 @@
 #include "inspector/ObjectInspector.h"
 
+#include "app/KivrenLookAndFeel.h"
 #include "audio/engine/AudioEngine.h"
 #include "audio/midi/MidiEngine.h"
 #include "inspector/NativeInspectorFilePresenter.h"
@@ -13,9 +14,7 @@
 namespace
 {
 constexpr juce::uint32 panelColour = 0xff2d2d2d;
-constexpr juce::uint32 edgeColour = 0xff4a4a4a;
-constexpr int rightClickReach = 15;
-constexpr int inspectorMargin = 8;
+constexpr juce::uint32 edgeColour = KivrenLookAndFeel::outline;
 const juce::String renameObject{ "Rename Object" };
 
 bool isModulationChild (const juce::ValueTree& child)
@@ -216,7 +215,7 @@ void ObjectInspector::paint (juce::Graphics& g)
 
 void ObjectInspector::resized()
 {
-    auto area = getLocalBounds().reduced (inspectorMargin);
+    auto area = getLocalBounds().reduced (margin);
     area.setSize (juce::jmax (0, area.getWidth()), juce::jmax (0, area.getHeight()));
 
     objectSelector.setBounds (area.removeFromTop (juce::jmin (area.getHeight(), 28)));

@@ -209,5 +209,8 @@ private:
 
     InspectorFormLoader forms{ *this };
 
+    static constexpr int rightClickReach = 15;
+    static constexpr int margin = 8;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ObjectInspector)
 };

@@ -1,5 +1,7 @@
 #include "inspector/ScaleSelector.h"
 
+#include "app/KivrenLookAndFeel.h"
+
 ScaleSelector::ScaleSelector()
     : scales (getBuiltInScales())
 {
@@ -38,7 +40,7 @@ void ScaleSelector::comboBoxChanged (juce::ComboBox*)
     listeners.call ([] (Listener& l) { l.scaleSelectionChanged(); });
 }
 
-void ScaleSelector::paint (juce::Graphics& g) { g.fillAll (juce::Colour (0xff333333)); }
+void ScaleSelector::paint (juce::Graphics& g) { g.fillAll (juce::Colour (KivrenLookAndFeel::fieldBackground)); }
 
 void ScaleSelector::resized()
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/KivrenLookAndFeel.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -20,7 +22,7 @@ public:
     // The owner may change it and repaint.
     juce::String title;
 
-    static constexpr juce::uint32 colour = 0xff888888;
+    static constexpr juce::uint32 colour = KivrenLookAndFeel::secondaryText;
     static constexpr float fontHeight = 11.0f;
     // The strip at the right end kept for the triangle.
     static constexpr float triangleSpace = 18.0f;

@@ -1,5 +1,7 @@
 #include "inspector/effects/EffectIconButton.h"
 
+#include "app/KivrenLookAndFeel.h"
+
 EffectIconButton::EffectIconButton (const juce::String& buttonName, EffectIconKind iconKind)
     : juce::Button (buttonName)
     , kind (iconKind)
@@ -10,7 +12,7 @@ juce::Colour EffectIconButton::colourFor (bool enabled, bool highlighted)
 {
     if (!enabled)
         return juce::Colour (0xff555555);
-    return juce::Colour (highlighted ? 0xffdddddd : 0xff888888);
+    return juce::Colour (highlighted ? 0xffdddddd : KivrenLookAndFeel::secondaryText);
 }
 
 void EffectIconButton::paintButton (juce::Graphics& g, bool highlighted, bool)

@@ -11,13 +11,6 @@ const juce::Identifier EffectSlotComponent::paramIdProperty{ "paramId" };
 const juce::Identifier EffectSlotComponent::lfoActiveProperty{ "lfoActive" };
 const juce::Identifier EffectSlotComponent::gravityActiveProperty{ "gravityActive" };
 
-namespace
-{
-constexpr int headerHeight = 28;
-constexpr int slotRowHeight = 28;
-constexpr int slotLabelWidth = 80;
-} // namespace
-
 EffectSlotComponent::EffectSlotComponent (const juce::ValueTree& effectTree, const juce::KnownPluginList* knownPlugins,
                                           juce::Button::Listener& buttonListener, juce::Slider::Listener& sliderListener,
                                           juce::MouseListener& mouseListener)
@@ -135,7 +128,7 @@ void EffectSlotComponent::resized()
     auto r = getLocalBounds().reduced (4);
 
     auto header = r.removeFromTop (headerHeight);
-    nameLabel.setBounds (header.removeFromLeft (slotLabelWidth));
+    nameLabel.setBounds (header.removeFromLeft (labelWidth));
     enableToggle.setBounds (header.removeFromLeft (50));
     auto icons = header.removeFromRight (72);
     upButton.setBounds (icons.removeFromLeft (24));
@@ -145,14 +138,14 @@ void EffectSlotComponent::resized()
 
     if (notFoundLabel != nullptr)
     {
-        notFoundLabel->setBounds (r.removeFromTop (slotRowHeight));
+        notFoundLabel->setBounds (r.removeFromTop (rowHeight));
         r.removeFromTop (2);
     }
 
     for (int i = 0; i < sliders.size(); ++i)
     {
-        auto row = r.removeFromTop (slotRowHeight);
-        sliderLabels[i]->setBounds (row.removeFromLeft (slotLabelWidth));
+        auto row = r.removeFromTop (rowHeight);
+        sliderLabels[i]->setBounds (row.removeFromLeft (labelWidth));
         sliders[i]->setBounds (row);
         r.removeFromTop (2);
     }

@@ -56,5 +56,9 @@ private:
     int effectType = 0;
     juce::MouseListener* registeredMouseListener = nullptr;
 
+    static constexpr int headerHeight = 28;
+    static constexpr int rowHeight = 28;
+    static constexpr int labelWidth = 80;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EffectSlotComponent)
 };

@@ -1,5 +1,7 @@
 #include "inspector/effects/PluginBrowserDialog.h"
 
+#include "app/KivrenLookAndFeel.h"
+
 namespace
 {
 const juce::Colour browserBackground{ 0xff2d2d2d };
@@ -20,7 +22,7 @@ PluginBrowserDialog::PluginBrowserDialog (PluginManager* manager, ChosenCallback
     : pluginManager (manager)
     , onChosen (std::move (callback))
 {
-    searchBox.setTextToShowWhenEmpty ("Search plugins...", juce::Colour (0xff888888));
+    searchBox.setTextToShowWhenEmpty ("Search plugins...", juce::Colour (KivrenLookAndFeel::secondaryText));
     searchBox.addListener (this);
     addAndMakeVisible (searchBox);
 
@@ -113,7 +115,7 @@ void PluginBrowserDialog::paintListBoxItem (int row, juce::Graphics& g, int widt
     if (rowIsSelected)
         g.fillAll (juce::Colour (0xff4488bb));
     else
-        g.fillAll (juce::Colour (row % 2 != 0 ? 0xff2d2d2d : 0xff333333));
+        g.fillAll (juce::Colour (row % 2 != 0 ? 0xff2d2d2d : KivrenLookAndFeel::fieldBackground));
 
     const bool blacklisted = row >= filteredPlugins.size();
     const auto d =

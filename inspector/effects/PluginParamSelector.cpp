@@ -1,10 +1,11 @@
 #include "inspector/effects/PluginParamSelector.h"
 
+#include "app/KivrenLookAndFeel.h"
+
 namespace
 {
 const juce::Colour selectorBackground{ 0xff2d2d2d };
 const juce::Colour headerColour{ 0xffcccccc };
-constexpr int selectorRowHeight = 26;
 
 SelectableParam rowFor (juce::AudioProcessorParameter& parameter, int index)
 {
@@ -49,7 +50,7 @@ PluginParamSelector::PluginParamSelector (juce::AudioProcessor* instance, Confir
     }
 
     listBox.setModel (this);
-    listBox.setRowHeight (selectorRowHeight);
+    listBox.setRowHeight (rowHeight);
     listBox.setColour (juce::ListBox::backgroundColourId, selectorBackground);
     addAndMakeVisible (listBox);
 
@@ -96,10 +97,10 @@ void PluginParamSelector::paintListBoxItem (int rowNumber, juce::Graphics& g, in
     if (rowIsSelected)
         g.fillAll (juce::Colour (0xff3a3a3a));
     else
-        g.fillAll (juce::Colour (rowNumber % 2 != 0 ? 0xff2d2d2d : 0xff333333));
+        g.fillAll (juce::Colour (rowNumber % 2 != 0 ? 0xff2d2d2d : KivrenLookAndFeel::fieldBackground));
 
     const float boxY = (float) (height - 16) / 2.0f;
-    g.setColour (juce::Colour (0xff888888));
+    g.setColour (juce::Colour (KivrenLookAndFeel::secondaryText));
     g.drawRect (juce::Rectangle<float> (6.0f, boxY, 16.0f, 16.0f), 1.5f);
     if (row.selected)
     {

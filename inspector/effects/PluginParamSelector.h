@@ -54,5 +54,7 @@ private:
     juce::TextButton cancelButton{ "Cancel" };
     juce::Label headerLabel;
 
+    static constexpr int rowHeight = 26;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginParamSelector)
 };

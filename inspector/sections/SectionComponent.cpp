@@ -7,10 +7,6 @@
 namespace
 {
 const juce::String audioPatterns{ "*.wav;*.aif;*.aiff;*.mp3;*.flac;*.ogg" };
-// The header sits this far below the section's top, and the first row this far.
-constexpr int sectionHeaderTop = 6;
-constexpr int sectionHeaderHeight = 20;
-constexpr int sectionFirstRow = 28;
 } // namespace
 
 SectionComponent::SectionComponent (const juce::String& title)
@@ -49,8 +45,8 @@ juce::Label* SectionComponent::labelFor (juce::Component& control) const
 
 int SectionComponent::layOut (int width)
 {
-    header.setBounds (0, sectionHeaderTop, width, sectionHeaderHeight);
-    auto y = sectionFirstRow;
+    header.setBounds (0, headerTop, width, headerHeight);
+    auto y = firstRow;
     setControlsVisible (!header.collapsed);
     if (!header.collapsed)
         placeControls (y, width);

@@ -88,5 +88,10 @@ private:
     std::vector<juce::Component*> controls;
     std::map<juce::Component*, std::unique_ptr<juce::Label>> rowLabels;
 
+    // The header sits this far below the section's top, and the first row this far.
+    static constexpr int headerTop = 6;
+    static constexpr int headerHeight = 20;
+    static constexpr int firstRow = 28;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SectionComponent)
 };

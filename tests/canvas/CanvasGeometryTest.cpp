@@ -1,5 +1,6 @@
 #include "CanvasFixture.h"
 
+#include "canvas/CanvasPathRenderer.h"
 #include "canvas/CanvasProjection.h"
 #include "canvas/CanvasRenderer.h"
 #include "model/ModelTypes.h"
@@ -258,20 +259,20 @@ TEST_F (CanvasFixture, PathPointsAreNumberedInTheOrderTheyAreDrawn)
     const auto uuid = path[TreeKeys::uuid].toString();
     canvas.selectionManager.selectOnly (uuid);
 
-    const auto hit =
-        CanvasRenderer::hitTestPaths (projectFront (0.5f, 0.9f), {}, objects(), CanvasViewMode::Front, canvas.selectionManager);
+    const auto hit = CanvasPathRenderer::hitTestPaths (projectFront (0.5f, 0.9f), {}, objects(), CanvasViewMode::Front,
+                                                       canvas.selectionManager);
     EXPECT_EQ (hit.uuid, uuid);
     EXPECT_EQ (hit.point, 1);
 
     // A segment between consecutive points in index order is hit; the line
     // from the first child to the second exists only in child order.
-    EXPECT_EQ (
-        CanvasRenderer::hitTestPaths (projectFront (0.3f, 0.5f), {}, objects(), CanvasViewMode::Front, canvas.selectionManager)
-            .uuid,
-        uuid);
-    EXPECT_TRUE (
-        CanvasRenderer::hitTestPaths (projectFront (0.5f, 0.1f), {}, objects(), CanvasViewMode::Front, canvas.selectionManager)
-            .uuid.isEmpty());
+    EXPECT_EQ (CanvasPathRenderer::hitTestPaths (projectFront (0.3f, 0.5f), {}, objects(), CanvasViewMode::Front,
+                                                 canvas.selectionManager)
+                   .uuid,
+               uuid);
+    EXPECT_TRUE (CanvasPathRenderer::hitTestPaths (projectFront (0.5f, 0.1f), {}, objects(), CanvasViewMode::Front,
+                                                   canvas.selectionManager)
+                     .uuid.isEmpty());
 
     // Dragging that point moves the third child, the one the press found.
     const auto start = screenOf (0.5f, 0.9f, 0.5f);

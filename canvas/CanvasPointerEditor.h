@@ -1,0 +1,65 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <vector>
+
+class SpatialCanvas;
+
+// What the mouse does on the canvas: a press selects an object or a Path (or
+// a path point) and starts dragging it, or starts a rubber band on empty
+// space; a double click on empty space adds a point to the selected Path.
+// It keeps only the state of the drag under way; the document, the selection
+// and the view are the canvas's.
+class CanvasPointerEditor
+{
+public:
+    explicit CanvasPointerEditor (SpatialCanvas& canvasToEdit)
+        : canvas (canvasToEdit)
+    {
+    }
+
+    void mouseDown (const juce::MouseEvent& e);
+    void mouseDrag (const juce::MouseEvent& e);
+    void mouseUp (const juce::MouseEvent& e);
+    void mouseDoubleClick (const juce::MouseEvent& e);
+
+private:
+    struct GroupStart
+    {
+        juce::String uuid;
+        float x = 0.0f, y = 0.0f, z = 0.0f;
+    };
+
+    void beginObjectDrag (const juce::ValueTree& objects, const juce::String& uuid, juce::Point<float> mouse, bool shift);
+    void appendPathPoint (juce::ValueTree path, juce::Point<float> mouse);
+    void endDrags();
+
+    static bool isPathObject (const juce::ValueTree& object);
+
+    SpatialCanvas& canvas;
+
+    // Object drag.
+    bool objectDragActive = false;
+    juce::String dragUuid;
+    juce::Point<float> dragGrab;
+    float dragStartX = 0.0f, dragStartSecond = 0.0f;
+    bool holdX = false;
+    std::vector<GroupStart> groupStarts;
+
+    // Path-point drag.
+    bool pointDragActive = false;
+    juce::String pointDragPath;
+    int pointDragNumber = -1;
+    juce::Point<float> pointDragGrab;
+
+    // The first click of a double click on empty space clears the selection;
+    // the Path it deselected is remembered so the double click can still add
+    // a point to it.
+    juce::String pathDeselectedByClick;
+
+    // A rubber band no larger than this, in pixels, is taken for a click.
+    static constexpr float rubberBandThreshold = 3.0f;
+
+    JUCE_DECLARE_NON_COPYABLE (CanvasPointerEditor)
+};
