@@ -142,8 +142,19 @@ struct JourneysDesktop : ::testing::Test
             120000);
         if (!listed)
             return false;
-        desk.clickIn (browser, L::firstPluginRow, 2);
-        return JourneyDesktop::waitForWindow ("Select Plugin", false);
+        // A double click on the row chooses it. Synthetic input can lose the
+        // first click of a pair in the sanitized build, as a hand sometimes
+        // does: while the browser stays open and nothing was chosen, the row
+        // is double-clicked again.
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            desk.clickIn (browser, L::firstPluginRow, 2);
+            if (JourneyDesktop::waitForWindow ("Select Plugin", false))
+                return true;
+            if (JourneyDesktop::windowExists ("Select Parameters"))
+                return true; // chosen; the browser is slow to go
+        }
+        return false;
     }
 
     // A message box of this title shows; it is captured and dismissed with Return.
