@@ -494,89 +494,11 @@ void BlockRenderer::mixItem (void* context, int item, int) noexcept
     renderer.mixStretch (start, juce::jmin (start + mixStretchSamples, renderer.blockSamples));
 }
 
-namespace
-{
-// The mix reads sound that other processors have just written, a few cache
-// lines per object; asking for them a few objects ahead keeps many of those
-// transfers under way at once.
-constexpr int objectsAhead = 4;
-
-void prefetchStretch (const float* channel, int start) noexcept
-{
-    const char* at = reinterpret_cast<const char*> (channel + start);
-    __builtin_prefetch (at);
-    __builtin_prefetch (at + 64);
-}
-
-// Adds a stretch of each listed set's two channels into the two outputs.
-void addStretches (const float* const* channels, int numSets, float* const* outputs, int start, int count) noexcept
-{
-    for (int i = 0; i < numSets; ++i)
-    {
-        if (i + objectsAhead < numSets)
-        {
-            prefetchStretch (channels[2 * (i + objectsAhead)], start);
-            prefetchStretch (channels[2 * (i + objectsAhead) + 1], start);
-        }
-
-        for (int c = 0; c < 2; ++c)
-        {
-            const float* in = channels[2 * i + c] + start;
-            float* out = outputs[c] + start;
-
-            for (int s = 0; s < count; ++s)
-                out[s] += in[s];
-        }
-    }
-}
-} // namespace
-
 void BlockRenderer::mixStretch (int start, int end) noexcept
 {
-    const int count = end - start;
-    const auto& plan = *core.plan;
-    const float* const* channels = plan.heardChannels.data();
-
-    // Each sample adds the objects in map order, as a mix by objects would.
-    if (binaural)
-    {
-        // Encoded into the ambisonic field along each set's ramp of gains.
-        const float step = 1.0f / (float) blockSamples;
-        float mono[mixStretchSamples];
-
-        for (int i = 0; i < numHeard; ++i)
-        {
-            if (i + objectsAhead < numHeard)
-            {
-                prefetchStretch (channels[2 * (i + objectsAhead)], start);
-                prefetchStretch (channels[2 * (i + objectsAhead) + 1], start);
-            }
-
-            const auto& set = *plan.heard[(size_t) i];
-            const float* left = channels[2 * i] + start;
-            const float* right = channels[2 * i + 1] + start;
-
-            for (int s = 0; s < count; ++s)
-                mono[s] = (left[s] + right[s]) * 0.5f;
-
-            for (size_t c = 0; c < 4; ++c)
-            {
-                float* out = ambisonicChannels[c] + start;
-                const float from = set.previousEncoderGains[c];
-                const float delta = (set.encoderGains[c] - from) * step;
-
-                for (int s = 0; s < count; ++s)
-                    out[s] += mono[s] * (from + delta * (float) (start + s));
-            }
-        }
-    }
-    else
-    {
-        addStretches (channels, numHeard, mixChannels, start, count);
-    }
-
-    // The previous Space's objects, fading out, go straight into the mix.
-    addStretches (core.outgoingPlan->heardChannels.data(), numOutgoingHeard, mixChannels, start, count);
+    const BlockMixer::Block block{ *core.plan,     *core.outgoingPlan, numHeard,     numOutgoingHeard,
+                                   binaural,       blockSamples,       mixChannels, ambisonicChannels };
+    BlockMixer::mixStretch (block, start, end);
 }
 
 void BlockRenderer::clearForBlock (juce::AudioBuffer<float>& buffer, int numSamples) noexcept

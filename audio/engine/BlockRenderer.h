@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/engine/BlockMixer.h"
 #include "audio/engine/EngineCore.h"
 #include "audio/engine/ObjectModulation.h"
 #include "audio/engine/RenderWorkers.h"
@@ -118,7 +119,7 @@ private:
     // The set's ramp of encoder gains for this block, from the last block's.
     static void takeEncoderGains (ObjectProcessors& set, const std::array<float, 4>& gains) noexcept;
     // Samples a mix item adds up: a few cache lines of each object's channels.
-    static constexpr int mixStretchSamples = 64;
+    static constexpr int mixStretchSamples = BlockMixer::stretchSamples;
 
     EngineCore& core;
     std::atomic<AudioRecorder*>& recorder;

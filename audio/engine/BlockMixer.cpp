@@ -1,0 +1,78 @@
+#include "audio/engine/BlockMixer.h"
+
+void BlockMixer::prefetchStretch (const float* channel, int start) noexcept
+{
+    const char* at = reinterpret_cast<const char*> (channel + start);
+    __builtin_prefetch (at);
+    __builtin_prefetch (at + 64);
+}
+
+void BlockMixer::addStretches (const float* const* channels, int numSets, float* const* outputs, int start, int count) noexcept
+{
+    for (int i = 0; i < numSets; ++i)
+    {
+        if (i + objectsAhead < numSets)
+        {
+            prefetchStretch (channels[2 * (i + objectsAhead)], start);
+            prefetchStretch (channels[2 * (i + objectsAhead) + 1], start);
+        }
+
+        for (int c = 0; c < 2; ++c)
+        {
+            const float* in = channels[2 * i + c] + start;
+            float* out = outputs[c] + start;
+
+            for (int s = 0; s < count; ++s)
+                out[s] += in[s];
+        }
+    }
+}
+
+void BlockMixer::mixStretch (const Block& block, int start, int end) noexcept
+{
+    const int count = end - start;
+    const auto& plan = block.plan;
+    const float* const* channels = plan.heardChannels.data();
+    const int numHeard = block.numHeard;
+
+    // Each sample adds the objects in map order, as a mix by objects would.
+    if (block.binaural)
+    {
+        // Encoded into the ambisonic field along each set's ramp of gains.
+        const float step = 1.0f / (float) block.blockSamples;
+        float mono[stretchSamples];
+
+        for (int i = 0; i < numHeard; ++i)
+        {
+            if (i + objectsAhead < numHeard)
+            {
+                prefetchStretch (channels[2 * (i + objectsAhead)], start);
+                prefetchStretch (channels[2 * (i + objectsAhead) + 1], start);
+            }
+
+            const auto& set = *plan.heard[(size_t) i];
+            const float* left = channels[2 * i] + start;
+            const float* right = channels[2 * i + 1] + start;
+
+            for (int s = 0; s < count; ++s)
+                mono[s] = (left[s] + right[s]) * 0.5f;
+
+            for (size_t c = 0; c < 4; ++c)
+            {
+                float* out = block.ambisonicChannels[c] + start;
+                const float from = set.previousEncoderGains[c];
+                const float delta = (set.encoderGains[c] - from) * step;
+
+                for (int s = 0; s < count; ++s)
+                    out[s] += mono[s] * (from + delta * (float) (start + s));
+            }
+        }
+    }
+    else
+    {
+        addStretches (channels, numHeard, block.mixChannels, start, count);
+    }
+
+    // The previous Space's objects, fading out, go straight into the mix.
+    addStretches (block.outgoingPlan.heardChannels.data(), block.numOutgoingHeard, block.mixChannels, start, count);
+}
