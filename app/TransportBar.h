@@ -2,7 +2,7 @@
 
 #include "app/KivrenLookAndFeel.h"
 #include "model/Composition.h"
-#include "widgets/TransportIconButton.h"
+#include "inspector/widgets/TransportIconButton.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,12 +1,12 @@
 #pragma once
 
 // The widget classes the inspector is built from, chosen in one place.
-#include "widgets/CollapsibleSectionHeader.h"
-#include "widgets/InspectorTabButton.h"
-#include "widgets/RightClickableSlider.h"
-#include "widgets/ScrollForwarder.h"
-#include "widgets/StepButton.h"
-#include "widgets/TransportIconButton.h"
+#include "inspector/widgets/CollapsibleSectionHeader.h"
+#include "inspector/widgets/InspectorTabButton.h"
+#include "inspector/widgets/RightClickableSlider.h"
+#include "inspector/widgets/ScrollForwarder.h"
+#include "inspector/widgets/StepButton.h"
+#include "inspector/widgets/TransportIconButton.h"
 
 using InspectorSectionHeader = CollapsibleSectionHeader;
 using InspectorParameterSlider = RightClickableSlider;

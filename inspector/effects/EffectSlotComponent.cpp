@@ -2,7 +2,7 @@
 
 #include "audio/effects/EffectParameters.h"
 #include "inspector/effects/BuiltInEffectControls.h"
-#include "widgets/ParameterLabel.h"
+#include "inspector/widgets/ParameterLabel.h"
 #include "model/ModelTypes.h"
 #include "model/TreeKeys.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "inspector/effects/EffectIconButton.h"
-#include "widgets/RightClickableSlider.h"
+#include "inspector/widgets/RightClickableSlider.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -2,7 +2,7 @@
 
 #include "model/MediaProbe.h"
 #include "model/TreeKeys.h"
-#include "widgets/ParameterLabel.h"
+#include "inspector/widgets/ParameterLabel.h"
 
 namespace
 {

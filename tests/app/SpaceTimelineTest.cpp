@@ -1,5 +1,5 @@
 #include "app/SpaceTimeline.h"
-#include "widgets/DraggableKnob.h"
+#include "inspector/widgets/DraggableKnob.h"
 
 #include "model/DefaultNodes.h"
 #include "model/TreeKeys.h"

@@ -2,7 +2,7 @@
 
 #include "app/KivrenLookAndFeel.h"
 #include "inspector/ParameterMenu.h"
-#include "widgets/ParameterLabel.h"
+#include "inspector/widgets/ParameterLabel.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "widgets/ParameterLabel.h"
+#include "inspector/widgets/ParameterLabel.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "widgets/CollapsibleSectionHeader.h"
+#include "inspector/widgets/CollapsibleSectionHeader.h"
 
 CollapsibleSectionHeader::CollapsibleSectionHeader (const juce::String& sectionTitle)
     : title (sectionTitle)

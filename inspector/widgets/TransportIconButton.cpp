@@ -1,4 +1,4 @@
-#include "widgets/TransportIconButton.h"
+#include "inspector/widgets/TransportIconButton.h"
 
 TransportIconButton::TransportIconButton (int iconKind)
     : juce::Button ({})

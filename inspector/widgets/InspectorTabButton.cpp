@@ -1,4 +1,4 @@
-#include "widgets/InspectorTabButton.h"
+#include "inspector/widgets/InspectorTabButton.h"
 
 void InspectorTabButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
 {

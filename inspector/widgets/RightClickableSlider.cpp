@@ -1,4 +1,4 @@
-#include "widgets/RightClickableSlider.h"
+#include "inspector/widgets/RightClickableSlider.h"
 
 RightClickableSlider::RightClickableSlider() { setScrollWheelEnabled (false); }
 

@@ -1,9 +1,9 @@
 #include "app/KivrenLookAndFeel.h"
-#include "widgets/CollapsibleSectionHeader.h"
-#include "widgets/ParameterLabel.h"
-#include "widgets/RightClickableSlider.h"
-#include "widgets/StepButton.h"
-#include "widgets/TransportIconButton.h"
+#include "inspector/widgets/CollapsibleSectionHeader.h"
+#include "inspector/widgets/ParameterLabel.h"
+#include "inspector/widgets/RightClickableSlider.h"
+#include "inspector/widgets/StepButton.h"
+#include "inspector/widgets/TransportIconButton.h"
 
 #include <gtest/gtest.h>
 

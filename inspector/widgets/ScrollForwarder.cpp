@@ -1,4 +1,4 @@
-#include "widgets/ScrollForwarder.h"
+#include "inspector/widgets/ScrollForwarder.h"
 
 ScrollForwarder::ScrollForwarder (juce::Viewport* viewportToScroll)
     : viewport (viewportToScroll)

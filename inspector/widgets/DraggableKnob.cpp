@@ -1,4 +1,4 @@
-#include "widgets/DraggableKnob.h"
+#include "inspector/widgets/DraggableKnob.h"
 
 DraggableKnob::DraggableKnob (const juce::String& name)
     : juce::Slider (name)

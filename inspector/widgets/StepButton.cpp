@@ -1,4 +1,4 @@
-#include "widgets/StepButton.h"
+#include "inspector/widgets/StepButton.h"
 
 StepButton::StepButton()
     : juce::Button ({})
