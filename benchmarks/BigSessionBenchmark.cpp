@@ -1,17 +1,14 @@
 #include "app/KivrenLookAndFeel.h"
 #include "app/MainWindow.h"
 #include "audio/midi/FakeMidiDevices.h"
-#include "inspector/effects/BuiltInEffectControls.h"
 #include "model/Composition.h"
-#include "model/DefaultNodes.h"
-#include "model/ModelTypes.h"
-#include "model/PathPoints.h"
 #include "model/SessionAudioEngine.h"
 #include "model/SessionManager.h"
 #include "model/TreeKeys.h"
 #include "support/ScriptedSessionDialogs.h"
 
 #include "BenchmarkMeasures.h"
+#include "MixedSpace.h"
 
 #include <benchmark/benchmark.h>
 
@@ -90,58 +87,6 @@ public:
     void removeAllObjects() override {}
 };
 
-void fillSpace (juce::ValueTree space, const juce::Array<juce::File>& sounds)
-{
-    auto list = space.getChildWithName (TreeKeys::objects);
-    juce::Random random (23);
-    juce::String pathUuid;
-    int soundObjects = 0;
-
-    for (int i = 0; i < objectCount; ++i)
-    {
-        if (i % 10 == 0)
-        {
-            auto path = createDefaultSpaceObject ("Path " + juce::String (i / 10 + 1), (int) ObjectType::Path);
-            pathUuid = path[TreeKeys::uuid].toString();
-
-            for (int p = 0; p < 6; ++p)
-                path.appendChild (PathPoints::create (p, random.nextDouble(), random.nextDouble(), random.nextDouble() * 0.5),
-                                  nullptr);
-
-            list.appendChild (path, nullptr);
-            continue;
-        }
-
-        const int type = soundObjects % 3;
-        auto object = createDefaultSpaceObject ("Object " + juce::String (i), type);
-        object.setProperty (TreeKeys::posX, random.nextDouble(), nullptr);
-        object.setProperty (TreeKeys::posY, random.nextDouble(), nullptr);
-        object.setProperty (TreeKeys::posZ, random.nextDouble() * 0.5, nullptr);
-        object.setProperty (TreeKeys::audioFile, sounds[soundObjects % sounds.size()].getFullPathName(), nullptr);
-        object.setProperty (TreeKeys::gain, 0.01, nullptr);
-
-        if (i % 10 < 3)
-        {
-            object.setProperty (TreeKeys::linkedPathUUID, pathUuid, nullptr);
-            object.setProperty (TreeKeys::pathFollowing, true, nullptr);
-        }
-
-        if (soundObjects % 8 == 0)
-        {
-            auto chain = object.getChildWithName (TreeKeys::fxChain);
-            if (!chain.isValid())
-            {
-                chain = juce::ValueTree (TreeKeys::fxChain);
-                object.appendChild (chain, nullptr);
-            }
-            chain.appendChild (BuiltInEffectControls::makeEffect ((soundObjects / 8) % 4), nullptr);
-        }
-
-        list.appendChild (object, nullptr);
-        ++soundObjects;
-    }
-}
-
 // The big session folder, written once per run by the session manager itself
 // (so its audio files are copied in as a user's save would), removed at exit.
 class BigSession
@@ -174,7 +119,7 @@ private:
 
         juce::UndoManager undoManager;
         Composition composition{ &undoManager };
-        fillSpace (composition.getCurrentSpace(), sounds);
+        MixedSpace::fill (composition.getCurrentSpace(), objectCount, sounds);
         SilentSessionEngine engine;
         SessionManager sessions (composition, engine);
         sessions.saveSessionTo (folder, [this] (bool saved) { ready = saved; });

@@ -48,9 +48,9 @@ inline juce::Array<juce::File> sounds()
     return files;
 }
 
-inline void fill (juce::ValueTree space, int numObjects)
+// Fills the Space with numObjects objects playing the given sound files in turn.
+inline void fill (juce::ValueTree space, int numObjects, const juce::Array<juce::File>& files)
 {
-    const auto files = sounds();
     auto list = space.getChildWithName (TreeKeys::objects);
     juce::Random random (23);
     juce::String pathUuid;
@@ -97,4 +97,6 @@ inline void fill (juce::ValueTree space, int numObjects)
         ++soundObjects;
     }
 }
+// The same, on the three noise files above.
+inline void fill (juce::ValueTree space, int numObjects) { fill (space, numObjects, sounds()); }
 } // namespace MixedSpace
