@@ -15,6 +15,8 @@ void finish (const std::function<void (bool)>& done, bool result)
 
 // Where no one can be asked (an offline tool): every question is declined, so
 // nothing is saved or discarded behind the user's back, and warnings go to the log.
+// The sounds that could not be read are left to the tool, which reads them from
+// getUnreadableSounds and names each in its own words, once.
 class DecliningSessionDialogs final : public SessionDialogs
 {
 public:
@@ -23,7 +25,8 @@ public:
     void chooseSessionToSave (const juce::File&, std::function<void (const juce::File&)> onChosen) override { onChosen ({}); }
     void showWarning (const juce::String& title, const juce::String& message) override
     {
-        juce::Logger::writeToLog (title + ": " + message);
+        if (title != SessionManager::unreadableSoundsTitle)
+            juce::Logger::writeToLog (title + ": " + message);
     }
 };
 } // namespace

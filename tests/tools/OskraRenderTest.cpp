@@ -520,6 +520,9 @@ TEST (OskraRender, WarnsAboutSoundsItCannotPlay)
         EXPECT_EQ (result.exitCode, 0) << result.output;
         EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 15000.0) << "nothing waits on the file";
         EXPECT_TRUE (result.output.contains ("warning")) << result.output;
+        // Named once, in the tool's own words, not also as the program's dialog would say it.
+        EXPECT_EQ (result.output.indexOf (unplayable.getFullPathName()),
+                   result.output.lastIndexOf (unplayable.getFullPathName())) << result.output;
         EXPECT_TRUE (result.output.contains (unplayable.getFullPathName())) << result.output;
         EXPECT_TRUE (out.existsAsFile());
     }
