@@ -64,7 +64,6 @@ public:
     static constexpr const char* notAudioTitle = SectionComponent::notAudioTitle;
     static constexpr const char* notAudioMessageSuffix = SectionComponent::notAudioMessageSuffix;
     static constexpr const char* notImageTitle = SpaceBackgroundSection::notImageTitle;
-    static constexpr const char* notImageMessageSuffix = SpaceBackgroundSection::notImageMessageSuffix;
     ~ObjectInspector() override;
 
     //==============================================================================

@@ -33,27 +33,24 @@ SpaceBackgroundSection::SpaceBackgroundSection()
     };
     clearImageButton.onClick = [this]
     {
-        if (host == nullptr || host->isLoading())
-            return;
-        auto space = host->getEditedSpace();
-        if (!space.isValid())
-            return;
-        if (auto* undo = host->getUndoManager())
-            undo->beginNewTransaction (SectionComponent::toggleProperty);
-        space.setProperty (TreeKeys::backgroundImage, juce::String(), host->getUndoManager());
-        imageLabel.setText ("No image", juce::dontSendNotification);
+        if (writeToSpace (TreeKeys::backgroundImage, juce::String(), SectionComponent::toggleProperty))
+            imageLabel.setText ("No image", juce::dontSendNotification);
     };
     fitModeBox.onChange = [this]
-    {
-        if (host == nullptr || host->isLoading())
-            return;
-        auto space = host->getEditedSpace();
-        if (!space.isValid())
-            return;
-        if (auto* undo = host->getUndoManager())
-            undo->beginNewTransaction (SectionComponent::changeProperty);
-        space.setProperty (TreeKeys::backgroundFitMode, fitModeBox.getSelectedId() - 1, host->getUndoManager());
-    };
+    { writeToSpace (TreeKeys::backgroundFitMode, fitModeBox.getSelectedId() - 1, SectionComponent::changeProperty); };
+}
+
+bool SpaceBackgroundSection::writeToSpace (const juce::Identifier& key, const juce::var& value, const juce::String& stepName)
+{
+    if (host == nullptr || host->isLoading())
+        return false;
+    auto space = host->getEditedSpace();
+    if (!space.isValid())
+        return false;
+    if (auto* undo = host->getUndoManager())
+        undo->beginNewTransaction (stepName);
+    space.setProperty (key, value, host->getUndoManager());
+    return true;
 }
 
 void SpaceBackgroundSection::attachTo (InspectorSectionHost* hostToUse)
@@ -87,7 +84,8 @@ void SpaceBackgroundSection::chooseImage()
             juce::String whyNot;
             if (!PictureFile::load (file, whyNot).isValid())
             {
-                safe->host->getFiles().showFileProblem (notImageTitle, file.getFileName() + notImageMessageSuffix);
+                safe->host->getFiles().showFileProblem (notImageTitle,
+                                                        file.getFileName() + notImageMessageMiddle + whyNot + notImageMessageEnd);
                 return;
             }
             space.setProperty (TreeKeys::backgroundImage, file.getFullPathName(), safe->host->getUndoManager());

@@ -10,7 +10,9 @@ class SpaceBackgroundSection : public juce::Component
 {
 public:
     static constexpr const char* notImageTitle = "Not an Image";
-    static constexpr const char* notImageMessageSuffix = " could not be read as an image. The background stays as it was.";
+    // The message reads: the file's name, this text, the reason, then the closing text.
+    static constexpr const char* notImageMessageMiddle = " could not be read as an image: ";
+    static constexpr const char* notImageMessageEnd = ". The background stays as it was.";
 
     SpaceBackgroundSection();
 
@@ -29,6 +31,9 @@ public:
 
 private:
     void chooseImage();
+    // One undo step that sets a property of the edited Space; false (and nothing
+    // written) while the form loads or without a Space.
+    bool writeToSpace (const juce::Identifier& key, const juce::var& value, const juce::String& stepName);
 
     InspectorSectionHost* host = nullptr;
     juce::Label opacityLabel{ {}, "Opacity:" }, fitModeLabel{ {}, "Fit Mode:" };

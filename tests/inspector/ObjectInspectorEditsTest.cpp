@@ -500,6 +500,10 @@ TEST_F (ObjectInspectorEdits, TheSpaceFormEditsTheCurrentSpacesBackground)
     EXPECT_EQ (space.getProperty (TreeKeys::backgroundImage).toString(), "");
     ASSERT_EQ (files.problems.size(), 2);
     EXPECT_TRUE (files.problems[1].startsWith (ObjectInspector::notImageTitle)) << files.problems[1];
+    // The message says why, as the canvas does for a picture it cannot show.
+    EXPECT_TRUE (files.problems[0].contains ("it is not a PNG, JPEG or GIF picture")) << files.problems[0];
+    EXPECT_TRUE (files.problems[1].contains (cut.getFile().getFileName() + " could not be read as an image: it is damaged"))
+        << files.problems[1];
 
     click (content().spaceBackground().chooseImageButton);
     files.choose (png.getFile());
