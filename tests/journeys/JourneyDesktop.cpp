@@ -278,6 +278,23 @@ void JourneyDesktop::clickIn (const juce::String& otherWindow, juce::Point<int> 
     pause (250);
 }
 
+bool JourneyDesktop::clickToClose (const juce::String& title, juce::Point<int> fromBottomRight)
+{
+    // A window just shown can miss the first synthetic click on a loaded
+    // machine. A click that takes closes the window within moments, so the
+    // next one is made only after a wait far longer than that.
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        const auto other = findWindow (title);
+        if (other.isEmpty())
+            return true;
+        clickIn (other, sizeOf (other).getBottomRight() + fromBottomRight);
+        if (waitForWindow (title, false, 6000))
+            return true;
+    }
+    return false;
+}
+
 bool JourneyDesktop::chooseInFileChooser (const juce::String& title, const juce::File& file, int confirmations)
 {
     if (!waitForWindow (title))

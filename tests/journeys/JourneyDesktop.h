@@ -61,6 +61,10 @@ public:
     bool chooseInList (juce::Point<int> box, int row);
     // Real input into another window (a dialog), in its coordinates; 2 clicks make a double click.
     void clickIn (const juce::String& otherWindow, juce::Point<int> p, int clicks = 1);
+    // Clicks a button of the window of this title, measured from its bottom-right
+    // corner, that closes it; clicks again while the window stays open, as a
+    // hand would when a click is lost. True once the window is gone.
+    bool clickToClose (const juce::String& title, juce::Point<int> fromBottomRight);
 
     // Types a full path into the file chooser of this title and confirms it:
     // the chooser's file name box sits above its buttons.

@@ -245,8 +245,7 @@ TEST_F (JourneysDesktop, ComposeRecordAndSaveThenComeBackToIt)
     JourneyDesktop::pause (300);
     const auto selector = JourneyDesktop::findWindow ("Select Parameters");
     desk.captureWindow (selector, "05-parameters");
-    desk.clickIn (selector, JourneyDesktop::sizeOf (selector).getBottomRight() + L::confirmParametersFromCorner);
-    ASSERT_TRUE (JourneyDesktop::waitForWindow ("Select Parameters", false));
+    ASSERT_TRUE (desk.clickToClose ("Select Parameters", L::confirmParametersFromCorner));
     desk.capture ("05-plugin");
 
     // A path across the canvas (its first point lies where the toolbar put it,
