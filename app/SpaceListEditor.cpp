@@ -199,6 +199,9 @@ void SpaceListEditor::spaceListChanged()
 {
     if (auto* undo = composition.getUndoManager(); undo != nullptr && undo->isPerformingUndoRedo())
         listChangedByUndo = true;
+
+    if (onSpaceListChanged)
+        onSpaceListChanged();
 }
 
 void SpaceListEditor::activeSpaceChanged (Composition&, int) { announcedSpace = composition.getCurrentSpace(); }

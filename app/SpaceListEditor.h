@@ -34,6 +34,10 @@ public:
     // After the Space list changed: keeps the current Space current (see above).
     void followCurrentSpace();
 
+    // Called whenever a Space is added, removed or moved, by an edit or by an
+    // undo or redo, once this editor has taken note of it.
+    std::function<void()> onSpaceListChanged;
+
 private:
     void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree&) override;
     void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree&, int) override;

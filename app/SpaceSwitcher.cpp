@@ -30,6 +30,9 @@ SpaceSwitcher::SpaceSwitcher (Composition& compositionToUse, AudioEngine& engine
     , root (compositionToUse.getTree())
     , spaces (compositionToUse)
 {
+    // Tabs follow the Space list as the editor sees it change; names are watched below.
+    spaces.onSpaceListChanged = [this] { triggerAsyncUpdate(); };
+
     for (auto* button : { &addButton, &leftButton, &rightButton })
     {
         button->setColour (juce::TextButton::buttonColourId, juce::Colours::transparentBlack);
@@ -62,6 +65,7 @@ SpaceSwitcher::~SpaceSwitcher()
 {
     root.removeListener (this);
     composition.removeListener (this);
+    spaces.onSpaceListChanged = nullptr;
     cancelPendingUpdate();
 
     // An open editor going away must not call back into a switcher that is being destroyed.
@@ -442,32 +446,9 @@ void SpaceSwitcher::paint (juce::Graphics& g)
 }
 
 //==============================================================================
-bool SpaceSwitcher::isSpaceListEvent (const juce::ValueTree& parent) const
-{
-    return parent.hasType (TreeKeys::kivren) || parent == root;
-}
-
 void SpaceSwitcher::valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& key)
 {
     if (key == TreeKeys::name && node.hasType (TreeKeys::space))
-        triggerAsyncUpdate();
-}
-
-void SpaceSwitcher::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree&)
-{
-    if (isSpaceListEvent (parent))
-        triggerAsyncUpdate();
-}
-
-void SpaceSwitcher::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree&, int)
-{
-    if (isSpaceListEvent (parent))
-        triggerAsyncUpdate();
-}
-
-void SpaceSwitcher::valueTreeChildOrderChanged (juce::ValueTree& parent, int, int)
-{
-    if (isSpaceListEvent (parent))
         triggerAsyncUpdate();
 }
 

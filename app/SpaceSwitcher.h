@@ -117,12 +117,8 @@ private:
     void buttonClicked (juce::Button*) override;
 
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
-    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override;
-    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override;
-    void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override;
     void activeSpaceChanged (Composition&, int) override;
     void handleAsyncUpdate() override;
-    bool isSpaceListEvent (const juce::ValueTree& parent) const;
 
     void layoutTabs();
     void limitScroll();
