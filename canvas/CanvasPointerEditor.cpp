@@ -41,10 +41,7 @@ void CanvasPointerEditor::mouseDown (const juce::MouseEvent& e)
 
     if (pathHit.uuid.isNotEmpty() && pathHit.point >= 0)
     {
-        if (!canvas.selectionManager.isSelected (pathHit.uuid))
-            canvas.selectionManager.selectOnly (pathHit.uuid);
-
-        canvas.selectionManager.setSelectedPathPoint (pathHit.point);
+        selectPathPoint (pathHit);
 
         const auto point = PathPoints::inOrder (SpatialCanvas::findObject (objects, pathHit.uuid))[pathHit.point];
         pointDragActive = true;
@@ -203,6 +200,15 @@ void CanvasPointerEditor::endDrags()
     pointDragNumber = -1;
 }
 
+void CanvasPointerEditor::selectPathPoint (const CanvasPathRenderer::PathHit& hit)
+{
+    // A Path already selected keeps the rest of the selection.
+    if (!canvas.selectionManager.isSelected (hit.uuid))
+        canvas.selectionManager.selectOnly (hit.uuid);
+
+    canvas.selectionManager.setSelectedPathPoint (hit.point);
+}
+
 void CanvasPointerEditor::mouseDoubleClick (const juce::MouseEvent& e)
 {
     auto objects = canvas.getObjects();
@@ -217,10 +223,7 @@ void CanvasPointerEditor::mouseDoubleClick (const juce::MouseEvent& e)
 
     if (pathHit.uuid.isNotEmpty() && pathHit.point >= 0)
     {
-        if (!canvas.selectionManager.isSelected (pathHit.uuid))
-            canvas.selectionManager.selectOnly (pathHit.uuid);
-
-        canvas.selectionManager.setSelectedPathPoint (pathHit.point);
+        selectPathPoint (pathHit);
         return;
     }
 

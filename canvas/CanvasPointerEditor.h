@@ -1,5 +1,7 @@
 #pragma once
 
+#include "canvas/CanvasPathRenderer.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <vector>
@@ -33,6 +35,8 @@ private:
 
     void beginObjectDrag (const juce::ValueTree& objects, const juce::String& uuid, juce::Point<float> mouse, bool shift);
     void appendPathPoint (juce::ValueTree path, juce::Point<float> mouse);
+    // A press on a Path's point selects the Path (unless it is already selected) and that point.
+    void selectPathPoint (const CanvasPathRenderer::PathHit& hit);
     void endDrags();
 
     static bool isPathObject (const juce::ValueTree& object);
