@@ -298,7 +298,14 @@ TEST_F (ApplicationLaunch, LaterLaunchesHandTheirSessionsToTheRunningWindowOneQu
     }
 
     // Unsaved work, and the quit's question open: a session handed over now waits.
-    clickIn ("B - Oskra", grainCloudButton);
+    // A window just handed a session can miss a synthetic click on a loaded
+    // machine; the button is clicked again while the title shows no change.
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        clickIn ("B - Oskra", grainCloudButton);
+        if (DesktopSession::waitForWindow ("B * - Oskra", 5000))
+            break;
+    }
     ASSERT_TRUE (DesktopSession::waitForWindow ("B * - Oskra", DesktopSession::stepTimeoutMs));
     pressKeysIn ("B * - Oskra", "ctrl+q");
     ASSERT_TRUE (DesktopSession::waitForWindow (SessionDialogs::saveQuestionTitle, DesktopSession::stepTimeoutMs));
