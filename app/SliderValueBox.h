@@ -2,19 +2,23 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// The text box of a slider. When the user leaves it with text that holds no
-// number ("abc", "nan", nothing at all), the box shows the slider's value
-// again and the slider changes nothing; a slider would otherwise read such
-// text as 0. A number still goes to the slider, which keeps it in its range.
+#include <optional>
+
+// The text box of a slider. What the user types is read whole, as one number,
+// with the slider's own unit allowed at its end: a number beyond the slider's
+// range is clamped to it, while text that is not one finite number ("abc",
+// "5e-1x", "0x10", "1e999", "nan", nothing at all) leaves the box showing the
+// slider's value and the slider unchanged. A slider would otherwise read the
+// leading digits of any text ("5e-1x" as 5, "1e3" as 1).
 class SliderValueBox final : public juce::Label
 {
 public:
     explicit SliderValueBox (juce::Slider& owner);
 
-    // Whether the slider can read a number from the text: after its suffix
-    // and a leading "+", the text must start with digits (with a sign or a
-    // point). A slider with a reading of its own decides alone.
-    static bool holdsNumber (const juce::Slider& slider, const juce::String& text);
+    // The number the text holds for the slider, clamped to its range; nothing
+    // when the text is not one finite number. A slider with a reading of its
+    // own reads the text without its unit, and its reading decides.
+    static std::optional<double> readNumber (const juce::Slider& slider, const juce::String& text);
 
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override {}
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
@@ -26,6 +30,10 @@ protected:
     void editorAboutToBeHidden (juce::TextEditor* textEditor) override;
 
 private:
+    // Puts the number the editor holds in a form the slider reads exactly;
+    // false when it holds none.
+    bool handOver (juce::TextEditor& textEditor);
+
     juce::Slider& slider;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SliderValueBox)

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+
 // The value boxes of the program's sliders, typed into as the user does, with
 // the program's look-and-feel: text that holds no number changes nothing.
 namespace
@@ -65,6 +68,8 @@ protected:
         harness.engine->setCrossfadeTime (2.5f);
         switcher->getCrossfadeSlider().setValue (2.5, juce::dontSendNotification);
     }
+
+    juce::ValueTree delay() const { return sequencer.getChildWithName (TreeKeys::fxChain).getChild (0); }
 
     ~SliderValueBoxes() override
     {
@@ -175,5 +180,84 @@ TEST_F (SliderValueBoxes, NumbersStillGoInWithTheirSuffixAndAreClampedToTheRange
     EXPECT_NEAR ((double) lfo[TreeKeys::lfoRate], 4.0, 0.01);
     typeInto (switcher->getCrossfadeSlider(), "20s");
     EXPECT_FLOAT_EQ (harness.engine->getCrossfadeTime(), AudioEngine::maximumCrossfadeSeconds);
+}
+
+// What is typed is read whole, as one number in the box's own unit: a number
+// out of range is clamped, and text holding anything more (or a number too
+// large to be finite) keeps the value without an undo step. Each case starts
+// from what the one before left.
+TEST_F (SliderValueBoxes, TheWholeTextIsReadAsOneNumberInTheBoxsUnit)
+{
+    selection.selectOnly (sequencer[TreeKeys::uuid].toString());
+    inspector->buttonClicked (&inspector->getEffectsTab());
+    letValueBoxMessagesArrive();
+    auto& page = inspector->getEffectsPage();
+    ASSERT_EQ (page.getNumSlots(), 1);
+
+    struct Box
+    {
+        const char* name;
+        juce::Slider& slider;
+        std::function<double()> stored;
+    };
+    const Box gain{ "Gain", inspector->getContent().level().gainSlider, [&] { return (double) sequencer[TreeKeys::gain]; } };
+    const Box delayTime{ "Delay Time", *page.getSlot (0)->sliders[0], [&] { return (double) delay()[TreeKeys::delayTime]; } };
+    const Box crossfade{ "XFade", switcher->getCrossfadeSlider(), [&] { return (double) harness.engine->getCrossfadeTime(); } };
+    const double longestCrossfade = AudioEngine::maximumCrossfadeSeconds;
+
+    struct Case
+    {
+        const Box& box;
+        const char* text;
+        std::optional<double> expected; // nothing: the value is kept
+    };
+    const Case cases[] = {
+        { gain, "1e3", 2.0 },
+        { gain, "5e-1", 0.5 },
+        { gain, "5e-1x", {} },
+        { gain, "1e999", {} },
+        { gain, "-1e999", {} },
+        { gain, "0x10", {} },
+        { gain, "1,5", {} },
+        { gain, "1.5.2", {} },
+        { gain, "+-1", {} },
+        { gain, "+1.25", 1.25 },
+        { gain, "1e-999", 0.0 },
+        { delayTime, "500 ms", 500.0 },
+        { delayTime, "1e999", {} },
+        { delayTime, "1.0 s", {} },
+        { delayTime, "2e3ms", 2000.0 },
+        { delayTime, "-5", 1.0 },
+        { delayTime, " 750 ", 750.0 },
+        { delayTime, "750 ms ms", {} },
+        { crossfade, "4s", 4.0 },
+        { crossfade, "1e999", {} },
+        { crossfade, "500 ms", {} },
+        { crossfade, "1e3", longestCrossfade },
+        { crossfade, "1.0 s", 1.0 },
+    };
+
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE (juce::String (k.box.name) + " <- \"" + k.text + "\"");
+        harness.undo.clearUndoHistory();
+        const auto document = harness.composition.getTree().createCopy();
+        const auto before = k.box.stored();
+
+        typeInto (k.box.slider, k.text);
+
+        if (k.expected)
+        {
+            EXPECT_NEAR (k.box.stored(), *k.expected, 1.0e-6);
+            EXPECT_NEAR (k.box.slider.getValue(), *k.expected, 1.0e-6);
+        }
+        else
+        {
+            EXPECT_EQ (k.box.stored(), before);
+            EXPECT_TRUE (harness.composition.getTree().isEquivalentTo (document));
+            EXPECT_FALSE (harness.undo.canUndo());
+        }
+        EXPECT_EQ (valueBoxOf (k.box.slider)->getText(), k.box.slider.getTextFromValue (k.box.slider.getValue()));
+    }
 }
 } // namespace
