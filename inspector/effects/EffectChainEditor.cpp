@@ -173,11 +173,24 @@ void EffectChainEditor::setEffectEnabled (const juce::String& slotUuid, bool ena
         effectTree.setProperty (TreeKeys::enabled, enabled, undoManager);
 }
 
-void EffectChainEditor::moveEffect (int fromIndex, int toIndex)
+void EffectChainEditor::moveEffect (const juce::String& slotUuid, int step)
 {
-    const int count = fxChainTree.getNumChildren();
-    if (juce::isPositiveAndBelow (fromIndex, count) && juce::isPositiveAndBelow (toIndex, count))
-        fxChainTree.moveChild (fromIndex, toIndex, undoManager);
+    const auto effectTree = findEffect (slotUuid);
+    if (!effectTree.isValid() || (step != -1 && step != 1))
+        return;
+
+    const int from = fxChainTree.indexOf (effectTree);
+    int to = from + step;
+    while (to >= 0 && to < fxChainTree.getNumChildren() && !fxChainTree.getChild (to).hasType (TreeKeys::effect))
+        to += step;
+    if (!juce::isPositiveAndBelow (to, fxChainTree.getNumChildren()))
+        return;
+
+    // The effect takes its neighbour's place, and the neighbour, now one
+    // closer, takes the effect's, so that whatever lies between stays put.
+    fxChainTree.moveChild (from, to, undoManager);
+    if (std::abs (to - from) > 1)
+        fxChainTree.moveChild (to - step, from, undoManager);
 }
 
 void EffectChainEditor::setParameter (const juce::String& slotUuid, const juce::String& paramId, double value)

@@ -43,8 +43,10 @@ public:
     // Parts of the caller's transaction.
     void removeEffect (const juce::String& slotUuid);
     void setEffectEnabled (const juce::String& slotUuid, bool enabled);
-    // Moves the effect at one index of the chain to another; out of range does nothing.
-    void moveEffect (int fromIndex, int toIndex);
+    // Swaps the effect with the effect before it (step -1) or after it (step
+    // +1); children of other kinds keep their places. Nothing happens when
+    // the effect is gone or has no effect on that side.
+    void moveEffect (const juce::String& slotUuid, int step);
     // A built-in parameter is a property of the effect; a plug-in's (its id
     // starts with EffectParameters::pluginPrefix) is the value of its exposed parameter.
     void setParameter (const juce::String& slotUuid, const juce::String& paramId, double value);

@@ -1,6 +1,7 @@
 #include "inspector/effects/EffectParameterMenu.h"
 
 #include "audio/effects/EffectParameters.h"
+#include "inspector/ParameterMenu.h"
 #include "model/SpaceObject.h"
 #include "model/TreeKeys.h"
 
@@ -28,6 +29,14 @@ int lastChildIndex (const juce::ValueTree& parent, const juce::Identifier& type,
 }
 
 bool isObject (const juce::ValueTree& target) { return target.hasType (TreeKeys::spaceObject); }
+
+// Each choice that edits is one undo step of its own, named as the
+// inspector's menu names the same edit.
+void beginStep (juce::UndoManager* undo, const juce::String& name)
+{
+    if (undo != nullptr)
+        undo->beginNewTransaction (name);
+}
 } // namespace
 
 EffectParameterMenu::Context EffectParameterMenu::makeContext (const juce::ValueTree& target, const juce::ValueTree& chain,
@@ -133,7 +142,10 @@ juce::ValueTree EffectParameterMenu::apply (const Context& c, int itemId, juce::
         {
             const int index = lastChildIndex (target, TreeKeys::lfo, TreeKeys::lfoTarget, c.key);
             if (index >= 0)
+            {
+                beginStep (undo, ParameterMenu::removeLfoStep);
                 target.removeChild (index, undo);
+            }
             return {};
         }
 
@@ -145,6 +157,7 @@ juce::ValueTree EffectParameterMenu::apply (const Context& c, int itemId, juce::
             lfo.setProperty (TreeKeys::lfoDepth, 0.5, nullptr);
             lfo.setProperty (TreeKeys::lfoShape, 0, nullptr);
             lfo.setProperty (TreeKeys::lfoPhase, 0.0, nullptr);
+            beginStep (undo, ParameterMenu::addLfoStep);
             target.appendChild (lfo, undo);
             return lfo;
         }
@@ -155,11 +168,15 @@ juce::ValueTree EffectParameterMenu::apply (const Context& c, int itemId, juce::
         case UnmapAxis:
         {
             const int index = lastChildIndex (target, TreeKeys::axisBinding, TreeKeys::bindParam, c.key);
-            if (index >= 0)
-                target.removeChild (index, undo);
             const int axis = itemId - MapAxisX;
             // Choosing the ticked axis again unmaps it.
-            if (itemId != UnmapAxis && axis != c.boundAxis)
+            const bool binds = itemId != UnmapAxis && axis != c.boundAxis;
+            if (index < 0 && !binds)
+                return {};
+            beginStep (undo, binds ? ParameterMenu::mapAxisStep : ParameterMenu::unmapAxisStep);
+            if (index >= 0)
+                target.removeChild (index, undo);
+            if (binds)
             {
                 juce::ValueTree binding (TreeKeys::axisBinding);
                 binding.setProperty (TreeKeys::bindParam, c.key, nullptr);
@@ -181,10 +198,14 @@ juce::ValueTree EffectParameterMenu::apply (const Context& c, int itemId, juce::
             {
                 auto param = findExposedParam (effect, EffectParameters::pluginIndexFor (c.paramId));
                 if (param.isValid())
+                {
+                    beginStep (undo, ParameterMenu::gravityStep);
                     param.setProperty (TreeKeys::gravRecvMode, mode, undo);
+                }
             }
             else if (!c.gravityKey.isNull())
             {
+                beginStep (undo, ParameterMenu::gravityStep);
                 effect.setProperty (c.gravityKey, mode, undo);
             }
             return {};

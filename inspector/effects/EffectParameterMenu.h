@@ -40,8 +40,9 @@ public:
 
     static juce::PopupMenu build (const Context& context);
 
-    // Applies a chosen item through the undo manager, opening no transaction.
-    // Returns the `lfo` node to open in the LFO editor, or an invalid tree.
+    // Applies a chosen item through the undo manager, each edit an undo step
+    // of its own. Returns the `lfo` node to open in the LFO editor, or an
+    // invalid tree.
     static juce::ValueTree apply (const Context& context, int itemId, juce::UndoManager* undo);
 
     // The `bindAxis` of the target's first axis binding for key, -1 for none.

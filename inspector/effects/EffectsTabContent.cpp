@@ -8,6 +8,7 @@
 #include "inspector/effects/EffectsTabDialogs.h"
 #include "inspector/effects/PluginBrowserDialog.h"
 #include "inspector/effects/PluginParamSelector.h"
+#include "inspector/sections/StoredValueAttachment.h"
 #include "model/Composition.h"
 #include "model/TreeKeys.h"
 
@@ -330,9 +331,9 @@ void EffectsTabContent::handleSlotButton (int index, juce::Button* button)
     else if (button == &slot->enableToggle)
         chain.setEffectEnabled (slotUuid, slot->enableToggle.getToggleState());
     else if (button == &slot->upButton)
-        chain.moveEffect (index, index - 1);
-    else if (button == &slot->downButton && index < slots.size() - 1)
-        chain.moveEffect (index, index + 1);
+        chain.moveEffect (slotUuid, -1);
+    else if (button == &slot->downButton)
+        chain.moveEffect (slotUuid, 1);
 }
 
 //==============================================================================
@@ -450,6 +451,14 @@ void EffectsTabContent::sliderValueChanged (juce::Slider* slider)
         return;
 
     chain.setParameter (slotUuid, paramId, (double) (float) slider->getValue());
+}
+
+void EffectsTabContent::sliderDragStarted (juce::Slider*)
+{
+    if (isRebuilding || !chain.getChain().isValid())
+        return;
+    if (auto* um = undo())
+        um->beginNewTransaction (StoredValueAttachment::adjustParameter);
 }
 
 void EffectsTabContent::mouseDown (const juce::MouseEvent& e)

@@ -53,6 +53,9 @@ public:
 
     void buttonClicked (juce::Button* button) override;
     void sliderValueChanged (juce::Slider* slider) override;
+    // A drag of a parameter slider, or a value typed into its box, begins an
+    // undo step of its own, as the inspector's sliders do.
+    void sliderDragStarted (juce::Slider* slider) override;
 
     // The plug-in browser, as the add menu's "VST/AU Plugin..." opens it.
     void showPluginBrowser();

@@ -1,66 +1,11 @@
-#include "inspector/effects/EffectsTabContent.h"
+#include "EffectsTabFixture.h"
 
-#include "audio/plugins/PluginManager.h"
 #include "inspector/effects/PluginBrowserDialog.h"
 #include "inspector/effects/PluginParamSelector.h"
-#include "inspector/effects/ScriptedEffectsDialogs.h"
-#include "model/Composition.h"
-#include "model/DefaultNodes.h"
 #include "model/ModelTypes.h"
-#include "model/TreeKeys.h"
-#include "support/FakePluginFormat.h"
-#include "support/TempFolder.h"
 
-#include <gtest/gtest.h>
-
-// The effects tab as the inspector uses it: driven through its buttons,
-// menus and dialogs, checked in the document, the undo history and the slots.
 namespace
 {
-class EffectsTab : public ::testing::Test
-{
-protected:
-    EffectsTab()
-    {
-        object = createDefaultSpaceObject ("Looper", 0);
-        object.setProperty (TreeKeys::uuid, "object-1", nullptr);
-        composition.getCurrentSpace().getChildWithName (TreeKeys::objects).appendChild (object, nullptr);
-
-        pluginManager.getFormatManager().addFormat (new FakePluginFormat());
-        pluginManager.getKnownPluginList().addType (FakePluginFormat::description());
-
-        tab.setSize (300, 100);
-        tab.setTargetTree (object);
-    }
-
-    static void pump() { juce::MessageManager::getInstance()->runDispatchLoopUntil (30); }
-
-    // Chooses an item of the add menu, as the user does after clicking "Add Effect".
-    void addFromMenu (int itemId)
-    {
-        tab.buttonClicked (&tab.getAddEffectButton());
-        ASSERT_FALSE (dialogs.menus.empty());
-        dialogs.menus.back().onResult (itemId);
-    }
-
-    juce::ValueTree chain() const { return object.getChildWithName (TreeKeys::fxChain); }
-    juce::ValueTree effectAt (int i) const { return chain().getChild (i); }
-
-    juce::String undoName() const { return undo.getUndoDescription(); }
-
-    TempFolder temp;
-    juce::PropertiesFile settings{ temp / "Oskra.settings", juce::PropertiesFile::Options() };
-    juce::UndoManager undo;
-    Composition composition{ &undo };
-    PluginManager pluginManager;
-    // After the plug-in manager: a browser left open in it goes first, as the
-    // program closes its dialogs before the plug-in manager goes.
-    ScriptedEffectsDialogs dialogs;
-    juce::ValueTree object;
-    EffectsTabContent tab{ EffectsTabServices{
-        composition, dialogs, nullptr, &pluginManager, [this] { return &settings; }, {} } };
-};
-
 TEST_F (EffectsTab, AddingADelayCreatesTheChainWithItInOneUndoStep)
 {
     EXPECT_FALSE (chain().isValid());
@@ -246,19 +191,21 @@ TEST_F (EffectsTab, SlotButtonsEditTheChainUnderModifyFxAndRebuildAfterTheClick)
     tab.buttonClicked (&tab.getSlot (2)->downButton);
     EXPECT_EQ (chain().toXmlString(), before);
 
-    // ...but "Modify FX" is open: the next slider edit becomes a step of that name.
+    // ...but "Modify FX" is open: a value set without a drag (as assistive
+    // technology sets it) joins that step.
     tab.getSlot (2)->sliders[0]->setValue (0.9, juce::sendNotificationSync);
     EXPECT_EQ (undoName(), "Modify FX");
 
-    // Switching off and dragging a slider: one step that undoes both.
+    // Switching off and then dragging a slider: two steps, undone one at a time.
     tab.getSlot (1)->enableToggle.setToggleState (false, juce::sendNotificationSync);
     EXPECT_FALSE ((bool) effectAt (1)[TreeKeys::enabled]);
-    tab.getSlot (1)->sliders[0]->setValue (0.8, juce::sendNotificationSync);
-    tab.getSlot (1)->sliders[0]->setValue (0.85, juce::sendNotificationSync);
-    EXPECT_EQ (undoName(), "Modify FX");
+    drag (*tab.getSlot (1)->sliders[0], { 0.8, 0.85 });
+    EXPECT_EQ (undoName(), "Adjust Parameter");
+    undo.undo();
+    EXPECT_EQ ((double) effectAt (1)[TreeKeys::roomSize], (double) 0.6f);
+    EXPECT_FALSE ((bool) effectAt (1)[TreeKeys::enabled]);
     undo.undo();
     EXPECT_TRUE ((bool) effectAt (1)[TreeKeys::enabled]);
-    EXPECT_EQ ((double) effectAt (1)[TreeKeys::roomSize], (double) 0.6f);
     pump();
     EXPECT_TRUE (tab.getSlot (1)->enableToggle.getToggleState()) << "the toggle follows the undo";
     EXPECT_NEAR (tab.getSlot (1)->sliders[0]->getValue(), 0.6, 1.0e-6);
