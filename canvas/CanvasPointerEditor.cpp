@@ -50,6 +50,7 @@ void CanvasPointerEditor::mouseDown (const juce::MouseEvent& e)
         pointDragGrab = point.isValid() ? juce::Point<float> (world.x - (float) (double) point[TreeKeys::posX],
                                                               world.y - (float) (double) point[canvas.secondKey()])
                                         : juce::Point<float>();
+        dragStep.begin (canvas.composition.getUndoManager(), movePathPointStep, { point });
         return;
     }
 
@@ -100,15 +101,23 @@ void CanvasPointerEditor::beginObjectDrag (const juce::ValueTree& objects, const
     dragGrab = { world.x - dragStartX, world.y - dragStartSecond };
 
     groupStarts.clear();
+    std::vector<juce::ValueTree> moved{ object };
 
     if (canvas.selectionManager.isSelected (uuid) && canvas.selectionManager.getSelectedUuids().size() > 1)
+    {
+        moved.clear();
         for (const auto& selected : canvas.selectionManager.getSelectedUuids())
         {
             const auto member = SpatialCanvas::findObject (objects, selected);
             if (member.isValid())
+            {
                 groupStarts.push_back ({ selected, (float) (double) member[TreeKeys::posX],
                                          (float) (double) member[TreeKeys::posY], (float) (double) member[TreeKeys::posZ] });
+                moved.push_back (member);
+            }
         }
+    }
+    dragStep.begin (canvas.composition.getUndoManager(), moveObjectsStep, moved);
 
     objectDragActive = true;
     dragUuid = uuid;
@@ -191,6 +200,7 @@ void CanvasPointerEditor::mouseUp (const juce::MouseEvent& e)
 
 void CanvasPointerEditor::endDrags()
 {
+    dragStep.end();
     objectDragActive = false;
     dragUuid = {};
     groupStarts.clear();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "canvas/CanvasDragStep.h"
 #include "canvas/CanvasPathRenderer.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -16,6 +17,9 @@ class SpatialCanvas;
 class CanvasPointerEditor
 {
 public:
+    static constexpr const char* moveObjectsStep = "Move Objects";
+    static constexpr const char* movePathPointStep = "Move Path Point";
+
     explicit CanvasPointerEditor (SpatialCanvas& canvasToEdit)
         : canvas (canvasToEdit)
     {
@@ -61,6 +65,9 @@ private:
     // the Path it deselected is remembered so the double click can still add
     // a point to it.
     juce::String pathDeselectedByClick;
+
+    // Each drag is one undo step, added when the mouse is released.
+    CanvasDragStep dragStep;
 
     // A rubber band no larger than this, in pixels, is taken for a click.
     static constexpr float rubberBandThreshold = 3.0f;

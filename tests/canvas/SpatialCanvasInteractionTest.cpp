@@ -10,9 +10,11 @@
 #include "support/ScriptedSessionDialogs.h"
 #include "support/TempFolder.h"
 
+#include <functional>
+
 #include <sys/stat.h>
 
-TEST_F (CanvasFixture, PressSelectsAndDragMovesWithoutAnUndoStep)
+TEST_F (CanvasFixture, PressSelectsAndDragMovesTheSelection)
 {
     const auto a = addObject (0, 0.3f, 0.5f, 0.0f);
     const auto b = addObject (1, 0.7f, 0.5f, 0.0f);
@@ -31,7 +33,7 @@ TEST_F (CanvasFixture, PressSelectsAndDragMovesWithoutAnUndoStep)
     EXPECT_NEAR (get (a, TreeKeys::posY), 0.6, 1.0e-4);
     EXPECT_NEAR (get (b, TreeKeys::posX), 0.8, 1.0e-4);
     EXPECT_NEAR (get (b, TreeKeys::posY), 0.6, 1.0e-4);
-    EXPECT_FALSE (undo.canUndo());
+    EXPECT_EQ (undo.getUndoDescription(), "Move Objects");
 
     // A plain click on an unselected object selects only it.
     const auto c = addObject (2, 0.5f, 0.2f, 0.0f);
@@ -80,6 +82,97 @@ TEST_F (CanvasFixture, ShiftDuringAnIsometricDragFreezesX)
     const auto start = screenOf (0.4f, 0.0f, 0.7f);
     drag (start, { screenOf (0.6f, 0.2f, 0.7f) }, shift);
     EXPECT_NEAR (get (object, TreeKeys::posX), 0.6, 1.0e-4);
+}
+
+// A drag, however many mouse events it takes, is one undo step: Ctrl+Z puts
+// everything it moved back where it was (and no older edit is undone in its
+// place), Ctrl+Shift+Z moves it again. A press that moves nothing adds no step.
+TEST_F (CanvasFixture, EachDragIsOneUndoStepThatPutsEverythingBack)
+{
+    auto a = addObject (0, 0.3f, 0.5f, 0.4f);
+    auto b = addObject (1, 0.9f, 0.5f, 0.4f);
+    auto other = addObject (2, 0.1f, 0.1f, 0.0f);
+    auto path = addPath ({ { 0.2f, 0.8f, 0.5f }, { 0.6f, 0.8f, 0.5f } });
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> drag;
+        const char* step;
+    };
+    const Case cases[] = {
+        { "one object",
+          [&]
+          {
+              canvas.selectionManager.clear();
+              const auto from = screenOf (0.3f, 0.5f, 0.4f);
+              drag (from, { from + juce::Point<float> (7.0f, 3.0f), from + juce::Point<float> (20.0f, 9.0f),
+                            screenOf (0.45f, 0.35f, 0.4f) });
+          },
+          "Move Objects" },
+        { "a group, one clamped at the edge",
+          [&]
+          {
+              canvas.selectionManager.setSelection ({ uuidOf (a), uuidOf (b) });
+              drag (screenOf (0.45f, 0.35f, 0.4f), { screenOf (0.5f, 0.4f, 0.4f), screenOf (0.6f, 0.45f, 0.4f) });
+          },
+          "Move Objects" },
+        { "isometric, X held by shift",
+          [&]
+          {
+              canvas.toggleViewMode();
+              canvas.selectionManager.clear();
+              const auto x = (float) get (a, TreeKeys::posX), y = (float) get (a, TreeKeys::posY),
+                         z = (float) get (a, TreeKeys::posZ);
+              press (screenOf (x, y, z));
+              dragTo (screenOf (x + 0.05f, y, z + 0.1f), shift);
+              dragTo (screenOf (x + 0.1f, y, z + 0.3f));
+              release (screenOf (x + 0.1f, y, z + 0.3f));
+              canvas.toggleViewMode();
+          },
+          "Move Objects" },
+        { "a Path's point",
+          [&]
+          {
+              canvas.selectionManager.selectOnly (uuidOf (path));
+              const auto from = screenOf (0.6f, 0.8f, 0.5f);
+              drag (from, { from + juce::Point<float> (-10.0f, 4.0f), screenOf (0.5f, 0.6f, 0.5f) });
+          },
+          "Move Path Point" },
+    };
+
+    auto gain = 1.0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        // An older, unrelated edit that must survive the drag's undo.
+        undo.clearUndoHistory();
+        undo.beginNewTransaction ("Set Gain");
+        other.setProperty (TreeKeys::gain, gain += 0.25, &undo);
+        const auto before = composition.getTree().createCopy();
+
+        c.drag();
+        const auto after = composition.getTree().createCopy();
+        EXPECT_FALSE (after.isEquivalentTo (before)) << "the drag moved something";
+        EXPECT_EQ (undo.getUndoDescription(), c.step);
+
+        ASSERT_TRUE (undo.undo());
+        EXPECT_TRUE (composition.getTree().isEquivalentTo (before));
+        EXPECT_EQ (get (other, TreeKeys::gain), gain);
+        EXPECT_EQ (undo.getUndoDescription(), "Set Gain");
+
+        ASSERT_TRUE (undo.redo());
+        EXPECT_TRUE (composition.getTree().isEquivalentTo (after));
+    }
+
+    // A press and release on an object, or on a Path's point, moves nothing and adds no step.
+    undo.clearUndoHistory();
+    click (screenOf ((float) get (a, TreeKeys::posX), (float) get (a, TreeKeys::posY), (float) get (a, TreeKeys::posZ)));
+    canvas.selectionManager.selectOnly (uuidOf (path));
+    const auto point = path.getChild (1);
+    click (screenOf ((float) get (point, TreeKeys::posX), (float) get (point, TreeKeys::posY), 0.5f));
+    EXPECT_EQ (canvas.selectionManager.getSelectedPathPoint(), 1);
+    EXPECT_FALSE (undo.canUndo());
 }
 
 TEST_F (CanvasFixture, RubberBandSelectsOnlyPastItsThreshold)
@@ -142,7 +235,7 @@ TEST_F (CanvasFixture, PathPointsNeedASecondClickToBeDragged)
     EXPECT_EQ (canvas.selectionManager.getSelectedPathPoint(), 1);
     EXPECT_DOUBLE_EQ (get (path.getChild (1), TreeKeys::posX), 1.0);
     EXPECT_NEAR (get (path.getChild (1), TreeKeys::posY), 0.8, 1.0e-6);
-    EXPECT_FALSE (undo.canUndo());
+    EXPECT_EQ (undo.getUndoDescription(), "Move Path Point");
 
     // A click on the line selects the Path and drops the point.
     click (screenOf (0.6f, 0.5f, 0.5f));

@@ -381,8 +381,7 @@ TEST_F (JourneysDesktop, ComposeRecordAndSaveThenComeBackToIt)
         }
     }
 
-    // Undo and redo an object added from the toolbar. (Dragging an object is
-    // no undo step: it moves the object without asking the undo manager.)
+    // Undo and redo an object added from the toolbar, the last edit made.
     const auto base = bodyPixelsIn (desk.capture ("10-before-add"), L::canvasArea);
     desk.click (L::stepSequencerButton);
     ASSERT_TRUE (desk.waitForTitle ("Song * - Oskra")) << desk.currentTitle();
