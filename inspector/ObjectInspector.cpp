@@ -137,7 +137,13 @@ void ObjectInspector::wireControls()
     for (int i = 0; i < numInspectorSections; ++i)
         content.header ((InspectorSection) i).onToggle = [this] { resized(); };
 
-    content.nameEditor.onReturnKey = [this] { commitName(); };
+    content.nameEditor.onReturnKey = [this]
+    {
+        commitName();
+        // Return ends the edit: the keys go back to the program, so the next
+        // Ctrl+Z undoes the rename instead of the typing inside the box.
+        content.nameEditor.giveAwayKeyboardFocus();
+    };
     content.nameEditor.onFocusLost = [this] { commitName(); };
     content.deleteButton.onClick = [this]
     {

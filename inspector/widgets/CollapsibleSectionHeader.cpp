@@ -4,6 +4,9 @@ CollapsibleSectionHeader::CollapsibleSectionHeader (const juce::String& sectionT
     : title (sectionTitle)
 {
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    // A click only folds the section: the keyboard stays where the user left
+    // it, and is not handed on to the first box of the panel.
+    setMouseClickGrabsKeyboardFocus (false);
 }
 
 void CollapsibleSectionHeader::mouseDown (const juce::MouseEvent&)

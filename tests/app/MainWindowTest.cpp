@@ -1,7 +1,12 @@
 #include "support/MainComponentFixture.h"
 
 #include "app/MainWindow.h"
+#include "canvas/CanvasRenderer.h"
+#include "model/DefaultNodes.h"
+#include "model/ModelTypes.h"
+#include "model/TreeKeys.h"
 #include "support/InProcessWindows.h"
+#include "support/MessageLoop.h"
 
 // The main window itself, in this process, on the test display.
 namespace
@@ -67,6 +72,52 @@ struct MainWindowTest : MainComponentFixture
         target.mouseUp (at (start + by, start));
     }
 
+    // A key as the window delivers it: to the component holding the keyboard
+    // focus, then up through its parents to the window's command keys.
+    bool press (const juce::KeyPress& key) { return window->getPeer()->handleKeyPress (key); }
+    void type (const juce::String& text)
+    {
+        for (auto c : text)
+            press (juce::KeyPress ((int) c, {}, c));
+    }
+
+    // A left click as the window delivers it, so that the keyboard focus
+    // moves (or stays) as a real click leaves it.
+    void click (juce::Component& target, juce::Point<float> local)
+    {
+        auto* peer = window->getPeer();
+        const auto at = window->getLocalPoint (&target, local);
+        const auto time = juce::Time::currentTimeMillis();
+        for (const int buttons : { (int) juce::ModifierKeys::leftButtonModifier, 0 })
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys (buttons),
+                                    juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
+    }
+
+    MainComponent& main() { return window->getMainComponent(); }
+
+    // The window manager gives the new window the keyboard a moment after it shows.
+    bool windowHasKeyboard()
+    {
+        return runUntil (
+            [this]
+            {
+                auto* peer = window->getPeer();
+                if (!peer->isFocused())
+                    peer->grabFocus();
+                return peer->isFocused();
+            });
+    }
+
+    // A Wave Looper in the middle of the canvas, selected and shown by the inspector.
+    juce::ValueTree addLooper()
+    {
+        auto looper = createDefaultSpaceObject ("Wave Looper", (int) ObjectType::WaveLooper);
+        looper.setProperty (TreeKeys::posX, 0.5, nullptr);
+        looper.setProperty (TreeKeys::posY, 0.5, nullptr);
+        main().getComposition().getCurrentSpace().getChildWithName (TreeKeys::objects).appendChild (looper, nullptr);
+        return looper;
+    }
+
     std::unique_ptr<MainWindow> window;
 };
 
@@ -91,5 +142,58 @@ TEST_F (MainWindowTest, TheBottomRightCornerResizesTheWindowDownToItsMinimum)
             frame = *size;
     EXPECT_EQ (window->getWidth() + frame.getLeftAndRight(), MainWindow::minimumWidth);
     EXPECT_EQ (window->getHeight() + frame.getTopAndBottom(), MainWindow::minimumHeight);
+}
+
+// Return confirms a rename and ends the edit: the first Ctrl+Z undoes the
+// rename in the document, not the typing inside the Name box.
+TEST_F (MainWindowTest, AfterARenameWithReturnTheFirstCtrlZUndoesIt)
+{
+    const auto looper = addLooper();
+    main().getSelectionManager().selectOnly (looper[TreeKeys::uuid].toString());
+    auto& nameBox = main().getInspector().getContent().nameEditor;
+    ASSERT_TRUE (runUntil ([&] { return nameBox.isShowing() && nameBox.getText() == "Wave Looper"; }));
+
+    ASSERT_TRUE (windowHasKeyboard());
+    nameBox.grabKeyboardFocus();
+    ASSERT_TRUE (nameBox.hasKeyboardFocus (true));
+    nameBox.selectAll();
+    type ("Kick");
+    press (juce::KeyPress (juce::KeyPress::returnKey));
+    // The box hands Return on through the message loop.
+    ASSERT_TRUE (runUntil ([&] { return looper[TreeKeys::name].toString() == "Kick"; }));
+
+    constexpr auto command = juce::ModifierKeys::commandModifier;
+    EXPECT_TRUE (press (juce::KeyPress ('z', juce::ModifierKeys (command), 0)));
+    EXPECT_EQ (looper[TreeKeys::name].toString(), "Wave Looper");
+    EXPECT_TRUE (runUntil ([&] { return nameBox.getText() == "Wave Looper"; })) << nameBox.getText();
+
+    EXPECT_TRUE (press (juce::KeyPress ('z', juce::ModifierKeys (command | juce::ModifierKeys::shiftModifier), 0)));
+    EXPECT_EQ (looper[TreeKeys::name].toString(), "Kick");
+}
+
+// A click on a section header only folds the section: the keys still go
+// where they went before, here to the canvas, where Backspace deletes.
+TEST_F (MainWindowTest, AClickOnASectionHeaderLeavesTheKeyboardWhereItWas)
+{
+    const auto looper = addLooper();
+    auto& canvas = main().getCanvas();
+    const auto onCanvas = canvas.getCamera().planeToScreen (CanvasRenderer::project ({ 0.5f, 0.5f, 0.0f }, canvas.getViewMode()));
+    ASSERT_TRUE (windowHasKeyboard());
+    click (canvas, onCanvas);
+    ASSERT_TRUE (main().getSelectionManager().isSelected (looper[TreeKeys::uuid].toString()));
+    ASSERT_TRUE (canvas.hasKeyboardFocus (true));
+
+    auto& header = main().getInspector().getContent().header (InspectorSection::path);
+    const auto middle = header.getLocalBounds().getCentre();
+    ASSERT_TRUE (runUntil ([&] { return window->getComponentAt (window->getLocalPoint (&header, middle)) == &header; }))
+        << "the PATH header is not in sight";
+    const auto wasCollapsed = header.collapsed;
+    click (header, middle.toFloat());
+    EXPECT_NE (header.collapsed, wasCollapsed) << "the click reached the header";
+    EXPECT_TRUE (canvas.hasKeyboardFocus (true));
+
+    press (juce::KeyPress (juce::KeyPress::backspaceKey));
+    EXPECT_EQ (looper[TreeKeys::name].toString(), "Wave Looper");
+    EXPECT_FALSE (looper.getParent().isValid()) << "Backspace deleted the looper";
 }
 } // namespace
