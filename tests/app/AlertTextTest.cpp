@@ -112,7 +112,7 @@ TEST (AlertText, TheRecordingErrorBoxHoldsALongMessageOnTheScreen)
         EXPECT_EQ (shown.removeCharacters (" \n"), message.removeCharacters (" \n"));
 
         box->exitModalState (0);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        deliverPendingMessages();
     }
 }
 } // namespace

@@ -95,7 +95,7 @@ TEST_F (MainComponentCommandsTest, ObjectsTakenAwayByUndoLeaveTheSelection)
 
     EXPECT_TRUE (typeKey (*main, 'z'));
     ASSERT_EQ (objects.getNumChildren(), 4);
-    EXPECT_TRUE (runUntil ([&] { return selection.getSelectedUuids().size() == 4; }, 2000));
+    EXPECT_TRUE (runUntil ([&] { return selection.getSelectedUuids().size() == 4; }));
     EXPECT_EQ (title(), "(4 selected)");
     for (const auto& object : objects)
         EXPECT_TRUE (selection.isSelected (object[TreeKeys::uuid].toString()));
@@ -103,7 +103,7 @@ TEST_F (MainComponentCommandsTest, ObjectsTakenAwayByUndoLeaveTheSelection)
     // The copies come back unselected; Gain moved over the group moves the four.
     EXPECT_TRUE (typeKey (*main, 'Z', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier));
     ASSERT_EQ (objects.getNumChildren(), 8);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+    deliverPendingMessages();
     EXPECT_EQ (selection.getSelectedUuids().size(), 4u);
     EXPECT_EQ (title(), "(4 selected)");
 

@@ -55,7 +55,7 @@ struct NativeSessionDialogsTest : ::testing::Test
         while (auto* modal = juce::ModalComponentManager::getInstance()->getModalComponent (0))
         {
             modal->exitModalState (0);
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+            deliverPendingMessages();
         }
     }
 };
@@ -102,7 +102,7 @@ TEST_F (NativeSessionDialogsTest, EachWayOfAnsweringTheQuestionMeansWhatItSays)
 
         c.answer (*box);
         ASSERT_TRUE (runUntil ([&] { return answers > 0; })) << c.name;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        deliverPendingMessages();
 
         EXPECT_EQ (answers, 1) << c.name;
         EXPECT_EQ (*answer, c.expected) << c.name;
@@ -162,7 +162,7 @@ TEST_F (NativeSessionDialogsTest, AReplacedChooserAnswersOnceAsCancelled)
         ASSERT_TRUE (runUntil ([&] { return secondAnswers > 0; }));
     }
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    deliverPendingMessages();
     EXPECT_EQ (firstAnswers, 1);
     EXPECT_LE (secondAnswers, 1);
 }
@@ -196,7 +196,7 @@ TEST_F (NativeSessionDialogsTest, AQuestionLeftOpenWhenTheManagerGoesDoesNothing
     ASSERT_NE (topModal<juce::AlertWindow>(), nullptr);
 
     sessions.reset();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    deliverPendingMessages();
 
     EXPECT_EQ (topModal<juce::AlertWindow>(), nullptr);
     EXPECT_EQ (answers, 0);
@@ -216,7 +216,7 @@ TEST_F (NativeSessionDialogsTest, WithdrawnQuestionsCloseAndAnswerCancel)
 
     dialogs.withdrawOpenDialogs();
     ASSERT_TRUE (runUntil ([&] { return answers.size() == 2; }));
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    deliverPendingMessages();
 
     EXPECT_EQ (answers, juce::Array<SaveChoice> ({ SaveChoice::cancel, SaveChoice::cancel }));
     EXPECT_EQ (topModal<juce::AlertWindow>(), nullptr);

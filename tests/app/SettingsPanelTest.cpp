@@ -5,6 +5,7 @@
 #include "audio/plugins/PluginManager.h"
 #include "audio/recording/AudioRecorder.h"
 #include "model/SettingsKeys.h"
+#include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -88,7 +89,7 @@ bool choose (juce::Component& parent, const juce::String& item)
         if (box->getItemText (i) == item)
             box->setSelectedId (box->getItemId (i), juce::sendNotificationSync);
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    deliverPendingMessages();
     return true;
 }
 
@@ -156,7 +157,7 @@ TEST_F (SettingsPanelTest, ResetAfterBrowseShowsTheDefaultFolderAgainAndForgetsT
         EXPECT_EQ (panel->getRecordingPathLabel().getTooltip(), defaultFolder);
 
         panel->getBrowseButton().triggerClick();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        deliverPendingMessages();
         ASSERT_EQ (chooserTitles, juce::StringArray ({ "Select Recording Folder" }));
 
         // Cancelling changes nothing; choosing stores and shows the folder at once.
@@ -164,14 +165,14 @@ TEST_F (SettingsPanelTest, ResetAfterBrowseShowsTheDefaultFolderAgainAndForgetsT
         EXPECT_EQ (storedValue (AudioRecorder::recordingDirKey), "<absent>");
         EXPECT_EQ (panel->getRecordingPathLabel().getText(), defaultFolder);
         panel->getBrowseButton().triggerClick();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        deliverPendingMessages();
         answer (chosen);
         EXPECT_EQ (panel->getRecordingPathLabel().getText(), chosen.getFullPathName());
         EXPECT_EQ (panel->getRecordingPathLabel().getTooltip(), chosen.getFullPathName());
         EXPECT_EQ (storedValue (AudioRecorder::recordingDirKey), chosen.getFullPathName());
 
         panel->getResetButton().triggerClick();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        deliverPendingMessages();
         EXPECT_EQ (panel->getRecordingPathLabel().getText(), defaultFolder);
         EXPECT_EQ (storedValue (AudioRecorder::recordingDirKey), "<absent>");
     }
@@ -188,7 +189,7 @@ TEST_F (SettingsPanelTest, SearchFoldersAreAddedRemovedAndStoredDownToAnEmptyPat
     for (const auto& folder : { first, second })
     {
         panel->getAddPathButton().triggerClick();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        deliverPendingMessages();
         answer (folder);
     }
     EXPECT_EQ (chooserTitles[0], "Select Plugin Search Directory");
@@ -198,18 +199,18 @@ TEST_F (SettingsPanelTest, SearchFoldersAreAddedRemovedAndStoredDownToAnEmptyPat
 
     // Remove with nothing selected does nothing.
     panel->getRemovePathButton().triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    deliverPendingMessages();
     EXPECT_EQ (panel->getSearchPaths().size(), 2);
 
     panel->getSearchPathList().selectRow (0);
     panel->getRemovePathButton().triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    deliverPendingMessages();
     EXPECT_EQ (panel->getSearchPaths(), juce::StringArray ({ second.getFullPathName() }));
     EXPECT_EQ (storedValue (SettingsKeys::pluginSearchPaths), second.getFullPathName());
 
     panel->getSearchPathList().selectRow (0);
     panel->getRemovePathButton().triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    deliverPendingMessages();
     EXPECT_TRUE (panel->getSearchPaths().isEmpty());
     EXPECT_EQ (storedValue (SettingsKeys::pluginSearchPaths), "");
 

@@ -6,6 +6,7 @@
 #include "model/ModelTypes.h"
 #include "model/TreeKeys.h"
 #include "support/EngineHarness.h"
+#include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@
 // the program's look-and-feel: text that holds no number changes nothing.
 namespace
 {
-void letValueBoxMessagesArrive() { juce::MessageManager::getInstance()->runDispatchLoopUntil (30); }
+void letValueBoxMessagesArrive() { ASSERT_TRUE (deliverPendingMessages()); }
 
 juce::Label* valueBoxOf (juce::Slider& slider)
 {

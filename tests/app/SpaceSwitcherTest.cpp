@@ -1,4 +1,5 @@
 #include "app/SpaceSwitcher.h"
+#include "support/MessageLoop.h"
 
 #include "model/DefaultNodes.h"
 #include "model/ModelTypes.h"
@@ -9,7 +10,7 @@
 
 namespace
 {
-void settle() { juce::MessageManager::getInstance()->runDispatchLoopUntil (30); }
+void settle() { ASSERT_TRUE (deliverPendingMessages()); }
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "model/DefaultNodes.h"
 #include "model/ModelTypes.h"
 #include "model/TreeKeys.h"
+#include "support/MessageLoop.h"
 
 // The switcher inside the main window's component: its "+" and tabs reach the
 // document and the engine, and its controls stay reachable with the inspector hidden.
@@ -27,7 +28,7 @@ TEST_F (SpaceSwitcherWiring, PlusAndATabClickMoveTheEngineToTheNewSpace)
     EXPECT_FLOAT_EQ ((float) switcher.getCrossfadeSlider().getValue(), main->getAudioEngine().getCrossfadeTime());
 
     switcher.getAddButton().triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+    deliverPendingMessages();
     ASSERT_EQ (composition.getSpaceCount(), 2);
     ASSERT_EQ (switcher.getTabs().size(), 2u);
 
@@ -42,7 +43,7 @@ TEST_F (SpaceSwitcherWiring, PlusAndATabClickMoveTheEngineToTheNewSpace)
 
     // Undo takes the Space away again: the engine leaves it.
     main->getUndoManager().undo();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+    deliverPendingMessages();
     EXPECT_EQ (composition.getCurrentSpaceIndex(), 0);
     EXPECT_FALSE (main->getAudioEngine().hasObject (uuid));
     EXPECT_EQ (switcher.getTabs().size(), 1u);

@@ -1,6 +1,7 @@
 #include "app/UpdateChecker.h"
 
 #include "model/SettingsKeys.h"
+#include "support/MessageLoop.h"
 #include "support/StallingServer.h"
 #include "support/TempFolder.h"
 
@@ -120,7 +121,7 @@ void runCheck (UpdateChecker& checker, juce::PropertiesFile* settings = nullptr)
 {
     ASSERT_TRUE (checker.checkIfDue (settings));
     ASSERT_TRUE (checker.waitForThreadToExit (15000));
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    deliverPendingMessages();
 }
 } // namespace
 
@@ -323,7 +324,7 @@ TEST (UpdateChecker, AnOfferPostedAfterTheCheckerIsGoneIsDropped)
         ASSERT_TRUE (checker.waitForThreadToExit (5000));
     }
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    deliverPendingMessages();
     EXPECT_TRUE (presenter.messages.isEmpty());
 }
 
@@ -364,7 +365,7 @@ TEST (UpdateChecker, StoppingWhileTheHostStallsCallsTheDownloadOffAtOnce)
         EXPECT_LT (stopTookMs, 2000.0) << "stopping waited for the network";
         EXPECT_TRUE (waitFor ([&] { return host.openConnections() == 0; })) << "the stalled connection was left open";
 
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        deliverPendingMessages();
         EXPECT_TRUE (presenter.messages.isEmpty());
     }
 }

@@ -2,6 +2,7 @@
 
 #include "canvas/CanvasRenderer.h"
 #include "model/TreeKeys.h"
+#include "support/MessageLoop.h"
 
 // The canvas inside the main component: it owns the selection the toolbar
 // writes, edits the same document and undo history, and draws what the
@@ -17,7 +18,7 @@ TEST_F (SpatialCanvasWiring, TheToolbarAndTheCanvasShareOneSelectionAndOneDocume
     EXPECT_GT (canvas.getWidth(), 0);
 
     main->getToolbar().getGrainCloudButton().triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    deliverPendingMessages();
 
     auto objects = main->getComposition().getCurrentSpace().getChildWithName (TreeKeys::objects);
     ASSERT_EQ (objects.getNumChildren(), 1);

@@ -5,6 +5,7 @@
 #include "model/ModelTypes.h"
 #include "model/SpaceObject.h"
 #include "model/TreeKeys.h"
+#include "support/MessageLoop.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
@@ -70,7 +71,7 @@ protected:
     void select (const juce::ValueTree& object) { selection.selectOnly (uuidOf (object)); }
 
     // Lets posted refreshes run.
-    static void deliverMessages() { juce::MessageManager::getInstance()->runDispatchLoopUntil (30); }
+    static void deliverMessages() { ASSERT_TRUE (deliverPendingMessages()); }
 
     InspectorContent& content() { return inspector->getContent(); }
 

@@ -270,7 +270,7 @@ TEST (MidiPopoverSound, ALearnedControllerMovesTheRenderedLevel)
     auto midiState = std::make_shared<FakeMidiDevices::State>();
     MidiEngine midi (h.composition, std::make_unique<FakeMidiDevices> (midiState));
     midi.setCurrentSpace (h.space());
-    auto deliver = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (30); };
+    auto deliver = [] { ASSERT_TRUE (deliverPendingMessages()); };
     auto levelNow = [&]
     {
         h.renderSamples (4800); // past the 20 ms ramp

@@ -2,10 +2,28 @@
 
 namespace
 {
-using ModulationShown = ModulationFixture;
+class ModulationShown : public ModulationFixture
+{
+protected:
+    // Runs the message loop until the inspector's timer has looked at the
+    // shown object's moving values once more, so that the look began after
+    // every change made so far (the loop runs on this thread).
+    void tick()
+    {
+        deliverMessages();
+        const auto before = readouts.positionReads;
+        ASSERT_TRUE (runUntil ([&] { return readouts.positionReads > before; }, 30000))
+            << "the inspector stopped looking at the shown object";
+    }
 
-// Lets the inspector's 30 Hz timer tick a few times.
-void tick() { juce::MessageManager::getInstance()->runDispatchLoopUntil (120); }
+    // With no single object shown nothing is looked at: the posted refreshes
+    // run, and the timer gets a few chances to (wrongly) poll.
+    void idle()
+    {
+        deliverMessages();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (120);
+    }
+};
 
 juce::var marker (juce::Slider& slider, const char* property) { return slider.getProperties()[property]; }
 
@@ -45,7 +63,7 @@ TEST_F (ModulationShown, MarkersFollowTheReadoutsStrictlyAboveTheThreshold)
     undoManager.clearUndoHistory();
     selection.clear();
     readouts.lfo["gain"] = 0.0f;
-    tick();
+    idle();
     EXPECT_DOUBLE_EQ ((double) marker (gain, ModulationDisplay::lfoActiveProperty), 0.25);
     select (looper);
     tick();
@@ -57,13 +75,14 @@ TEST_F (ModulationShown, MarkersFollowTheReadoutsStrictlyAboveTheThreshold)
     tick();
     ASSERT_TRUE (gain.getProperties().contains (ModulationDisplay::gravityActiveProperty));
     selection.setSelection ({ uuidOf (looper), uuidOf (other) });
-    tick();
+    idle();
     EXPECT_FALSE (gain.getProperties().contains (ModulationDisplay::lfoActiveProperty));
     EXPECT_FALSE (gain.getProperties().contains (ModulationDisplay::gravityActiveProperty));
     readouts.lfo["gain"] = 0.0f;
     readouts.gravity.clear();
 
     // The Pan and Gravity sliders carry no markers.
+    select (looper);
     readouts.lfo["spatialPan"] = 0.7f;
     readouts.gravity["gravity"] = 0.7f;
     tick();

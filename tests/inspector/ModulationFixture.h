@@ -29,6 +29,7 @@ public:
     bool getPathFollowPhase (const juce::String&, float&) const override { return false; }
     bool getModulatedPosition (const juce::String&, float& x, float& y, float& z) const override
     {
+        ++positionReads;
         if (!hasPosition)
             return false;
         x = position[0], y = position[1], z = position[2];
@@ -45,6 +46,8 @@ public:
     std::map<juce::String, float> lfo, gravity;
     bool hasPosition = false;
     float position[3] = { 0.0f, 0.0f, 0.0f };
+    // Every look at the shown object's moving values reads its position once.
+    mutable int positionReads = 0;
 };
 
 // An inspector with a real MIDI engine on the same document, scripted menus

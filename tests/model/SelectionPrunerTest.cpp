@@ -109,8 +109,8 @@ TEST (SelectionPruner, ObjectsThatLeaveTheCurrentSpaceLeaveTheSelectionInOneChan
         SCOPED_TRACE (tc.label);
         PrunedDocument document;
         tc.action (document);
-        ASSERT_TRUE (runUntil ([&] { return document.listener.calls >= tc.expectedCalls; }, 1000));
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        ASSERT_TRUE (runUntil ([&] { return document.listener.calls >= tc.expectedCalls; }));
+        deliverPendingMessages();
         EXPECT_EQ (document.selectedNames(), tc.expected);
         EXPECT_EQ (document.listener.calls, tc.expectedCalls);
     }
@@ -122,7 +122,7 @@ TEST (SelectionPruner, ObjectsThatLeaveTheCurrentSpaceLeaveTheSelectionInOneChan
     document.pruner.pruneNow();
     EXPECT_EQ (document.selectedNames(), "A,C");
     document.undoManager.undo();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    deliverPendingMessages();
     EXPECT_EQ (document.selectedNames(), "A,C");
 }
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/MessageLoop.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // Clicks the button as the user would, then lets the message loop deliver
@@ -7,7 +8,7 @@
 inline void click (juce::Button& button)
 {
     button.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    deliverPendingMessages();
 }
 
 // A left-button mouse event at the position (in the component's own

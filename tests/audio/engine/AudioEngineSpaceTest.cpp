@@ -1,4 +1,5 @@
 #include "support/EngineHarness.h"
+#include "support/MessageLoop.h"
 #include "support/SignalMeasure.h"
 
 #include "model/ModelTypes.h"
@@ -81,8 +82,7 @@ TEST (AudioEngineCrossfade, OutgoingObjectsAreReleasedOnTheMessageThreadAfterThe
     h.engine->setCurrentSpace (other);
     h.render (29);
     EXPECT_TRUE (h.engine->hasOutgoingObjects());
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
-    EXPECT_FALSE (h.engine->hasOutgoingObjects());
+    EXPECT_TRUE (runUntil ([&] { return !h.engine->hasOutgoingObjects(); }));
 }
 
 TEST (AudioEngineCrossfade, NoFadeWithoutARunningDeviceOrWithAZeroTime)

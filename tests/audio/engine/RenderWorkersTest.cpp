@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -49,9 +50,10 @@ struct Tally
     std::atomic<int> byHelpers{ 0 };
 };
 
-// Items of the caller take a while, so that a helper wakes and claims one; the
-// first item a helper claims stands still until the caller has done all the
-// others (or a second has passed).
+// A helper's first item is held until the caller has done all the others,
+// and the caller's first item until a helper has claimed one, so that the
+// order does not depend on when the system wakes the helper. Each wait gives
+// up after a long while, so that a fault fails the test instead of hanging it.
 struct Stall
 {
     static constexpr int count = 40;
@@ -60,30 +62,52 @@ struct Stall
     std::atomic<bool> stalledItemDone{ false };
     std::atomic<int> callerItemsWhileStalled{ -1 };
 
+    static bool waitUntil (const std::function<bool()>& condition)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (60);
+        while (!condition())
+        {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for (std::chrono::microseconds (100));
+        }
+        return true;
+    }
+
     static void task (void* context, int, int lane) noexcept
     {
         auto& s = *static_cast<Stall*> (context);
 
         if (lane == 0)
         {
-            s.doneByCaller.fetch_add (1);
-            // Slow enough for a helper to wake and claim an item.
-            std::this_thread::sleep_for (std::chrono::microseconds (200));
+            if (s.doneByCaller.fetch_add (1) == 0)
+                waitUntil ([&] { return s.stalled.load(); });
             return;
         }
 
         if (s.stalled.exchange (true))
             return;
 
-        // Stands still until the caller has done everything else, or a
-        // second has passed (the run would then have waited for it).
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (1);
-
-        while (s.doneByCaller.load() < count - 1 && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for (std::chrono::microseconds (100));
-
+        waitUntil ([&] { return s.doneByCaller.load() >= count - 1; });
         s.callerItemsWhileStalled = s.doneByCaller.load();
         s.stalledItemDone = true;
+    }
+};
+
+// The caller's first item waits until a helper has run an item: helpers that
+// the system runs take part in the work.
+struct Meeting
+{
+    std::atomic<int> byHelpers{ 0 };
+    std::atomic<bool> callerWaited{ false };
+
+    static void task (void* context, int, int lane) noexcept
+    {
+        auto& m = *static_cast<Meeting*> (context);
+        if (lane != 0)
+            m.byHelpers.fetch_add (1);
+        else if (!m.callerWaited.exchange (true))
+            Stall::waitUntil ([&] { return m.byHelpers.load() > 0; });
     }
 };
 } // namespace
@@ -105,11 +129,17 @@ TEST (RenderWorkers, EveryItemRunsExactlyOnceWhateverTheHelpersAndTheCount)
             ASSERT_TRUE (tally.eachRanOnce()) << helpers << " helpers, " << count << " items";
             doneByHelpers += tally.byHelpers.load();
         }
-
         if (helpers == 0)
             EXPECT_EQ (doneByHelpers, 0);
-        else
-            EXPECT_GT (doneByHelpers, 0) << helpers << " helpers never took part";
+
+        // Whether a helper wakes in time for a given run is the system's
+        // choice; one that runs while items are left takes some of them.
+        if (helpers > 0)
+        {
+            Meeting meeting;
+            workers.run (64, Meeting::task, &meeting);
+            EXPECT_GT (meeting.byHelpers.load(), 0) << helpers << " helpers never took part";
+        }
     }
 }
 
@@ -162,22 +192,16 @@ TEST (RenderWorkers, TheCallerWaitsOnlyForAnItemAHelperHasBegun)
 {
     RenderWorkers workers;
     workers.start (1);
-    bool sawAStall = false;
 
-    for (int attempt = 0; attempt < 50 && !sawAStall; ++attempt)
+    for (int round = 0; round < 5; ++round)
     {
         Stall stall;
         workers.run (Stall::count, Stall::task, &stall);
 
-        if (!stall.stalled.load())
-            continue; // the helper woke too late to claim anything
-
-        sawAStall = true;
+        ASSERT_TRUE (stall.stalled.load()) << "the helper never took an item";
         EXPECT_TRUE (stall.stalledItemDone.load()) << "the run ended before the item it handed out";
         EXPECT_EQ (stall.callerItemsWhileStalled.load(), Stall::count - 1) << "the caller waited instead of working";
     }
-
-    EXPECT_TRUE (sawAStall) << "the helper never took an item";
 }
 
 TEST (RenderWorkers, HandingOutWorkAllocatesNothing)

@@ -5,6 +5,7 @@
 #include "model/DefaultNodes.h"
 #include "model/ModelTypes.h"
 #include "model/TreeKeys.h"
+#include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -70,18 +71,15 @@ TEST (MidiEngineConcurrency, LearnsAndTableRebuildsWhileControllersArrive)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
     }
 
+    // Whether the input thread ran during any of those learns is the
+    // system's choice; a learn left open is completed by the next controller.
+    engine.startLearn (firstUuid, TreeKeys::gain);
+    EXPECT_TRUE (runUntil ([&] { return !log.learned.isEmpty(); }, 60000)) << "no learn was ever completed";
+
     done = true;
     midiThread.join();
     engine.cancelLearn();
-
-    // Let everything posted so far arrive.
-    bool delivered = false;
-    juce::MessageManager::callAsync ([&] { delivered = true; });
-
-    for (int attempt = 0; !delivered && attempt < 2000; ++attempt)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
-
-    EXPECT_FALSE (log.learned.isEmpty());
+    ASSERT_TRUE (deliverPendingMessages());
 
     for (const auto& learned : log.learned)
         EXPECT_TRUE (learned == firstUuid + " gain" || learned == secondUuid + " seqTempo") << learned;

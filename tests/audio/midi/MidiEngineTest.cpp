@@ -5,6 +5,7 @@
 #include "model/DefaultNodes.h"
 #include "model/ModelTypes.h"
 #include "model/TreeKeys.h"
+#include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -81,16 +82,7 @@ struct MidiEngineFixture : ::testing::Test
         return juce::MidiMessage::controllerEvent (channel, cc, value);
     }
 
-    static void deliverPosted()
-    {
-        bool delivered = false;
-        juce::MessageManager::callAsync ([&] { delivered = true; });
-
-        for (int attempt = 0; !delivered && attempt < 2000; ++attempt)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
-
-        ASSERT_TRUE (delivered);
-    }
+    static void deliverPosted() { ASSERT_TRUE (deliverPendingMessages()); }
 
     juce::UndoManager undoManager;
     Composition composition{ &undoManager };

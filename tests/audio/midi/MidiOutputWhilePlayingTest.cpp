@@ -5,6 +5,7 @@
 #include "model/PathPoints.h"
 #include "model/TreeKeys.h"
 #include "support/EngineHarness.h"
+#include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -73,7 +74,7 @@ TEST (MidiOutputWhilePlaying, OnlyDocumentEditsOfPositionsAreSent)
     // One edit of the document's position sends one controller.
     mover.setProperty (TreeKeys::posX, 0.25, &h.undo);
     h.render (4);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    ASSERT_TRUE (deliverPendingMessages());
 
     ASSERT_EQ (devices->sent["Synth"].size(), 1u);
     const auto& message = devices->sent["Synth"].front();

@@ -340,8 +340,9 @@ TEST_F (PluginScanConcurrency, CancellingStopsAHangingChildAtOnce)
 
     const auto cancelledAt = juce::Time::getMillisecondCounter();
     manager->cancelScan();
-    ASSERT_TRUE (runUntil ([&] { return done; }, 5000));
-    EXPECT_LT (juce::Time::getMillisecondCounter() - cancelledAt, 2000u);
+    ASSERT_TRUE (runUntil ([&] { return done; }));
+    // The child is stopped, not waited for until the scan would give up on it.
+    EXPECT_LT (juce::Time::getMillisecondCounter() - cancelledAt, (juce::uint32) PluginScanThread::reapTimeoutMs);
     manager->removeListener (&recorder);
 
     // Neither listed nor blacklisted: the next scan tries it again.

@@ -31,7 +31,7 @@ protected:
         tab.setTargetTree (object);
     }
 
-    static void pump() { juce::MessageManager::getInstance()->runDispatchLoopUntil (30); }
+    static void pump() { ASSERT_TRUE (deliverPendingMessages()); }
 
     // Chooses an item of the add menu, as the user does after clicking "Add Effect".
     void addFromMenu (int itemId)

@@ -1,5 +1,6 @@
 #include "inspector/effects/PluginBrowserDialog.h"
 #include "inspector/effects/PluginParamSelector.h"
+#include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -59,7 +60,7 @@ TEST (PluginBrowser, ListsEffectsOnlySortedByNameAndSearchesNameMakerAndCategory
     for (const auto& c : cases)
     {
         browser.getSearchBox().setText (c.search, true);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10); // the editor reports its change on the message loop
+        deliverPendingMessages(); // the editor reports its change on the message loop
         EXPECT_EQ (names (browser).joinIntoString ("|"), juce::String (c.expected)) << "search \"" << c.search << "\"";
         // An empty result says so, rather than leaving a blank box.
         EXPECT_EQ (browser.getEmptyListHint().isVisible(), juce::String (c.expected).isEmpty()) << c.search;
@@ -92,7 +93,7 @@ TEST (PluginBrowser, DoubleClickConfirmsTheRowAndSelectWithoutARowReportsNothing
     {
         PluginBrowserDialog browser (&manager, record);
         browser.getCancelButton().triggerClick();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        deliverPendingMessages();
     }
     EXPECT_EQ (chosen.joinIntoString ("|"), "null|Beta|null");
 }

@@ -1,4 +1,5 @@
 #include "inspector/effects/EffectsTabContent.h"
+#include "support/MessageLoop.h"
 
 #include "audio/plugins/PluginManager.h"
 #include "inspector/effects/PluginBrowserDialog.h"
@@ -25,7 +26,12 @@
 // open at a usable size and never outlive the processor they edit.
 namespace
 {
-void pump (int ms = 30) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+// Delivers what was posted, then lets the loop run a while longer.
+void pump (int ms = 30)
+{
+    ASSERT_TRUE (deliverPendingMessages());
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+}
 
 TEST (PluginEditorWindowSize, SmallEditorsGetAUsableWindow)
 {
