@@ -140,23 +140,38 @@ struct MenuBarAndPreferencesDesktop : ::testing::Test
             GTEST_SKIP() << "jackd is not installed";
     }
 
-    // Clicks "Edit" in the menu bar and reads the menu that opens under it.
-    OpenMenu openEditMenu (const juce::String& captureName)
+    // The Edit menu as it shows under its title now: no rows while it is closed.
+    OpenMenu readEditMenu (const juce::String& captureName)
     {
-        desk.click (editTitle);
-        JourneyDesktop::pause (500);
         const auto origin = screenOrigin (desk.windowId());
         return readMenu (desk.captureScreen (captureName), origin + editTitle + juce::Point<int> (0, 30));
     }
 
-    // Clicks the menu's n-th item row (separators not counted).
+    // Clicks "Edit" in the menu bar and reads the menu once it has opened under it.
+    OpenMenu openEditMenu (const juce::String& captureName)
+    {
+        OpenMenu menu;
+        if (desk.clickUntil (editTitle, [] { return JourneyDesktop::openMenus() > 0; }))
+            JourneyDesktop::waitFor (
+                [&]
+                {
+                    menu = readEditMenu (captureName);
+                    return menu.items.size() == editMenuRows;
+                });
+        return menu;
+    }
+
+    // Clicks the menu's n-th item row (separators not counted); the menu closes once the click took.
     void choose (const OpenMenu& menu, size_t item)
     {
         ASSERT_LT (item, menu.items.size());
         const auto origin = screenOrigin (desk.windowId());
-        desk.click (juce::Point<int> (menu.frame.getX() + 40, menu.items[item].centreY) - origin);
-        JourneyDesktop::pause (300);
+        EXPECT_TRUE (desk.clickUntil (juce::Point<int> (menu.frame.getX() + 40, menu.items[item].centreY) - origin,
+                                      [] { return JourneyDesktop::openMenus() == 0; }))
+            << "the menu stayed open";
     }
+
+    static constexpr size_t editMenuRows = 6;
 
     int canvasBodies() { return bodyPixelsIn (desk.capture ("canvas"), L::canvasArea); }
 
@@ -180,18 +195,25 @@ TEST_F (MenuBarAndPreferencesDesktop, TheEditMenuActsInOrderAndPreferencesWrites
     // item shows its key, Redo's "ctrl + shift + Z" the longest of its group.
     auto menu = openEditMenu ("01-edit-empty");
     EXPECT_EQ (menu.states.joinIntoString (" "), "off off - off off - off on") << menu.frame.toString();
-    ASSERT_EQ (menu.items.size(), 6u);
+    ASSERT_EQ (menu.items.size(), editMenuRows);
     for (const auto& row : menu.items)
         EXPECT_LT (row.keyTextLeft, menu.frame.getRight() - 20) << "a row without its key text at y " << row.centreY;
     EXPECT_LT (menu.items[1].keyTextLeft, menu.items[0].keyTextLeft - 10) << "Redo's key text is not longer than Undo's";
-    desk.key ("Escape");
+    ASSERT_TRUE (desk.keyUntil ("Escape", [] { return JourneyDesktop::openMenus() == 0; }));
 
     // A new looper is selected and can be undone, copied and deleted.
     const auto empty = canvasBodies();
-    desk.click (L::waveLooperButton);
-    ASSERT_TRUE (desk.waitForTitle (DesktopSession::untitledEditedTitle)) << desk.currentTitle();
-    const auto oneObject = canvasBodies();
-    ASSERT_GT (oneObject, empty + 1000) << "the new looper is not drawn";
+    ASSERT_TRUE (
+        desk.clickUntil (L::waveLooperButton, [&] { return desk.currentTitle() == DesktopSession::untitledEditedTitle; }))
+        << desk.currentTitle();
+    int oneObject = 0;
+    ASSERT_TRUE (JourneyDesktop::waitFor (
+        [&]
+        {
+            oneObject = canvasBodies();
+            return oneObject > empty + 1000;
+        }))
+        << "the new looper is not drawn";
     menu = openEditMenu ("02-edit-selected");
     EXPECT_EQ (menu.states.joinIntoString (" "), "on off - on off - on on");
 
@@ -200,28 +222,40 @@ TEST_F (MenuBarAndPreferencesDesktop, TheEditMenuActsInOrderAndPreferencesWrites
     menu = openEditMenu ("03-edit-copied");
     EXPECT_EQ (menu.states.joinIntoString (" "), "on off - on on - on on");
     choose (menu, 3);
-    const auto twoObjects = canvasBodies();
-    EXPECT_GT (twoObjects, oneObject + 1000) << "Paste drew no copy";
+    int twoObjects = 0;
+    EXPECT_TRUE (JourneyDesktop::waitFor (
+        [&]
+        {
+            twoObjects = canvasBodies();
+            return twoObjects > oneObject + 1000;
+        }))
+        << "Paste drew no copy";
 
     // Undo takes the copy back, Redo brings it again.
     // (The looper left alone is no longer selected: it lacks its ring.)
     menu = openEditMenu ("04-edit-pasted");
     choose (menu, 0);
-    const auto undone = canvasBodies();
-    EXPECT_LT (undone, twoObjects - 1000) << "Undo kept the pasted copy";
+    int undone = 0;
+    EXPECT_TRUE (JourneyDesktop::waitFor (
+        [&]
+        {
+            undone = canvasBodies();
+            return undone < twoObjects - 1000;
+        }))
+        << "Undo kept the pasted copy";
     menu = openEditMenu ("05-edit-undone");
     EXPECT_EQ (menu.states.joinIntoString (" "), "on on - off on - off on");
     choose (menu, 1);
-    EXPECT_GT (canvasBodies(), undone + 1000) << "Redo did not bring the copy back";
+    EXPECT_TRUE (JourneyDesktop::waitFor ([&] { return canvasBodies() > undone + 1000; })) << "Redo did not bring the copy back";
 
     // Preferences from its key: the device selector shows the open JACK
     // device with its rate and buffer rows, so the panel is that much taller
     // than the 232 px of the folder rows beneath it.
-    desk.key ("ctrl+comma");
-    ASSERT_TRUE (JourneyDesktop::waitFor ([] { return JourneyDesktop::windowExists ("Preferences"); }))
+    ASSERT_TRUE (desk.keyUntil ("ctrl+comma", [] { return JourneyDesktop::windowExists ("Preferences"); }))
         << desk.getProgram().getOutput();
-    JourneyDesktop::pause (500);
     const auto dialog = JourneyDesktop::findWindow ("Preferences");
+    // Laid out: the device rows have arrived.
+    JourneyDesktop::waitFor ([&] { return windowGeometry (dialog).getHeight() >= 232 + 150; });
     const auto size = windowGeometry (dialog);
     desk.captureScreen ("06-preferences");
     EXPECT_GE (size.getHeight(), 232 + 150) << size.toString();
@@ -234,60 +268,62 @@ TEST_F (MenuBarAndPreferencesDesktop, TheEditMenuActsInOrderAndPreferencesWrites
 
     const auto takes = desk.temp / "My Takes";
     ASSERT_TRUE (takes.createDirectory());
-    desk.clickIn (dialog, browse);
+    ASSERT_TRUE (desk.clickInUntil (dialog, browse, [] { return JourneyDesktop::windowExists ("Select Recording Folder"); }));
     ASSERT_TRUE (desk.chooseFolderInFileChooser ("Select Recording Folder", takes));
     EXPECT_TRUE (
         JourneyDesktop::waitFor ([&] { return storedSetting (AudioRecorder::recordingDirKey) == takes.getFullPathName(); }))
         << settingsFile().loadFileAsString();
 
-    desk.clickIn (dialog, reset);
-    EXPECT_TRUE (JourneyDesktop::waitFor ([&] { return storedSetting (AudioRecorder::recordingDirKey) == "(none)"; }))
+    EXPECT_TRUE (desk.clickInUntil (dialog, reset, [&] { return storedSetting (AudioRecorder::recordingDirKey) == "(none)"; }))
         << settingsFile().loadFileAsString();
 
     const auto plugins = desk.temp / "My Plugins";
     ASSERT_TRUE (plugins.createDirectory());
-    desk.clickIn (dialog, add);
+    ASSERT_TRUE (desk.clickInUntil (dialog, add, [] { return JourneyDesktop::windowExists ("Select Plugin Search Directory"); }));
     ASSERT_TRUE (desk.chooseFolderInFileChooser ("Select Plugin Search Directory", plugins));
     EXPECT_TRUE (
         JourneyDesktop::waitFor ([&] { return storedSetting (SettingsKeys::pluginSearchPaths) == plugins.getFullPathName(); }))
         << settingsFile().loadFileAsString();
-    desk.clickIn (dialog, firstFolder);
-    desk.clickIn (dialog, remove);
-    EXPECT_TRUE (JourneyDesktop::waitFor ([&] { return storedSetting (SettingsKeys::pluginSearchPaths).isEmpty(); }))
-        << settingsFile().loadFileAsString();
+    // The row is chosen, then removed; both clicks are made again when the folder stays.
+    bool removed = false;
+    for (int attempt = 0; attempt < 3 && !removed; ++attempt)
+    {
+        desk.clickIn (dialog, firstFolder);
+        removed = desk.clickInUntil (
+            dialog, remove, [&] { return storedSetting (SettingsKeys::pluginSearchPaths).isEmpty(); }, 1);
+    }
+    EXPECT_TRUE (removed) << settingsFile().loadFileAsString();
 
     // Escape closes the dialog; the document is as the menu left it.
-    desk.key ("Escape");
-    EXPECT_TRUE (JourneyDesktop::waitFor ([] { return !JourneyDesktop::windowExists ("Preferences"); }));
+    EXPECT_TRUE (desk.keyUntil ("Escape", [] { return !JourneyDesktop::windowExists ("Preferences"); }));
     ASSERT_TRUE (desk.waitForTitle (DesktopSession::untitledEditedTitle));
     EXPECT_GT (canvasBodies(), undone + 1000);
 
     // The toolbar's gear opens the same panel without the search folders: as
     // wide, with the same device rows, and ending 76 px below them instead of 232.
-    desk.click (L::settingsButton);
-    ASSERT_TRUE (JourneyDesktop::waitFor ([] { return JourneyDesktop::windowExists ("Settings"); }))
+    ASSERT_TRUE (desk.clickUntil (L::settingsButton, [] { return JourneyDesktop::windowExists ("Settings"); }))
         << desk.getProgram().getOutput();
-    JourneyDesktop::pause (500);
     const auto settingsDialog = JourneyDesktop::findWindow ("Settings");
+    JourneyDesktop::waitFor ([&] { return windowGeometry (settingsDialog).getHeight() >= 76 + 150; });
     const auto settingsSize = windowGeometry (settingsDialog);
     desk.captureScreen ("07-settings");
     EXPECT_EQ (settingsSize.getWidth(), w) << settingsSize.toString();
     EXPECT_EQ (settingsSize.getHeight(), h - (232 - 76)) << settingsSize.toString();
 
     const int sw = settingsSize.getWidth(), sh = settingsSize.getHeight();
-    desk.clickIn (settingsDialog, { sw - 113, sh - 26 });
+    ASSERT_TRUE (desk.clickInUntil (settingsDialog, { sw - 113, sh - 26 },
+                                    [] { return JourneyDesktop::windowExists ("Select Recording Folder"); }));
     ASSERT_TRUE (desk.chooseFolderInFileChooser ("Select Recording Folder", takes));
     EXPECT_TRUE (
         JourneyDesktop::waitFor ([&] { return storedSetting (AudioRecorder::recordingDirKey) == takes.getFullPathName(); }))
         << settingsFile().loadFileAsString();
-    desk.clickIn (settingsDialog, { sw - 39, sh - 26 });
-    EXPECT_TRUE (JourneyDesktop::waitFor ([&] { return storedSetting (AudioRecorder::recordingDirKey) == "(none)"; }))
+    EXPECT_TRUE (desk.clickInUntil (settingsDialog, { sw - 39, sh - 26 },
+                                    [&] { return storedSetting (AudioRecorder::recordingDirKey) == "(none)"; }))
         << settingsFile().loadFileAsString();
 
-    desk.key ("Escape");
-    EXPECT_TRUE (JourneyDesktop::waitFor ([] { return !JourneyDesktop::windowExists ("Settings"); }));
+    EXPECT_TRUE (desk.keyUntil ("Escape", [] { return !JourneyDesktop::windowExists ("Settings"); }));
 
-    desk.key ("ctrl+q");
+    ASSERT_TRUE (desk.keyUntil ("ctrl+q", [] { return JourneyDesktop::windowExists ("Save Session?"); }));
     ASSERT_TRUE (desk.answerQuestion ("Save Session?", 1, 3));
     EXPECT_EQ (desk.getProgram().waitForExit (30000), 0) << desk.getProgram().getOutput();
 }

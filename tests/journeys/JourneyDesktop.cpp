@@ -2,6 +2,8 @@
 
 #include "support/DesktopSession.h"
 
+#include <iostream>
+
 namespace
 {
 constexpr int commandTimeoutMs = 20000;
@@ -17,6 +19,15 @@ juce::String exactTitlePattern (const juce::String& title)
         pattern << juce::String::charToString (c);
     }
     return pattern + "$";
+}
+
+// Input made again is told in the test's output: it shows how often the
+// display lost input on a loaded machine.
+void noteRetry (int attempt, const juce::String& input)
+{
+    if (attempt > 0)
+        std::cout << "Nothing came of the " << input << " after " << JourneyDesktop::inputTakesMs << " ms: made again"
+                  << std::endl;
 }
 
 bool isWindowNumber (const juce::String& text) { return text.isNotEmpty() && text.containsOnly ("0123456789"); }
@@ -76,10 +87,8 @@ juce::StringPairArray JourneyDesktop::environment() const
     juce::StringPairArray variables;
     variables.set ("HOME", home.getFullPathName());
     variables.set ("JACK_DEFAULT_SERVER",
-                   server != nullptr ? server->getName()
-                                     : "no-server-" + juce::String::toHexString (juce::Random().nextInt64()));
-    variables.set ("PATH",
-                   bin.getFullPathName() + ":" + juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin:/bin"));
+                   server != nullptr ? server->getName() : "no-server-" + juce::String::toHexString (juce::Random().nextInt64()));
+    variables.set ("PATH", bin.getFullPathName() + ":" + juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin:/bin"));
     return variables;
 }
 
@@ -141,6 +150,14 @@ juce::String JourneyDesktop::findWindow (const juce::String& title)
     return ids.isEmpty() ? juce::String() : ids[ids.size() - 1];
 }
 
+int JourneyDesktop::countWindows (const juce::String& title)
+{
+    return DesktopSession::windowNumbers (
+               DesktopSession::runAndRead ({ "xdotool", "search", "--onlyvisible", "--name", exactTitlePattern (title) },
+                                           commandTimeoutMs))
+        .size();
+}
+
 bool JourneyDesktop::waitForTitle (const juce::String& title, int timeoutMs)
 {
     return waitFor (
@@ -161,7 +178,10 @@ juce::String JourneyDesktop::currentTitle()
 
 juce::Rectangle<int> JourneyDesktop::windowSize() { return sizeOf (window); }
 
-juce::Rectangle<int> JourneyDesktop::sizeOf (const juce::String& otherWindow) { return geometryOf (otherWindow).withZeroOrigin(); }
+juce::Rectangle<int> JourneyDesktop::sizeOf (const juce::String& otherWindow)
+{
+    return geometryOf (otherWindow).withZeroOrigin();
+}
 
 juce::String JourneyDesktop::xdotool (const juce::StringArray& arguments)
 {
@@ -295,6 +315,43 @@ bool JourneyDesktop::clickToClose (const juce::String& title, juce::Point<int> f
     return false;
 }
 
+bool JourneyDesktop::clickUntil (juce::Point<int> p, const std::function<bool()>& done, int attempts, int button)
+{
+    for (int attempt = 0; attempt < attempts; ++attempt)
+    {
+        noteRetry (attempt, "click at " + p.toString());
+        click (p, button);
+        if (waitFor (done, inputTakesMs))
+            return true;
+    }
+    return false;
+}
+
+bool JourneyDesktop::clickInUntil (const juce::String& otherWindow, juce::Point<int> p, const std::function<bool()>& done,
+                                   int attempts)
+{
+    for (int attempt = 0; attempt < attempts; ++attempt)
+    {
+        noteRetry (attempt, "click at " + p.toString() + " in window " + otherWindow);
+        clickIn (otherWindow, p);
+        if (waitFor (done, inputTakesMs))
+            return true;
+    }
+    return false;
+}
+
+bool JourneyDesktop::keyUntil (const juce::String& keys, const std::function<bool()>& done, int attempts)
+{
+    for (int attempt = 0; attempt < attempts; ++attempt)
+    {
+        noteRetry (attempt, "keys " + keys);
+        key (keys);
+        if (waitFor (done, inputTakesMs))
+            return true;
+    }
+    return false;
+}
+
 bool JourneyDesktop::chooseInFileChooser (const juce::String& title, const juce::File& file, int confirmations)
 {
     if (!waitForWindow (title))
@@ -381,10 +438,7 @@ juce::int64 JourneyDesktop::residentKilobytes()
     return 0;
 }
 
-juce::File JourneyDesktop::recordingsFolder() const
-{
-    return home.getChildFile ("Documents").getChildFile ("Oskra Recordings");
-}
+juce::File JourneyDesktop::recordingsFolder() const { return home.getChildFile ("Documents").getChildFile ("Oskra Recordings"); }
 
 juce::StringArray JourneyDesktop::revealedFolders() const
 {

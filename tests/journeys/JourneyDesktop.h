@@ -6,6 +6,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 
 // Drives the real program the way a musician does: it starts the program with a
@@ -33,7 +34,7 @@ public:
     void stopServer() { server.reset(); }
 
     // The program's window: found by its exact title (a "*" is matched as it is).
-    bool waitForTitle (const juce::String& title, int timeoutMs = 10000);
+    bool waitForTitle (const juce::String& title, int timeoutMs = stateTimeoutMs);
     juce::String currentTitle();
     const juce::String& windowId() const noexcept { return window; }
     juce::Rectangle<int> windowSize();
@@ -42,8 +43,13 @@ public:
     // A top-level window of this title (dialogs, choosers), or an empty id.
     static juce::String findWindow (const juce::String& title);
     static bool windowExists (const juce::String& title) { return findWindow (title).isNotEmpty(); }
+    // How many top-level windows of this title show.
+    static int countWindows (const juce::String& title);
+    // The toolkit's popup menus are windows titled "menu": how many are open
+    // (a sub-menu is a second one).
+    static int openMenus() { return countWindows ("menu"); }
     // Waits until a top-level window of this title shows, or with `shown` false, until none does.
-    static bool waitForWindow (const juce::String& title, bool shown = true, int timeoutMs = 10000)
+    static bool waitForWindow (const juce::String& title, bool shown = true, int timeoutMs = stateTimeoutMs)
     {
         return waitFor ([&] { return windowExists (title) == shown; }, timeoutMs);
     }
@@ -65,6 +71,15 @@ public:
     // corner, that closes it; clicks again while the window stays open, as a
     // hand would when a click is lost. True once the window is gone.
     bool clickToClose (const juce::String& title, juce::Point<int> fromBottomRight);
+    // Clicks (in the main window, or in another one) until the state the click
+    // brings holds. A click that takes shows within moments on a loaded
+    // machine too, so the next one is made only when the state has not come
+    // after a wait far longer than that: the click was lost (as one on a
+    // window just shown can be). True once the state holds.
+    bool clickUntil (juce::Point<int> p, const std::function<bool()>& done, int attempts = 3, int button = 1);
+    bool clickInUntil (const juce::String& otherWindow, juce::Point<int> p, const std::function<bool()>& done, int attempts = 3);
+    // Presses the keys until the state they bring holds, as clickUntil does.
+    bool keyUntil (const juce::String& keys, const std::function<bool()>& done, int attempts = 3);
 
     // Types a full path into the file chooser of this title and confirms it:
     // the chooser's file name box sits above its buttons.
@@ -88,12 +103,19 @@ public:
     // Folders that the program asked the desktop to show (its take folders).
     juce::StringArray revealedFolders() const;
 
+    // How long a state the program is driven to may take to show: far longer
+    // than it does on a loaded machine, as only a fault waits it out.
+    static constexpr int stateTimeoutMs = 30000;
+    // How long a click or key that took needs to show its effect, after
+    // which it is taken as lost.
+    static constexpr int inputTakesMs = 10000;
+
     TempFolder temp;
     const juce::File home = temp / "home";
     double startUpMs = 0.0;
 
     template <typename Condition>
-    static bool waitFor (Condition condition, int timeoutMs = 10000)
+    static bool waitFor (Condition condition, int timeoutMs = stateTimeoutMs)
     {
         const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
         while (!condition())

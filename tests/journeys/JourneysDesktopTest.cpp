@@ -105,13 +105,25 @@ struct JourneysDesktop : ::testing::Test
     // with the entries 22 px apart (the separator before "Path" is not counted).
     void addFromCanvasMenu (juce::Point<int> where, int kind)
     {
-        desk.click (where, 3);
-        JourneyDesktop::pause (300);
+        ASSERT_TRUE (desk.clickUntil (
+            where, [] { return JourneyDesktop::openMenus() > 0; }, 3, 3))
+            << "no canvas menu";
         desk.moveTo (where + juce::Point<int> (38, 11));
-        JourneyDesktop::pause (700);
+        ASSERT_TRUE (JourneyDesktop::waitFor ([] { return JourneyDesktop::openMenus() == 2; })) << "no Add sub-menu";
         desk.moveTo (where + juce::Point<int> (150, 11));
-        JourneyDesktop::pause (200);
-        desk.click (where + juce::Point<int> (150, 11 + 22 * (kind - 1)));
+        ASSERT_TRUE (desk.clickUntil (where + juce::Point<int> (150, 11 + 22 * (kind - 1)),
+                                      [] { return JourneyDesktop::openMenus() == 0; }))
+            << "the menu stayed open";
+    }
+
+    // Opens a menu with a click (button 3 for a right click) and chooses the
+    // item at `item` in it; each click is made again only while nothing came of it.
+    void chooseFromMenu (juce::Point<int> opener, int button, juce::Point<int> item)
+    {
+        ASSERT_TRUE (desk.clickUntil (
+            opener, [] { return JourneyDesktop::openMenus() > 0; }, 3, button))
+            << "no menu opened";
+        ASSERT_TRUE (desk.clickUntil (item, [] { return JourneyDesktop::openMenus() == 0; })) << "the menu stayed open";
     }
 
     // On the selected object's Effects page: "Add Effect" (where it lies), "VST/AU Plugin...",
@@ -121,9 +133,7 @@ struct JourneysDesktop : ::testing::Test
     bool choosePluginAfterScan (juce::Point<int> addEffectButton, const juce::String& filter, const juce::String& captureName)
     {
         desk.click (L::effectsTab);
-        desk.click (addEffectButton);
-        JourneyDesktop::pause (300);
-        desk.click (addEffectButton + L::pluginMenuItemFromButton);
+        chooseFromMenu (addEffectButton, 1, addEffectButton + L::pluginMenuItemFromButton);
         if (!JourneyDesktop::waitForWindow ("Select Plugin"))
             return false;
         JourneyDesktop::pause (300);
@@ -171,11 +181,18 @@ struct JourneysDesktop : ::testing::Test
     // machine that count is not up to the program).
     void quitAndCheck()
     {
-        desk.key ("ctrl+q");
+        quit();
         EXPECT_EQ (desk.getProgram().waitForExit (30000), 0) << desk.getProgram().getOutput();
         const auto output = desk.getProgram().getOutput();
         EXPECT_TRUE (output.contains (juce::String (KivrenApplication::missedBlocksPrefix) + "0")) << output;
         EXPECT_TRUE (output.contains (KivrenApplication::deviceOverrunsPrefix)) << output;
+    }
+
+    // Ctrl+Q, pressed again only while the window still shows and the program runs.
+    void quit()
+    {
+        const auto title = desk.currentTitle();
+        desk.keyUntil ("ctrl+q", [&] { return !desk.getProgram().isRunning() || !JourneyDesktop::windowExists (title); });
     }
 
     JourneyDesktop desk;
@@ -204,9 +221,17 @@ TEST_F (JourneysDesktop, ComposeRecordAndSaveThenComeBackToIt)
     const juce::Point<int> sequencerAt (200, 170), grainAt (380, 120);
     addFromCanvasMenu (sequencerAt, 2);
     addFromCanvasMenu (grainAt, 3);
-    auto shot = desk.capture ("02-three-objects");
-    EXPECT_GT (bodyPixelsIn (shot, juce::Rectangle<int> (40, 40).withCentre (sequencerAt)), 400) << "no step sequencer";
-    EXPECT_GT (bodyPixelsIn (shot, juce::Rectangle<int> (40, 40).withCentre (grainAt)), 400) << "no grain cloud";
+    juce::Image shot;
+    const auto drawnAt = [&] (juce::Point<int> at)
+    { return bodyPixelsIn (shot, juce::Rectangle<int> (40, 40).withCentre (at)) > 400; };
+    JourneyDesktop::waitFor (
+        [&]
+        {
+            shot = desk.capture ("02-three-objects");
+            return drawnAt (sequencerAt) && drawnAt (grainAt);
+        });
+    EXPECT_TRUE (drawnAt (sequencerAt)) << "no step sequencer";
+    EXPECT_TRUE (drawnAt (grainAt)) << "no grain cloud";
 
     // Drag the looper away from the middle; it follows the pointer.
     const juce::Point<int> looperAt (560, 240);
@@ -224,18 +249,13 @@ TEST_F (JourneysDesktop, ComposeRecordAndSaveThenComeBackToIt)
     desk.key ("Return");
 
     // An LFO on the gain, from the gain slider's own menu; its editor opens at once.
-    desk.click (L::gainSlider, 3);
-    JourneyDesktop::pause (400);
-    desk.click (L::addLfoMenuItem);
-    JourneyDesktop::pause (500);
+    chooseFromMenu (L::gainSlider, 3, L::addLfoMenuItem);
     desk.captureScreen ("04-lfo-editor");
     desk.key ("Escape");
 
     // A Delay on the looper, from its Effects page.
     desk.click (L::effectsTab);
-    desk.click (L::addEffectButton);
-    JourneyDesktop::pause (300);
-    desk.click (L::delayMenuItem);
+    chooseFromMenu (L::addEffectButton, 1, L::delayMenuItem);
     desk.capture ("05-delay");
 
     // One of Debian's plug-ins after it: the scan finds them, and one is chosen.
@@ -385,19 +405,22 @@ TEST_F (JourneysDesktop, ComposeRecordAndSaveThenComeBackToIt)
     const auto base = bodyPixelsIn (desk.capture ("10-before-add"), L::canvasArea);
     desk.click (L::stepSequencerButton);
     ASSERT_TRUE (desk.waitForTitle ("Song * - Oskra")) << desk.currentTitle();
-    EXPECT_GT (bodyPixelsIn (desk.capture ("11-added"), L::canvasArea), base + 1000) << "no new object is drawn";
-    desk.key ("ctrl+z");
-    EXPECT_LT (std::abs (bodyPixelsIn (desk.capture ("12-undone"), L::canvasArea) - base), 300) << "undo kept the object";
-    desk.key ("ctrl+shift+z");
-    EXPECT_GT (bodyPixelsIn (desk.capture ("13-redone"), L::canvasArea), base + 1000) << "redo did not bring it back";
+    EXPECT_TRUE (JourneyDesktop::waitFor ([&] { return bodyPixelsIn (desk.capture ("11-added"), L::canvasArea) > base + 1000; }))
+        << "no new object is drawn";
+    EXPECT_TRUE (desk.keyUntil ("ctrl+z",
+                                [&] { return std::abs (bodyPixelsIn (desk.capture ("12-undone"), L::canvasArea) - base) < 300; }))
+        << "undo kept the object";
+    EXPECT_TRUE (
+        desk.keyUntil ("ctrl+shift+z", [&] { return bodyPixelsIn (desk.capture ("13-redone"), L::canvasArea) > base + 1000; }))
+        << "redo did not bring it back";
 
     // Quitting with unsaved changes asks first: Cancel keeps the program, Don't Save quits.
-    desk.key ("ctrl+q");
+    ASSERT_TRUE (desk.keyUntil ("ctrl+q", [] { return JourneyDesktop::windowExists ("Save Session?"); }));
     ASSERT_TRUE (desk.answerQuestion ("Save Session?", 2, 3));
     JourneyDesktop::pause (1000);
     EXPECT_TRUE (desk.getProgram().isRunning());
     EXPECT_TRUE (desk.waitForTitle ("Song * - Oskra")) << "the window went away after Cancel";
-    desk.key ("ctrl+q");
+    ASSERT_TRUE (desk.keyUntil ("ctrl+q", [] { return JourneyDesktop::windowExists ("Save Session?"); }));
     ASSERT_TRUE (desk.answerQuestion ("Save Session?", 1, 3));
     EXPECT_EQ (desk.getProgram().waitForExit (30000), 0) << desk.getProgram().getOutput();
     EXPECT_TRUE (desk.getProgram().getOutput().contains (juce::String (KivrenApplication::missedBlocksPrefix) + "0"))
@@ -466,14 +489,19 @@ TEST_F (JourneysDesktop, SwitchSpacesWhileRecordingWithoutAGap)
     // A longer crossfade: a click on the slider's bar moves its value, shown beside it.
     const juce::Rectangle<int> xfadeValue (1238, 692, 38, 18);
     const auto shownBefore = desk.capture ("23-xfade-before").getClippedImage (xfadeValue);
-    desk.click ({ L::xfadeSlider.getX() + 14, L::xfadeSlider.getCentreY() });
-    const auto shownAfter = desk.capture ("24-xfade-after").getClippedImage (xfadeValue);
-    int changed = 0;
-    for (int y = 0; y < xfadeValue.getHeight(); ++y)
-        for (int x = 0; x < xfadeValue.getWidth(); ++x)
-            if (shownBefore.getPixelAt (x, y) != shownAfter.getPixelAt (x, y))
-                ++changed;
-    EXPECT_GT (changed, 10) << "the crossfade time shown did not change";
+    const auto shownChanged = [&]
+    {
+        const auto shownAfter = desk.capture ("24-xfade-after").getClippedImage (xfadeValue);
+        int changed = 0;
+        for (int y = 0; y < xfadeValue.getHeight(); ++y)
+            for (int x = 0; x < xfadeValue.getWidth(); ++x)
+                if (shownBefore.getPixelAt (x, y) != shownAfter.getPixelAt (x, y))
+                    ++changed;
+        return changed > 10;
+    };
+    // A click on the bar sets the value under it: clicking again while nothing changed moves it no further.
+    EXPECT_TRUE (desk.clickUntil ({ L::xfadeSlider.getX() + 14, L::xfadeSlider.getCentreY() }, shownChanged))
+        << "the crossfade time shown did not change";
 
     // Record while switching Spaces back and forth.
     const auto started = juce::Time::getMillisecondCounterHiRes();
@@ -494,7 +522,7 @@ TEST_F (JourneysDesktop, SwitchSpacesWhileRecordingWithoutAGap)
     const int gap = longestSilence (mix.samples, 24000, mix.length() - 24000);
     EXPECT_LT (gap, 480) << "the take falls silent for " << gap << " samples";
 
-    desk.key ("ctrl+q");
+    ASSERT_TRUE (desk.keyUntil ("ctrl+q", [] { return JourneyDesktop::windowExists ("Save Session?"); }));
     ASSERT_TRUE (desk.answerQuestion ("Save Session?", 1, 3));
     EXPECT_EQ (desk.getProgram().waitForExit (30000), 0) << desk.getProgram().getOutput();
     EXPECT_TRUE (desk.getProgram().getOutput().contains (juce::String (KivrenApplication::missedBlocksPrefix) + "0"))
@@ -584,8 +612,11 @@ TEST_F (JourneysDesktop, BadInputAndALostSoundCardLoseNothing)
     EXPECT_EQ (objects.at ("Wave Looper").getChildWithName (TreeKeys::fxChain).getNumChildren(), 0)
         << "the refused plug-in was added all the same";
 
-    desk.key ("ctrl+q");
-    EXPECT_EQ (desk.getProgram().waitForExit (30000), 0) << desk.getProgram().getOutput();
+    // The quit goes ahead without the sound card: the window closes and the program ends.
+    quit();
+    EXPECT_EQ (desk.getProgram().waitForExit (30000), 0)
+        << (JourneyDesktop::windowExists ("Survived - Oskra") ? "Ctrl+Q was not taken" : "the quit hangs after the window closed")
+        << desk.getProgram().getOutput();
 
     // The next run knows not to load them: the settings keep them blacklisted, with the reasons.
     const auto settings = desk.home.getChildFile (".Oskra").getChildFile ("Oskra.settings").loadFileAsString();

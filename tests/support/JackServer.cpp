@@ -13,8 +13,9 @@ extern char** environ;
 namespace
 {
 const char* const jackd = "/usr/bin/jackd";
-// Longer than any test that runs a server lasts.
-constexpr int turnTimeoutMs = 120000;
+// Far longer than any test that runs a server lasts on a loaded machine, where
+// a journey can take minutes and several may be waiting for their turn.
+constexpr int turnTimeoutMs = 600000;
 } // namespace
 
 bool JackServer::isInstalled() { return juce::File (jackd).existsAsFile(); }
