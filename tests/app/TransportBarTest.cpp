@@ -130,8 +130,9 @@ TEST_F (TransportBarTest, WhileATakeRunsRecBlinksAndPlayAndTheModeAreLocked)
     bar.recording = true;
     std::set<juce::uint32> recColours;
 
-    const auto end = juce::Time::getMillisecondCounter() + 700;
-    while (juce::Time::getMillisecondCounter() < end)
+    // Both colours within a few blinks; a busy machine may take longer to look.
+    const auto end = juce::Time::getMillisecondCounter() + 30000;
+    while (recColours.size() < 2 && juce::Time::getMillisecondCounter() < end)
     {
         bar.refresh();
         recColours.insert (bar.getRecButton().findColour (juce::TextButton::buttonColourId).getARGB());

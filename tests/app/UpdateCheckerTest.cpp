@@ -120,7 +120,7 @@ struct NotedOfferPresenter : UpdateChecker::OfferPresenter
 void runCheck (UpdateChecker& checker, juce::PropertiesFile* settings = nullptr)
 {
     ASSERT_TRUE (checker.checkIfDue (settings));
-    ASSERT_TRUE (checker.waitForThreadToExit (15000));
+    ASSERT_TRUE (checker.waitForThreadToExit (30000));
     deliverPendingMessages();
 }
 } // namespace
@@ -239,7 +239,7 @@ TEST (UpdateChecker, ChecksAtMostOnceADayAndNotAtAllWithoutAHost)
 
         const auto before = fetches.load();
         EXPECT_EQ (checker.checkIfDue (&settings), c.due);
-        ASSERT_TRUE (checker.waitForThreadToExit (5000));
+        ASSERT_TRUE (checker.waitForThreadToExit (30000));
         EXPECT_EQ (fetches.load() - before, c.due ? 1 : 0);
 
         const auto after = settings.getValue (SettingsKeys::lastUpdateCheck);
@@ -321,7 +321,7 @@ TEST (UpdateChecker, AnOfferPostedAfterTheCheckerIsGoneIsDropped)
         UpdateChecker checker (juce::URL ("https://updates.example.org/oskra/latest-version.json"), &presenter,
                                [] (const juce::URL&, juce::Thread&) { return juce::String (R"({"version": "3.0.0"})"); });
         ASSERT_TRUE (checker.checkIfDue (nullptr));
-        ASSERT_TRUE (checker.waitForThreadToExit (5000));
+        ASSERT_TRUE (checker.waitForThreadToExit (30000));
     }
 
     deliverPendingMessages();

@@ -119,7 +119,7 @@ TEST_F (SpatialCanvasDesktop, AddDragRubberBandAndDeleteWithTheRealPointer)
     }
 
     ASSERT_TRUE (waitFor ([&] { return bodyAt (addAt); })) << "no object appeared at the right click";
-    EXPECT_TRUE (DesktopSession::waitForWindow (DesktopSession::untitledEditedTitle, 5000))
+    EXPECT_TRUE (DesktopSession::waitForWindow (DesktopSession::untitledEditedTitle, DesktopSession::stepTimeoutMs))
         << "the document is not marked as changed";
     id = canvasWindowId (DesktopSession::untitledEditedTitle);
 

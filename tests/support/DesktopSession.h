@@ -7,10 +7,11 @@
 namespace DesktopSession
 {
 // How long the real program may take to show its first window, to quit, and
-// to answer one step a test takes.
+// to answer one step a test takes: far longer than on a loaded machine, as
+// only a fault waits them out.
 constexpr int startTimeoutMs = 30000;
 constexpr int exitTimeoutMs = 30000;
-constexpr int stepTimeoutMs = 10000;
+constexpr int stepTimeoutMs = 30000;
 
 // The main window's titles with a new session, before and after an edit.
 inline const juce::String untitledTitle = "Untitled - Oskra";

@@ -336,7 +336,7 @@ TEST_F (PluginScanConcurrency, CancellingStopsAHangingChildAtOnce)
 
     bool done = false;
     manager->startScan ([&done] { done = true; });
-    ASSERT_TRUE (runUntil ([&] { return recorder.names.contains ("OskraTestHang"); }, 10000));
+    ASSERT_TRUE (runUntil ([&] { return recorder.names.contains ("OskraTestHang"); }));
 
     const auto cancelledAt = juce::Time::getMillisecondCounter();
     manager->cancelScan();

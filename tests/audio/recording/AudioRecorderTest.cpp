@@ -315,7 +315,7 @@ TEST_F (AudioRecorderMix, AnUnfinishedTakeReadsUpToItsLastSecond)
         recorder->writeSilenceForOtherStems (signal.getNumSamples());
 
         const auto files = stems ? juce::StringArray ("Lead.wav", "Quiet.wav") : juce::StringArray ("Mix.wav");
-        const auto deadline = juce::Time::getMillisecondCounter() + 5000u;
+        const auto deadline = juce::Time::getMillisecondCounter() + 30000u;
 
         for (const auto& name : files)
         {

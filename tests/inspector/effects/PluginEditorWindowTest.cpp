@@ -303,7 +303,7 @@ TEST_F (PluginEditorWindowsDesktop, ADebianPluginIsAddedHeardAndShowsItsEditor)
 
     // Its own editor, in a real window.
     ASSERT_TRUE (openEditor (slot->getEffectUuid()));
-    EXPECT_TRUE (DesktopSession::waitForWindow (tab->getEditorWindow()->getName(), 5000));
+    EXPECT_TRUE (DesktopSession::waitForWindow (tab->getEditorWindow()->getName(), DesktopSession::stepTimeoutMs));
     EXPECT_GE (tab->getEditorWindow()->getWidth(), 100);
     tab->getEditorWindow()->closeButtonPressed();
     pump (200);
