@@ -319,6 +319,8 @@ bool JourneyDesktop::clickUntil (juce::Point<int> p, const std::function<bool()>
 {
     for (int attempt = 0; attempt < attempts; ++attempt)
     {
+        if (attempt > 0 && done())
+            return true;
         noteRetry (attempt, "click at " + p.toString());
         click (p, button);
         if (waitFor (done, inputTakesMs))
@@ -332,6 +334,8 @@ bool JourneyDesktop::clickInUntil (const juce::String& otherWindow, juce::Point<
 {
     for (int attempt = 0; attempt < attempts; ++attempt)
     {
+        if (attempt > 0 && done())
+            return true;
         noteRetry (attempt, "click at " + p.toString() + " in window " + otherWindow);
         clickIn (otherWindow, p);
         if (waitFor (done, inputTakesMs))
@@ -344,6 +348,8 @@ bool JourneyDesktop::keyUntil (const juce::String& keys, const std::function<boo
 {
     for (int attempt = 0; attempt < attempts; ++attempt)
     {
+        if (attempt > 0 && done())
+            return true;
         noteRetry (attempt, "keys " + keys);
         key (keys);
         if (waitFor (done, inputTakesMs))

@@ -106,9 +106,10 @@ public:
     // How long a state the program is driven to may take to show: far longer
     // than it does on a loaded machine, as only a fault waits it out.
     static constexpr int stateTimeoutMs = 30000;
-    // How long a click or key that took needs to show its effect, after
-    // which it is taken as lost.
-    static constexpr int inputTakesMs = 10000;
+    // How long a click or key that took may need to show its effect (a busy
+    // machine can take many seconds), after which it is taken as lost: made
+    // again sooner, a click that was only slow would act twice.
+    static constexpr int inputTakesMs = 30000;
 
     TempFolder temp;
     const juce::File home = temp / "home";
