@@ -161,14 +161,16 @@ struct MenuBarAndPreferencesDesktop : ::testing::Test
         return menu;
     }
 
-    // Clicks the menu's n-th item row (separators not counted); the menu closes once the click took.
+    // Clicks the menu's n-th item row (separators not counted) and waits for
+    // the menu to close. The click is not made again: an item's click that
+    // was only slow would then land on what lies under the closed menu, and
+    // the effect each choice has is waited for by the test.
     void choose (const OpenMenu& menu, size_t item)
     {
         ASSERT_LT (item, menu.items.size());
         const auto origin = screenOrigin (desk.windowId());
-        EXPECT_TRUE (desk.clickUntil (juce::Point<int> (menu.frame.getX() + 40, menu.items[item].centreY) - origin,
-                                      [] { return JourneyDesktop::openMenus() == 0; }))
-            << "the menu stayed open";
+        desk.click (juce::Point<int> (menu.frame.getX() + 40, menu.items[item].centreY) - origin);
+        JourneyDesktop::waitFor ([] { return JourneyDesktop::openMenus() == 0; }, JourneyDesktop::inputTakesMs);
     }
 
     static constexpr size_t editMenuRows = 6;
