@@ -51,9 +51,11 @@ struct Tally
 };
 
 // A helper's first item is held until the caller has done all the others,
-// and the caller's first item until a helper has claimed one, so that the
-// order does not depend on when the system wakes the helper. Each wait gives
-// up after a long while, so that a fault fails the test instead of hanging it.
+// and the caller's first item a while until a helper has claimed one. A
+// helper that had not started when a run woke the helpers sits that run out
+// (the caller does its items), so a run may pass without it; the next wakes
+// it. The helper's wait gives up after a long while, so that a fault fails
+// the test instead of hanging it.
 struct Stall
 {
     static constexpr int count = 40;
@@ -62,9 +64,9 @@ struct Stall
     std::atomic<bool> stalledItemDone{ false };
     std::atomic<int> callerItemsWhileStalled{ -1 };
 
-    static bool waitUntil (const std::function<bool()>& condition)
+    static bool waitUntil (const std::function<bool()>& condition, std::chrono::milliseconds patience = std::chrono::seconds (60))
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (60);
+        const auto deadline = std::chrono::steady_clock::now() + patience;
         while (!condition())
         {
             if (std::chrono::steady_clock::now() > deadline)
@@ -81,7 +83,7 @@ struct Stall
         if (lane == 0)
         {
             if (s.doneByCaller.fetch_add (1) == 0)
-                waitUntil ([&] { return s.stalled.load(); });
+                waitUntil ([&] { return s.stalled.load(); }, std::chrono::milliseconds (200));
             return;
         }
 
@@ -107,7 +109,7 @@ struct Meeting
         if (lane != 0)
             m.byHelpers.fetch_add (1);
         else if (!m.callerWaited.exchange (true))
-            Stall::waitUntil ([&] { return m.byHelpers.load() > 0; });
+            Stall::waitUntil ([&] { return m.byHelpers.load() > 0; }, std::chrono::milliseconds (200));
     }
 };
 } // namespace
@@ -136,9 +138,15 @@ TEST (RenderWorkers, EveryItemRunsExactlyOnceWhateverTheHelpersAndTheCount)
         // choice; one that runs while items are left takes some of them.
         if (helpers > 0)
         {
-            Meeting meeting;
-            workers.run (64, Meeting::task, &meeting);
-            EXPECT_GT (meeting.byHelpers.load(), 0) << helpers << " helpers never took part";
+            bool tookPart = false;
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (60);
+            while (!tookPart && std::chrono::steady_clock::now() < deadline)
+            {
+                Meeting meeting;
+                workers.run (64, Meeting::task, &meeting);
+                tookPart = meeting.byHelpers.load() > 0;
+            }
+            EXPECT_TRUE (tookPart) << helpers << " helpers never took part";
         }
     }
 }
@@ -193,15 +201,23 @@ TEST (RenderWorkers, TheCallerWaitsOnlyForAnItemAHelperHasBegun)
     RenderWorkers workers;
     workers.start (1);
 
-    for (int round = 0; round < 5; ++round)
+    int stalls = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (60);
+
+    while (stalls < 5 && std::chrono::steady_clock::now() < deadline)
     {
         Stall stall;
         workers.run (Stall::count, Stall::task, &stall);
 
-        ASSERT_TRUE (stall.stalled.load()) << "the helper never took an item";
+        if (!stall.stalled.load())
+            continue; // the helper sat this run out
+
+        ++stalls;
         EXPECT_TRUE (stall.stalledItemDone.load()) << "the run ended before the item it handed out";
         EXPECT_EQ (stall.callerItemsWhileStalled.load(), Stall::count - 1) << "the caller waited instead of working";
     }
+
+    EXPECT_EQ (stalls, 5) << "the helper never took an item";
 }
 
 TEST (RenderWorkers, HandingOutWorkAllocatesNothing)
