@@ -137,6 +137,12 @@ void KivrenApplication::shutdown()
     if (scanMode || handedOver)
         return;
 
+    // Dialogs, alerts and call-outs still open use the window's document and
+    // the services below (plug-in manager, device manager): they go first,
+    // now, rather than when the framework clears its leftovers after all of
+    // these are gone.
+    MainComponent::dismissModalComponents();
+
     updateChecker.reset();
     if (auto* main = getMainComponent())
         juce::Logger::writeToLog (missedBlocksPrefix + juce::String (main->getAudioEngine().getMissedBlockCount()));

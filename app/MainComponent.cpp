@@ -97,6 +97,18 @@ MainComponent::~MainComponent()
         recorder.stop();
 }
 
+namespace
+{
+// The modal manager finishes a dismissal (runs the callbacks, deletes the
+// dialogs that delete themselves) from a posted message. Once the program is
+// quitting no message can be posted any more, so the step is reached here
+// directly; the manager keeps it protected, which a derived class may name.
+struct ModalDismissal final : juce::ModalComponentManager
+{
+    static void finishNow (juce::ModalComponentManager& manager) { (manager.*(&ModalDismissal::handleAsyncUpdate))(); }
+};
+} // namespace
+
 void MainComponent::dismissModalComponents()
 {
     auto* modalManager = juce::ModalComponentManager::getInstanceWithoutCreating();
@@ -107,11 +119,7 @@ void MainComponent::dismissModalComponents()
     for (int round = 0; round < 8 && modalManager->getNumModalComponents() > 0; ++round)
     {
         modalManager->cancelAllModalComponents();
-        // Finishing the dismissal now runs the callbacks and deletes the
-        // dialogs that delete themselves, instead of after this component is
-        // gone. The manager keeps this step behind a private base, which a
-        // plain cast may still reach.
-        ((juce::AsyncUpdater*) modalManager)->handleUpdateNowIfNeeded();
+        ModalDismissal::finishNow (*modalManager);
     }
 }
 
