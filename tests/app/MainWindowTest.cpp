@@ -197,3 +197,39 @@ TEST_F (MainWindowTest, AClickOnASectionHeaderLeavesTheKeyboardWhereItWas)
     EXPECT_FALSE (looper.getParent().isValid()) << "Backspace deleted the looper";
 }
 } // namespace
+
+// Where the window opens, from the display's usable area and the frame the
+// desktop puts around it (here a 20 px title bar and 1 px borders). The
+// result is the window with its frame.
+namespace
+{
+TEST (MainWindowPlacement, OpensCentredAt1280By720WhereTheDisplayHoldsItAndInsideTheDisplayElsewhere)
+{
+    const juce::BorderSize<int> frame (20, 1, 1, 1);
+    struct Case
+    {
+        const char* display;
+        juce::Rectangle<int> usableArea, expected;
+    };
+    const Case cases[] = {
+        // As centreWithSize (1280, 720) places it, frame added around.
+        { "1920 x 1080", { 0, 0, 1920, 1080 }, { 320, 180, 1282, 741 } },
+        { "1280 x 800 (the side borders may pass the edge)", { 0, 0, 1280, 800 }, { 0, 40, 1282, 741 } },
+        { "a second screen right of the first, under a 28 px panel", { 1920, 28, 1920, 1052 }, { 2240, 194, 1282, 741 } },
+        // Too small: as much as it needs of the area, centred.
+        { "1024 x 600", { 0, 0, 1024, 600 }, { 0, 0, 1024, 600 } },
+        { "1366 x 768 under a 32 px panel", { 0, 32, 1366, 736 }, { 42, 32, 1282, 736 } },
+        { "1280 x 760: the centred window would lose its bottom", { 0, 0, 1280, 760 }, { 0, 10, 1280, 741 } },
+        { "1200 x 900: too narrow only", { 0, 0, 1200, 900 }, { 0, 80, 1200, 741 } },
+        // Smaller than the minimum size: the minimum, its title bar on the display.
+        { "600 x 320", { 0, 0, 600, 320 }, { 0, 0, 640, 360 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.display);
+        const auto placed = MainWindow::initialFrameBounds (c.usableArea, frame);
+        EXPECT_EQ (placed, c.expected) << placed.toString();
+    }
+}
+} // namespace
