@@ -54,6 +54,16 @@ juce::ValueTree ObjectClipboard::makePastedCopy (const juce::ValueTree& source)
     copy.setProperty (TreeKeys::posX, movedPosition (copy[TreeKeys::posX]), nullptr);
     copy.setProperty (TreeKeys::posY, movedPosition (copy[TreeKeys::posY]), nullptr);
 
+    // A Path is drawn through its points: they move with it, or the copy
+    // would lie on its original.
+    for (auto point : copy)
+    {
+        if (!point.hasType (TreeKeys::pathPoint))
+            continue;
+        point.setProperty (TreeKeys::posX, movedPosition (point[TreeKeys::posX]), nullptr);
+        point.setProperty (TreeKeys::posY, movedPosition (point[TreeKeys::posY]), nullptr);
+    }
+
     const auto name = copy[TreeKeys::name].toString();
     if (!name.endsWith (copySuffix))
         copy.setProperty (TreeKeys::name, name + copySuffix, nullptr);

@@ -25,8 +25,8 @@ public:
     void copySelection (const Composition& composition, const SelectionManager& selection);
 
     // Appends a copy of every clipboard object to the current Space as one undo
-    // step: fresh uuid, X and Y moved by 0.03 and kept inside the cube, " copy"
-    // added to the name once. The last pasted object ends up the only one selected.
+    // step: fresh uuid, X and Y (of a Path's points too) moved by 0.03 and
+    // kept inside the cube, " copy" added to the name once. The last pasted object ends up the only one selected.
     void paste (Composition& composition, SelectionManager& selection);
 
     // Selects every object and path of the current Space.

@@ -121,15 +121,46 @@ TEST_F (ObjectClipboardTest, ChildrenAndLinksAreCopiedUnchangedWithPathPointsInO
     const auto looperBefore = looper.createCopy();
     copyAndPaste ({ uuidOf (path), uuidOf (looper) });
 
+    // A Path's points are where the copy lies, so they move with it; the rest
+    // of every point and every other child comes over as it was.
+    const auto moved = [] (const juce::ValueTree& point)
+    {
+        auto expected = point.createCopy();
+        for (const auto& key : { TreeKeys::posX, TreeKeys::posY })
+            expected.setProperty (key, (double) ((float) (double) point[key] + ObjectClipboard::pasteOffset), nullptr);
+        return expected;
+    };
+
     for (const auto& before : { pathBefore, looperBefore })
     {
         const auto pasted = objects().getChildWithProperty (TreeKeys::name, before[TreeKeys::name].toString() + " copy");
         ASSERT_TRUE (pasted.isValid());
         ASSERT_EQ (pasted.getNumChildren(), before.getNumChildren());
         for (int i = 0; i < before.getNumChildren(); ++i)
-            EXPECT_TRUE (pasted.getChild (i).isEquivalentTo (before.getChild (i))) << i;
+        {
+            const auto child = before.getChild (i);
+            EXPECT_TRUE (pasted.getChild (i).isEquivalentTo (child.hasType (TreeKeys::pathPoint) ? moved (child) : child))
+                << i << ": " << pasted.getChild (i).toXmlString();
+        }
         EXPECT_EQ (pasted[TreeKeys::linkedPathUUID], before[TreeKeys::linkedPathUUID]);
     }
+}
+
+// A Path's points stay inside the cube when the copy moves, as objects do.
+TEST_F (ObjectClipboardTest, APastedPathsPointsAtTheEdgeStayInsideTheCube)
+{
+    auto path = addObject ("Edge", 0.5, 0.5, 0.5, ObjectType::Path);
+    path.appendChild (PathPoints::create (0, 0.99, 0.985, 1.0), nullptr);
+    path.appendChild (PathPoints::create (1, 0.0, 1.0, 0.0), nullptr);
+    copyAndPaste ({ uuidOf (path) });
+
+    const auto points = PathPoints::inOrder (lastObject());
+    ASSERT_EQ (points.size(), 2);
+    EXPECT_EQ ((float) (double) points[0][TreeKeys::posX], 1.0f);
+    EXPECT_EQ ((float) (double) points[0][TreeKeys::posY], 1.0f);
+    EXPECT_EQ ((double) points[0][TreeKeys::posZ], 1.0);
+    EXPECT_EQ ((float) (double) points[1][TreeKeys::posX], 0.03f);
+    EXPECT_EQ ((float) (double) points[1][TreeKeys::posY], 1.0f);
 }
 
 TEST_F (ObjectClipboardTest, APasteOfThreeSelectsTheLastAndOneUndoTakesAllBack)
