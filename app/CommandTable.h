@@ -50,6 +50,14 @@ public:
     // flags as they are when the menu opens.
     static juce::PopupMenu createMenu (int menuIndex, juce::ApplicationCommandManager& commandManager, const State& state);
 
+    // The command modifier as the keys and menus show it: "Ctrl", or "Cmd" on a Mac.
+    static constexpr const char* commandKeyName =
+#if JUCE_MAC
+        "Cmd";
+#else
+        "Ctrl";
+#endif
+
 private:
     CommandTable() = delete;
 };

@@ -9,13 +9,14 @@ namespace
 // the application's own commands (About, Preferences, Quit) stay in their menus.
 const juce::StringArray listedCategories{ "File", "Edit", "View" };
 
-// A command's default key as the reference writes it, "Cmd" on every platform.
+// A command's default key as the reference writes it, with the modifier
+// named as on the keyboard.
 juce::String keyText (const CommandTable::Entry& command)
 {
     juce::String text;
 
     if ((command.modifiers & juce::ModifierKeys::commandModifier) != 0)
-        text << "Cmd+";
+        text << CommandTable::commandKeyName << "+";
 
     if ((command.modifiers & juce::ModifierKeys::shiftModifier) != 0)
         text << "Shift+";

@@ -102,7 +102,8 @@ public:
 
     // Why REC does nothing while no audio device plays.
     static constexpr const char* noAudioDeviceText =
-        "Recording needs a running audio device. Choose one under Preferences or Audio Settings, then press REC again.";
+        "Recording needs a running audio device. Choose one under Settings (the gear in the toolbar) or Preferences, then "
+        "press REC again.";
 
     // Opens the modal Preferences dialog: audio device, recording folder, plug-in folders.
     void showPreferencesDialog();

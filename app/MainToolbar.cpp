@@ -1,5 +1,6 @@
 #include "app/MainToolbar.h"
 
+#include "app/CommandTable.h"
 #include "app/SettingsPanel.h"
 #include "model/DefaultNodes.h"
 #include "model/ModelTypes.h"
@@ -118,7 +119,7 @@ MainToolbar::MainToolbar (Composition* compositionToEdit, juce::AudioDeviceManag
     setUpButton (grainCloudButton, grainCloudIcon(), "Grain Cloud");
     setUpButton (pathButton, pathIcon(), "Path");
     setUpButton (settingsButton, settingsIcon(), "Audio Settings");
-    setUpButton (inspectorButton, inspectorIcon(), "Toggle Inspector (Cmd+I)");
+    setUpButton (inspectorButton, inspectorIcon(), juce::String ("Toggle Inspector (") + CommandTable::commandKeyName + "+I)");
 
     for (auto* button : { &waveLooperButton, &stepSeqButton, &grainCloudButton, &pathButton, &settingsButton, &inspectorButton })
     {

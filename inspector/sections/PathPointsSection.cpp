@@ -13,7 +13,10 @@ PathPointsSection::PathPointsSection()
     onClickDo (removePointButton, [this] { removePoint(); });
 }
 
-void PathPointsSection::showCount (int n) { pointsLabel.setText (juce::String (n) + " points", juce::dontSendNotification); }
+void PathPointsSection::showCount (int n)
+{
+    pointsLabel.setText (juce::String (n) + (n == 1 ? " point" : " points"), juce::dontSendNotification);
+}
 
 void PathPointsSection::load (const juce::ValueTree& path) { showCount (SpaceObject (path).getNumPathPoints()); }
 

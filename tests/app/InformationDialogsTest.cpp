@@ -89,7 +89,7 @@ TEST (KeyboardShortcutsDialog, CategoriesFollowEachOtherWithTheirRowsInTableOrde
     // 16 at the top; 28 below a header; 24 per row; 10 more before every later header.
     EXPECT_EQ (headerTops, (std::vector<int>{ 16, 150, 332, 490 }));
     EXPECT_EQ (texts.indexOf ("Edit") + 1, texts.indexOf ("Undo"));
-    EXPECT_EQ (texts[texts.indexOf ("Save Session As") + 1], "Cmd+Shift+S");
+    EXPECT_EQ (texts[texts.indexOf ("Save Session As") + 1], "Ctrl+Shift+S");
     EXPECT_EQ (texts[texts.indexOf ("Rubber Band Select") + 1], "Click + Drag (bg)");
     EXPECT_EQ (texts[texts.size() - 1], "Shift+Drag (Iso)");
 
@@ -125,16 +125,16 @@ TEST (KeyboardShortcutsDialog, ListsEveryMenuCommandWithTheKeyItAnswersTo)
     }
 
     EXPECT_EQ (listed, 15u);
-    // The key texts as the reference writes them, "Cmd" on every platform.
+    // The key texts name the modifier as the keyboard and the menus do: Ctrl.
     const std::vector<std::pair<juce::String, juce::String>> expected{
-        { "New Session", "Cmd+N" },   { "Open Session", "Cmd+O" },
-        { "Save Session", "Cmd+S" },  { "Save Session As", "Cmd+Shift+S" },
-        { "Undo", "Cmd+Z" },          { "Redo", "Cmd+Shift+Z" },
-        { "Copy", "Cmd+C" },          { "Paste", "Cmd+V" },
-        { "Delete", "Backspace" },    { "Select All", "Cmd+A" },
-        { "Zoom In", "Cmd+=" },       { "Zoom Out", "Cmd+-" },
-        { "Fit to Window", "Cmd+0" }, { "Toggle Inspector", "Cmd+I" },
-        { "Toggle Grid", "Cmd+G" },
+        { "New Session", "Ctrl+N" },   { "Open Session", "Ctrl+O" },
+        { "Save Session", "Ctrl+S" },  { "Save Session As", "Ctrl+Shift+S" },
+        { "Undo", "Ctrl+Z" },          { "Redo", "Ctrl+Shift+Z" },
+        { "Copy", "Ctrl+C" },          { "Paste", "Ctrl+V" },
+        { "Delete", "Backspace" },     { "Select All", "Ctrl+A" },
+        { "Zoom In", "Ctrl+=" },       { "Zoom Out", "Ctrl+-" },
+        { "Fit to Window", "Ctrl+0" }, { "Toggle Inspector", "Ctrl+I" },
+        { "Toggle Grid", "Ctrl+G" },
     };
     ASSERT_GE (rows.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i)

@@ -1,5 +1,6 @@
 #include "support/MainComponentFixture.h"
 
+#include "app/SettingsPanel.h"
 #include "audio/engine/OfflineAudioDevice.h"
 #include "audio/recording/AudioRecorder.h"
 #include "model/DefaultNodes.h"
@@ -107,6 +108,11 @@ TEST_F (MainComponentRecordingTest, ATakeThatCannotStartSaysWhyAndTouchesNothing
 // went away (a sound server that quit).
 TEST_F (MainComponentRecordingTest, RecWithoutARunningAudioDeviceSaysSoAndMakesNoFolder)
 {
+    // It sends the user to the dialogs that choose a device, by their titles.
+    const juce::StringArray words (juce::StringArray::fromTokens (MainComponent::noAudioDeviceText, " (),.", ""));
+    EXPECT_TRUE (words.contains (SettingsPanel::settingsTitle)) << MainComponent::noAudioDeviceText;
+    EXPECT_TRUE (words.contains (SettingsPanel::preferencesTitle)) << MainComponent::noAudioDeviceText;
+
     const auto expectRefused = [this]
     {
         presented->shown.clear();

@@ -385,6 +385,7 @@ TEST_F (ObjectInspectorEdits, PathPointsAreAddedRemovedAndMovedThroughTheirOwnSl
     selection.setSelectedPathPoint (0);
     click (content().pathPoints().removePointButton);
     EXPECT_EQ (wrapper.getNumPathPoints(), 1);
+    EXPECT_EQ (content().pathPoints().pointsLabel.getText(), "1 point");
     EXPECT_EQ (wrapper.getPathPoint (0).getProperty (TreeKeys::posX), juce::var ((double) 0.25f));
     EXPECT_EQ (selection.getSelectedPathPoint(), 0);
     click (content().pathPoints().removePointButton);

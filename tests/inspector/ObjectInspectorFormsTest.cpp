@@ -142,7 +142,7 @@ TEST_F (ObjectInspectorForms, APathShowsTheSelectedPointsPositionAndItsPointCoun
     SpaceObject wrapper (path);
     wrapper.appendPathPoint (0.1f, 0.2f, 0.3f, nullptr);
     select (path);
-    EXPECT_EQ (content().pathPoints().pointsLabel.getText(), "1 points");
+    EXPECT_EQ (content().pathPoints().pointsLabel.getText(), "1 point");
     EXPECT_FALSE (content().isSectionShown (S::position));
 
     wrapper.appendPathPoint (0.4f, 0.5f, 0.6f, nullptr);
