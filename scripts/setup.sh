@@ -11,6 +11,7 @@ packages=(
     libflac-dev libvorbis-dev libogg-dev zlib1g-dev libpng-dev libjpeg-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth openbox xdotool wmctrl x11-utils imagemagick
+    xdg-utils
     jackd2
     zam-plugins sox libsox-fmt-all alsa-utils sound-theme-freedesktop
     libmysofa-dev
