@@ -3,6 +3,7 @@
 #include "app/HelpLinks.h"
 #include "app/KivrenApplication.h"
 #include "app/KivrenLookAndFeel.h"
+#include "app/ProgramDialog.h"
 #include "model/ApplicationInfo.h"
 #include "resources/LogoImage.h"
 
@@ -55,12 +56,8 @@ void AboutDialog::paint (juce::Graphics& g)
 
 void AboutDialog::show (const juce::PropertiesFile* settings)
 {
-    juce::DialogWindow::LaunchOptions options;
-    options.dialogTitle = "About " + juce::String (ApplicationInfo::name);
-    options.dialogBackgroundColour = juce::Colour (KivrenLookAndFeel::windowBackground);
-    options.content.setOwned (new AboutDialog (HelpLinks::websiteAddress (settings), HelpLinks::rightsNotice (settings)));
-    options.escapeKeyTriggersCloseButton = true;
-    options.useNativeTitleBar = true;
-    options.resizable = false;
-    options.launchAsync();
+    ProgramDialog::launch (
+        "About " + juce::String (ApplicationInfo::name),
+        std::make_unique<AboutDialog> (HelpLinks::websiteAddress (settings), HelpLinks::rightsNotice (settings)),
+        juce::Colour (KivrenLookAndFeel::windowBackground));
 }

@@ -2,6 +2,7 @@
 
 #include "app/CommandTable.h"
 #include "app/KivrenLookAndFeel.h"
+#include "app/ProgramDialog.h"
 
 namespace
 {
@@ -178,12 +179,5 @@ std::unique_ptr<juce::Component> KeyboardShortcutsDialog::createContent() { retu
 
 void KeyboardShortcutsDialog::show()
 {
-    juce::DialogWindow::LaunchOptions options;
-    options.dialogTitle = title;
-    options.dialogBackgroundColour = juce::Colour (KivrenLookAndFeel::windowBackground);
-    options.content.setOwned (createContent().release());
-    options.escapeKeyTriggersCloseButton = true;
-    options.useNativeTitleBar = true;
-    options.resizable = false;
-    options.launchAsync();
+    ProgramDialog::launch (title, createContent(), juce::Colour (KivrenLookAndFeel::windowBackground));
 }

@@ -36,6 +36,7 @@ void KivrenApplication::initialise (const juce::String&)
         return;
 
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+    xEventQueueWatcher = std::make_unique<XEventQueueWatcher>();
 
     appProperties.setStorageParameters (UserSettings::makeOptions (ApplicationInfo::name));
     installedSettings.emplace (appProperties.getUserSettings());
@@ -158,6 +159,7 @@ void KivrenApplication::shutdown()
         pluginManager->savePluginList (appProperties.getUserSettings());
     }
     pluginManager.reset();
+    xEventQueueWatcher.reset();
 
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }

@@ -2,6 +2,7 @@
 
 #include "app/KivrenLookAndFeel.h"
 #include "app/UpdateChecker.h"
+#include "app/XEventQueueWatcher.h"
 #include "model/UserSettings.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -43,7 +44,6 @@ public:
     // The close button, the Quit command and the system all end up here.
     void systemRequestedQuit() override;
 
-
     // The services of the workstation; null in a scan child.
     PluginManager* getPluginManager() noexcept { return pluginManager.get(); }
     juce::AudioDeviceManager& getDeviceManager() noexcept { return deviceManager; }
@@ -82,6 +82,8 @@ private:
     std::unique_ptr<MainWindow> mainWindow;
     // Started right after the main window opens; stopped before it closes.
     std::unique_ptr<UpdateChecker> updateChecker;
+    // From before the first window opens to after the last one closes.
+    std::unique_ptr<XEventQueueWatcher> xEventQueueWatcher;
     std::unique_ptr<PluginManager> pluginManager;
     juce::AudioDeviceManager deviceManager;
     juce::ApplicationProperties appProperties;

@@ -1,5 +1,6 @@
 #include "app/KivrenLookAndFeel.h"
 
+#include "app/ProgramAlertWindow.h"
 #include "app/SliderValueBox.h"
 
 namespace
@@ -20,7 +21,15 @@ void strokeArc (juce::Graphics& g, juce::Point<float> centre, float radius, floa
 }
 } // namespace
 
+juce::LookAndFeel_V4::ColourScheme KivrenLookAndFeel::paletteScheme()
+{
+    // Window, widget and menu backgrounds, outline, text, fill, highlighted
+    // text and fill, menu text.
+    return { windowBackground, fieldBackground, fieldBackground, outline, text, blueAccent, text, blueAccent, text };
+}
+
 KivrenLookAndFeel::KivrenLookAndFeel()
+    : juce::LookAndFeel_V4 (paletteScheme())
 {
     const std::pair<int, juce::uint32> table[] = {
         { juce::ResizableWindow::backgroundColourId, windowBackground },
@@ -53,6 +62,10 @@ KivrenLookAndFeel::KivrenLookAndFeel()
         { juce::ScrollBar::backgroundColourId, 0x00000000 },
         { juce::ListBox::backgroundColourId, windowBackground },
         { juce::ListBox::textColourId, text },
+        // The scheme would draw tips in the accent; they read as the menus do.
+        { juce::TooltipWindow::backgroundColourId, fieldBackground },
+        { juce::TooltipWindow::textColourId, text },
+        { juce::TooltipWindow::outlineColourId, outline },
     };
 
     for (const auto& [id, colour] : table)
@@ -247,4 +260,164 @@ void KivrenLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int w
     const float thumbSize = lineWidth + 2.0f;
     g.setColour (slider.findColour (juce::Slider::thumbColourId));
     g.fillEllipse (juce::Rectangle<float> (thumbSize, thumbSize).withCentre (thumbCentre));
+}
+
+juce::Slider::SliderLayout KivrenLookAndFeel::getSliderLayout (juce::Slider& slider)
+{
+    auto layout = juce::LookAndFeel_V4::getSliderLayout (slider);
+    const auto position = slider.getTextBoxPosition();
+    if (slider.isBar() || (position != juce::Slider::TextBoxLeft && position != juce::Slider::TextBoxRight))
+        return layout;
+
+    // The box draws at the label font between its borders.
+    const juce::Font font (labelFontHeight);
+    float widest = 0.0f;
+    for (const auto value : { slider.getMinimum(), slider.getMaximum(), slider.getValue() })
+        widest = juce::jmax (widest, font.getStringWidthFloat (slider.getTextFromValue (value)));
+
+    const auto needed = (int) std::ceil (widest) + valueBoxPadding;
+    const auto extra = juce::jmin (needed - layout.textBoxBounds.getWidth(), layout.sliderBounds.getWidth() - minimumTrackWidth);
+    if (extra <= 0)
+        return layout;
+
+    if (position == juce::Slider::TextBoxRight)
+    {
+        layout.textBoxBounds.setLeft (layout.textBoxBounds.getX() - extra);
+        layout.sliderBounds.setRight (layout.sliderBounds.getRight() - extra);
+    }
+    else
+    {
+        layout.textBoxBounds.setWidth (layout.textBoxBounds.getWidth() + extra);
+        layout.sliderBounds.setLeft (layout.sliderBounds.getX() + extra);
+    }
+    return layout;
+}
+
+void KivrenLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>&,
+                                      juce::TextLayout& textLayout)
+{
+    constexpr float cornerSize = 4.0f;
+    g.setColour (alert.findColour (juce::AlertWindow::outlineColourId));
+    g.drawRoundedRectangle (alert.getLocalBounds().toFloat(), cornerSize, 2.0f);
+
+    const auto bounds = alert.getLocalBounds().reduced (1);
+    g.reduceClipRegion (bounds);
+    g.setColour (alert.findColour (juce::AlertWindow::backgroundColourId));
+    g.fillRoundedRectangle (bounds.toFloat(), cornerSize);
+
+    auto textLeft = bounds.getX();
+    if (alert.getAlertType() != juce::MessageBoxIconType::NoIcon)
+    {
+        // A sign with its mark cut out, whole, in the column the box keeps
+        // free for it left of the text.
+        const juce::Rectangle<float> area ((float) alertIconLeft, (float) alertIconTop, (float) alertIconSize,
+                                           (float) alertIconSize);
+        const bool warning = alert.getAlertType() == juce::MessageBoxIconType::WarningIcon;
+        juce::Path icon;
+        if (warning)
+            icon.addTriangle (area.getCentreX(), area.getY(), area.getRight(), area.getBottom(), area.getX(), area.getBottom());
+        else
+            icon.addEllipse (area);
+        icon = icon.createPathWithRoundedCorners (3.0f);
+
+        const auto mark = warning ? '!' : (alert.getAlertType() == juce::MessageBoxIconType::InfoIcon ? 'i' : '?');
+        const auto markArea = warning ? area.withTrimmedTop (area.getHeight() * 0.25f) : area;
+        juce::GlyphArrangement glyphs;
+        glyphs.addFittedText ({ markArea.getHeight() * 0.7f, juce::Font::bold }, juce::String::charToString (mark),
+                              markArea.getX(), markArea.getY(), markArea.getWidth(), markArea.getHeight(),
+                              juce::Justification::centred, 1);
+        glyphs.createPath (icon);
+        icon.setUsingNonZeroWinding (false);
+
+        g.setColour (juce::Colour (warning ? orangeAccent : blueAccent));
+        g.fillPath (icon);
+        textLeft += alertIconColumn;
+    }
+
+    // The text where the box laid it out: below the top, above the buttons.
+    g.setColour (alert.findColour (juce::AlertWindow::textColourId));
+    textLayout.draw (
+        g,
+        juce::Rectangle<int> (textLeft, 30, bounds.getWidth(), bounds.getHeight() - getAlertWindowButtonHeight() - 20).toFloat());
+}
+
+void KivrenLookAndFeel::drawFileBrowserRow (juce::Graphics& g, int width, int height, const juce::File& file,
+                                            const juce::String& filename, juce::Image* icon,
+                                            const juce::String& fileSizeDescription, const juce::String& fileTimeDescription,
+                                            bool isDirectory, bool isItemSelected, int itemIndex,
+                                            juce::DirectoryContentsDisplayComponent& list)
+{
+    // The row as the framework lays it out, its size and date then drawn in
+    // the same columns: the framework's own are a dim grey, in small print.
+    juce::LookAndFeel_V4::drawFileBrowserRow (g, width, height, file, filename, icon, {}, {}, isDirectory, isItemSelected,
+                                              itemIndex, list);
+    if (width <= fileDetailsMinimumWidth || isDirectory)
+        return;
+
+    const auto sizeX = juce::roundToInt ((float) width * 0.7f);
+    const auto dateX = juce::roundToInt ((float) width * 0.8f);
+    const auto* listComponent = dynamic_cast<juce::Component*> (&list);
+    g.setColour (isItemSelected && listComponent != nullptr
+                     ? listComponent->findColour (juce::DirectoryContentsDisplayComponent::highlightedTextColourId)
+                     : juce::Colour (secondaryText));
+    g.setFont ((float) height * 0.55f);
+    g.drawFittedText (fileSizeDescription, sizeX, 0, dateX - sizeX - 8, height, juce::Justification::centredRight, 1);
+    g.drawFittedText (fileTimeDescription, dateX, 0, width - 8 - dateX, height, juce::Justification::centredRight, 1);
+}
+
+juce::Button* KivrenLookAndFeel::createDocumentWindowButton (int buttonType)
+{
+    if (buttonType != juce::DocumentWindow::closeButton)
+        return juce::LookAndFeel_V4::createDocumentWindowButton (buttonType);
+
+    juce::Path cross;
+    cross.addLineSegment ({ 0.0f, 0.0f, 1.0f, 1.0f }, 0.12f);
+    cross.addLineSegment ({ 1.0f, 0.0f, 0.0f, 1.0f }, 0.12f);
+
+    auto* button = new juce::ShapeButton ("close", juce::Colour (secondaryText), juce::Colour (text), juce::Colour (text));
+    button->setShape (cross, false, true, false);
+    button->setBorderSize (juce::BorderSize<int> (8, 10, 8, 10));
+    return button;
+}
+
+void KivrenLookAndFeel::drawResizableWindowBorder (juce::Graphics& g, int width, int height, const juce::BorderSize<int>& border,
+                                                   juce::ResizableWindow&)
+{
+    g.setColour (juce::Colour (outline));
+    g.drawRect (0, 0, width, height, juce::jmax (1, border.getTop()));
+}
+
+juce::AlertWindow* KivrenLookAndFeel::createAlertWindow (const juce::String& title, const juce::String& message,
+                                                         const juce::String& button1, const juce::String& button2,
+                                                         const juce::String& button3, juce::MessageBoxIconType iconType,
+                                                         int numButtons, juce::Component* associatedComponent)
+{
+    // The buttons, return values and keys the framework gives its own boxes.
+    auto* box = new ProgramAlertWindow (title, message, iconType, associatedComponent);
+    const auto shortcutFor = [] (const juce::String& text)
+    { return juce::KeyPress ((int) juce::CharacterFunctions::toLowerCase (text[0]), 0, 0); };
+
+    if (numButtons == 1)
+    {
+        box->addButton (button1, 0, juce::KeyPress (juce::KeyPress::escapeKey), juce::KeyPress (juce::KeyPress::returnKey));
+        return box;
+    }
+
+    const auto firstShortcut = shortcutFor (button1);
+    auto secondShortcut = shortcutFor (button2);
+    if (firstShortcut == secondShortcut)
+        secondShortcut = juce::KeyPress();
+
+    if (numButtons == 2)
+    {
+        box->addButton (button1, 1, juce::KeyPress (juce::KeyPress::returnKey), firstShortcut);
+        box->addButton (button2, 0, juce::KeyPress (juce::KeyPress::escapeKey), secondShortcut);
+    }
+    else if (numButtons == 3)
+    {
+        box->addButton (button1, 1, firstShortcut);
+        box->addButton (button2, 2, secondShortcut);
+        box->addButton (button3, 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    }
+    return box;
 }

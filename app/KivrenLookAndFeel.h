@@ -26,6 +26,34 @@ public:
     // Every slider's text box refuses text that holds no number.
     juce::Label* createSliderTextBox (juce::Slider& slider) override;
 
+    // A value box beside a slider is at least as wide as the slider's widest
+    // value with its unit ("999 BPM"), so that text is drawn at the size of a
+    // bare number beside it rather than squeezed; the track gives the room.
+    juce::Slider::SliderLayout getSliderLayout (juce::Slider& slider) override;
+
+    // Every alert box the framework builds for the program is the program's
+    // own (see ProgramAlertWindow), with the framework's buttons and keys.
+    juce::AlertWindow* createAlertWindow (const juce::String& title, const juce::String& message, const juce::String& button1,
+                                          const juce::String& button2, const juce::String& button3,
+                                          juce::MessageBoxIconType iconType, int numButtons,
+                                          juce::Component* associatedComponent) override;
+
+    // Alert boxes with their icon whole, inside the box, in the palette's accents.
+    void drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>& textArea,
+                       juce::TextLayout& textLayout) override;
+
+    // File chooser rows whose size and date are as readable as the secondary text elsewhere.
+    void drawFileBrowserRow (juce::Graphics& g, int width, int height, const juce::File& file, const juce::String& filename,
+                             juce::Image* icon, const juce::String& fileSizeDescription, const juce::String& fileTimeDescription,
+                             bool isDirectory, bool isItemSelected, int itemIndex,
+                             juce::DirectoryContentsDisplayComponent& list) override;
+
+    // The program's own dialog title bars: a close button in the text colours
+    // of the text-only buttons, and a frame in the outline colour.
+    juce::Button* createDocumentWindowButton (int buttonType) override;
+    void drawResizableWindowBorder (juce::Graphics& g, int width, int height, const juce::BorderSize<int>& border,
+                                    juce::ResizableWindow& window) override;
+
     void drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos, float minSliderPos,
                            float maxSliderPos, juce::Slider::SliderStyle style, juce::Slider& slider) override;
     void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPosProportional,
@@ -46,6 +74,23 @@ public:
     static constexpr const char* gravityActiveProperty = "gravityActive";
 
     static constexpr float labelFontHeight = 14.0f;
+
+    // The colour scheme the framework's own windows (alerts, file choosers,
+    // tooltips, title bars) are drawn in: the palette above.
+    static juce::LookAndFeel_V4::ColourScheme paletteScheme();
+
+    // Where an alert's icon sits: inside the column left of its text.
+    static constexpr int alertIconColumn = 80;
+    static constexpr int alertIconSize = 44;
+    static constexpr int alertIconLeft = 18;
+    static constexpr int alertIconTop = 24;
+
+    // A slider's value box: the label's borders and a little air around its text.
+    static constexpr int valueBoxPadding = 12;
+    // What a widened value box leaves of the slider's track.
+    static constexpr int minimumTrackWidth = 40;
+    // A file chooser row shows size and date from this width on.
+    static constexpr int fileDetailsMinimumWidth = 450;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KivrenLookAndFeel)
 };

@@ -1,5 +1,7 @@
 #include "app/NativeSessionDialogs.h"
 
+#include "app/ProgramAlertWindow.h"
+
 NativeSessionDialogs::~NativeSessionDialogs()
 {
     pendingChoice = nullptr;
@@ -45,7 +47,7 @@ SessionDialogs::SaveChoice NativeSessionDialogs::choiceForReturnCode (int return
 
 void NativeSessionDialogs::askToSaveChanges (std::function<void (SaveChoice)> onAnswer)
 {
-    auto* box = new juce::AlertWindow (saveQuestionTitle, saveQuestionMessage, juce::MessageBoxIconType::InfoIcon);
+    auto* box = new ProgramAlertWindow (saveQuestionTitle, saveQuestionMessage, juce::MessageBoxIconType::InfoIcon);
     box->addButton (saveButtonText, saveReturnCode);
     box->addButton (dontSaveButtonText, dontSaveReturnCode);
     box->addButton (cancelButtonText, cancelReturnCode, juce::KeyPress (juce::KeyPress::escapeKey));

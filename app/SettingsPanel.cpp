@@ -1,5 +1,6 @@
 #include "app/SettingsPanel.h"
 
+#include "app/ProgramDialog.h"
 #include "audio/plugins/PluginManager.h"
 #include "audio/recording/AudioRecorder.h"
 
@@ -217,12 +218,7 @@ void SettingsPanel::savePluginSearchPaths()
 void SettingsPanel::showDialog (Form form, juce::AudioDeviceManager& deviceManager, juce::PropertiesFile* settingsFile,
                                 PluginManager* plugins)
 {
-    juce::DialogWindow::LaunchOptions options;
-    options.dialogTitle = form == Form::preferences ? preferencesTitle : settingsTitle;
-    options.dialogBackgroundColour = juce::Colour (dialogBackground);
-    options.content.setOwned (new SettingsPanel (form, deviceManager, settingsFile, plugins));
-    options.escapeKeyTriggersCloseButton = true;
-    options.useNativeTitleBar = true;
-    options.resizable = false;
-    options.launchAsync();
+    ProgramDialog::launch (form == Form::preferences ? preferencesTitle : settingsTitle,
+                           std::make_unique<SettingsPanel> (form, deviceManager, settingsFile, plugins),
+                           juce::Colour (dialogBackground));
 }

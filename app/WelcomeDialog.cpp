@@ -1,6 +1,7 @@
 #include "app/WelcomeDialog.h"
 
 #include "app/KivrenLookAndFeel.h"
+#include "app/ProgramDialog.h"
 #include "model/SettingsKeys.h"
 #include "resources/Changelog.h"
 
@@ -51,14 +52,8 @@ bool WelcomeDialog::showIfNewVersion (juce::PropertiesFile* settings, const juce
         return true;
     }
 
-    juce::DialogWindow::LaunchOptions options;
-    options.dialogTitle = "Welcome";
-    options.dialogBackgroundColour = juce::Colour (KivrenLookAndFeel::windowBackground);
-    options.content.setOwned (new WelcomeDialog (runningVersion, logo));
-    options.escapeKeyTriggersCloseButton = true;
-    options.useNativeTitleBar = true;
-    options.resizable = false;
-    options.launchAsync();
+    ProgramDialog::launch ("Welcome", std::make_unique<WelcomeDialog> (runningVersion, logo),
+                           juce::Colour (KivrenLookAndFeel::windowBackground));
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "inspector/effects/NativeEffectsTabDialogs.h"
 
+#include "app/ProgramDialog.h"
+
 void NativeEffectsTabDialogs::showMenu (const juce::PopupMenu& menu, juce::Component& target, std::function<void (int)> onResult)
 {
     juce::PopupMenu shown (menu);
@@ -8,15 +10,7 @@ void NativeEffectsTabDialogs::showMenu (const juce::PopupMenu& menu, juce::Compo
 
 void NativeEffectsTabDialogs::showDialog (std::unique_ptr<juce::Component> content, const juce::String& title)
 {
-    juce::DialogWindow::LaunchOptions options;
-    options.dialogTitle = title;
-    options.dialogBackgroundColour = juce::Colour (0xff2d2d2d);
-    options.content.setOwned (content.release());
-    options.escapeKeyTriggersCloseButton = true;
-    options.useNativeTitleBar = true;
-    options.resizable = false;
-    options.componentToCentreAround = nullptr;
-    options.launchAsync();
+    ProgramDialog::launch (title, std::move (content), juce::Colour (dialogBackground));
 }
 
 void NativeEffectsTabDialogs::showWarning (const juce::String& title, const juce::String& message)

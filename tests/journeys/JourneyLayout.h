@@ -41,15 +41,19 @@ inline const juce::Point<int> addEffectButtonBelowDelay{ 1135, 289 };
 inline const juce::Point<int> delayMenuItem{ 1048, 183 };
 inline const juce::Point<int> pluginMenuItemFromButton{ -75, 124 };
 
+// The program's dialogs draw their own 26 px title bar inside a 1 px frame:
+// their content starts here in their window.
+inline const juce::Point<int> dialogContent{ 1, 27 };
+
 // Inside the plug-in browser ("Select Plugin"): the search box, the scan
 // button, the first row of the list when no scan runs, and a point at the left
 // edge of that row; and the parameter selector's "Confirm", from its window's
 // lower right corner.
-inline const juce::Point<int> pluginSearchBox{ 180, 24 };
-inline const juce::Point<int> scanButton{ 423, 24 };
-inline const juce::Point<int> firstPluginRow{ 120, 58 };
-inline const juce::Point<int> firstPluginRowEdge{ 14, 58 };
-inline const juce::Point<int> confirmParametersFromCorner{ -136, -26 };
+inline const juce::Point<int> pluginSearchBox = dialogContent + juce::Point<int> (180, 24);
+inline const juce::Point<int> scanButton = dialogContent + juce::Point<int> (423, 24);
+inline const juce::Point<int> firstPluginRow = dialogContent + juce::Point<int> (120, 58);
+inline const juce::Point<int> firstPluginRowEdge = dialogContent + juce::Point<int> (14, 58);
+inline const juce::Point<int> confirmParametersFromCorner{ -137, -27 };
 
 // Transport bar.
 inline const juce::Point<int> playButton{ 20, 664 };
