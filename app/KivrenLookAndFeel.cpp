@@ -394,8 +394,8 @@ juce::AlertWindow* KivrenLookAndFeel::createAlertWindow (const juce::String& tit
 {
     // The buttons, return values and keys the framework gives its own boxes.
     auto* box = new ProgramAlertWindow (title, message, iconType, associatedComponent);
-    const auto shortcutFor = [] (const juce::String& text)
-    { return juce::KeyPress ((int) juce::CharacterFunctions::toLowerCase (text[0]), 0, 0); };
+    const auto shortcutFor = [] (const juce::String& buttonText)
+    { return juce::KeyPress ((int) juce::CharacterFunctions::toLowerCase (buttonText[0]), 0, 0); };
 
     if (numButtons == 1)
     {

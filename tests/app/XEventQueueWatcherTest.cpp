@@ -55,6 +55,6 @@ TEST (XEventQueueWatcher, AnEventReadWhileTheProgramWaitedForAReplyStillReachesT
         ASSERT_GT (x->xEventsQueued (display, QueuedAlready), 0);
     }
 
-    EXPECT_TRUE (runUntil ([&] { return window.closeRequested; }, 3000)) << "the request never reached the window";
+    EXPECT_TRUE (runUntil ([&] { return window.closeRequested; })) << "the request never reached the window";
 }
 } // namespace
