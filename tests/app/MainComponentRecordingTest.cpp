@@ -108,10 +108,12 @@ TEST_F (MainComponentRecordingTest, ATakeThatCannotStartSaysWhyAndTouchesNothing
 // went away (a sound server that quit).
 TEST_F (MainComponentRecordingTest, RecWithoutARunningAudioDeviceSaysSoAndMakesNoFolder)
 {
-    // It sends the user to the dialogs that choose a device, by their titles.
-    const juce::StringArray words (juce::StringArray::fromTokens (MainComponent::noAudioDeviceText, " (),.", ""));
-    EXPECT_TRUE (words.contains (SettingsPanel::settingsTitle)) << MainComponent::noAudioDeviceText;
-    EXPECT_TRUE (words.contains (SettingsPanel::preferencesTitle)) << MainComponent::noAudioDeviceText;
+    // It sends the user to the dialogs that choose a device by their titles,
+    // not to a dialog by a name none has ("Audio Settings").
+    const juce::String reason (MainComponent::noAudioDeviceText);
+    EXPECT_TRUE (reason.contains ("under " + juce::String (SettingsPanel::settingsTitle) + " ")) << reason;
+    EXPECT_TRUE (reason.contains (" " + juce::String (SettingsPanel::preferencesTitle))) << reason;
+    EXPECT_FALSE (reason.contains ("Audio " + juce::String (SettingsPanel::settingsTitle))) << reason;
 
     const auto expectRefused = [this]
     {
