@@ -2,7 +2,9 @@
 
 #include "model/FileKind.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace
 {
@@ -92,7 +94,7 @@ juce::Result writeThroughTemporary (const juce::File& target, WriteContent&& wri
         return failure ("Not everything could be written (is the disk full?)", target);
 
     if (!moveOver (temporary.getFile(), target))
-        return failure ("Cannot replace", target);
+        return failure ("Cannot replace", target, juce::Result::fail (std::strerror (errno)));
 
     return juce::Result::ok();
 }

@@ -322,7 +322,8 @@ juce::Result SessionStorage::write (const juce::ValueTree& root, const juce::Fil
         const auto created = needed.createDirectory();
 
         if (created.failed() || !needed.isDirectory())
-            return juce::Result::fail ("Cannot create the folder " + needed.getFullPathName());
+            return juce::Result::fail ("Cannot create the folder " + needed.getFullPathName()
+                                       + (created.failed() ? " (" + created.getErrorMessage() + ")" : juce::String()));
     }
 
     removeLeftoversOfKilledSaves (folder, root);

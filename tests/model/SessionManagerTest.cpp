@@ -402,6 +402,9 @@ TEST_F (SessionFolder, AFolderThatCannotBeMadeFailsTheSave)
 
         EXPECT_EQ (done.calls(), 1) << c.name;
         EXPECT_FALSE (done.result()) << c.name;
+        // The message says why, as the system puts it.
+        EXPECT_TRUE (sessions->getLastSaveError().contains (std::strerror (EEXIST)))
+            << c.name << ": " << sessions->getLastSaveError();
         EXPECT_FALSE (folder.getChildFile ("session.json").exists()) << c.name;
         EXPECT_EQ (sessions->getSessionFolder(), juce::File()) << c.name;
         EXPECT_TRUE (sessions->isDirty()) << c.name;
