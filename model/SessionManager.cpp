@@ -382,8 +382,9 @@ void SessionManager::saveSessionAs (std::function<void (bool)> done)
 
 void SessionManager::saveAsChosenFolder (const juce::File& folder, std::function<void (bool)> done)
 {
-    // Another session there would lose everything it holds: the user says so first.
-    if (!folder.isDirectory())
+    // Another session there would lose everything it holds: the user says so
+    // first. Saving as the session's own folder is an ordinary save.
+    if (!folder.isDirectory() || folder == sessionFolder)
     {
         saveAndReportFailure (folder, std::move (done));
         return;

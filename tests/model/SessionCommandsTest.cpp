@@ -300,7 +300,6 @@ TEST_F (SessionCommands, AFailedSaveSaysWhatFailedAndWhereAndKeepsTheSessionUnsa
             {
                 sessions->saveSessionAs (done.callback());
                 ASSERT_TRUE (dialogs->choose (temp / "Song")) << c.name;
-                ASSERT_TRUE (dialogs->answerReplace (true)) << c.name;
             }
             else
             {
@@ -318,8 +317,7 @@ TEST_F (SessionCommands, AFailedSaveSaysWhatFailedAndWhereAndKeepsTheSessionUnsa
             << c.name << ": " << warning;
         // The reason names the file that could not be written.
         EXPECT_TRUE (warning.contains (folder.getChildFile ("session.json").getFullPathName())) << c.name << ": " << warning;
-        // One warning, after the chooser and the question to replace the folder it names.
-        EXPECT_EQ (dialogs->shown.size(), c.way == Way::save ? 1 : c.way == Way::saveAs ? 3 : 2) << c.name;
+        EXPECT_EQ (dialogs->shown.size(), c.way == Way::save ? 1 : 2) << c.name; // one warning, nothing more
 
         EXPECT_EQ (folder.getChildFile ("session.json").loadFileAsString(), previous) << c.name;
         EXPECT_TRUE (sessions->isDirty()) << c.name;
@@ -446,6 +444,16 @@ TEST_F (SessionCommands, SaveAsOverAnExistingSessionAsksBeforeReplacingIt)
     ASSERT_TRUE (dialogs->choose (temp / "B"));
     EXPECT_TRUE (fresh.result());
     EXPECT_EQ (dialogs->shown, juce::StringArray ("save " + (temp / "Untitled.kivren").getFullPathName()));
+
+    // Saving as the session's own folder is no replacing of another session.
+    dialogs->shown.clear();
+    edit ("saved as itself");
+    Completion itself;
+    sessions->saveSessionAs (itself.callback());
+    ASSERT_TRUE (dialogs->choose (temp / "B"));
+    EXPECT_TRUE (itself.result());
+    EXPECT_EQ (dialogs->shown, juce::StringArray ("save " + (temp / "Untitled.kivren").getFullPathName()));
+    EXPECT_TRUE ((temp / "B.kivren").getChildFile ("session.json").loadFileAsString().contains ("saved as itself"));
 
     // A question answered after the document was replaced saves nothing.
     edit ("edited again");
