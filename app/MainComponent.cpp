@@ -17,6 +17,28 @@ std::unique_ptr<SessionDialogs> orNativeDialogs (std::unique_ptr<SessionDialogs>
     return dialogs;
 }
 
+// Text typed into a box counts once the box lets go of it (Return, or the
+// focus leaving it). The box in this window that has the keyboard focus lets
+// go of its text now, as a click elsewhere would make it do.
+void confirmTextBeingEdited (juce::Component& window)
+{
+    auto* editor = dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent());
+
+    if (editor == nullptr || !window.isParentOf (editor))
+        return;
+
+    // A label's box (a slider's value) hands its text to the label.
+    if (auto* label = dynamic_cast<juce::Label*> (editor->getParentComponent());
+        label != nullptr && label->getCurrentTextEditor() == editor)
+    {
+        label->hideEditor (false);
+        return;
+    }
+
+    if (editor->onFocusLost)
+        editor->onFocusLost();
+}
+
 std::unique_ptr<RecordingPresenter> orDesktopPresenter (std::unique_ptr<RecordingPresenter> presenter)
 {
     if (presenter == nullptr)
@@ -64,6 +86,7 @@ MainComponent::MainComponent (juce::AudioDeviceManager* devices, Services servic
 
     composition.addListener (this);
     sessionManager.addListener (this);
+    sessionManager.confirmPendingEdits = [this] { confirmTextBeingEdited (*this); };
 
     commands = std::make_unique<MainCommands> (composition, sessionManager, selectionManager(), *canvas, userSettings,
                                                makeCommandActions());
@@ -86,6 +109,7 @@ MainComponent::~MainComponent()
     // document or the undo manager: they go while all of these still exist.
     dismissModalComponents();
 
+    sessionManager.confirmPendingEdits = nullptr;
     sessionManager.removeListener (this);
     composition.removeListener (this);
 

@@ -1,5 +1,6 @@
 #include "app/NativeSessionDialogs.h"
 
+#include "app/AlertText.h"
 #include "app/ProgramAlertWindow.h"
 
 NativeSessionDialogs::~NativeSessionDialogs()
@@ -45,12 +46,16 @@ SessionDialogs::SaveChoice NativeSessionDialogs::choiceForReturnCode (int return
     return SaveChoice::cancel;
 }
 
-void NativeSessionDialogs::askToSaveChanges (std::function<void (SaveChoice)> onAnswer)
+void NativeSessionDialogs::askQuestion (const juce::String& title, const juce::String& message, juce::MessageBoxIconType icon,
+                                        std::initializer_list<std::pair<const char*, int>> buttons,
+                                        std::function<void (int)> onAnswer)
 {
-    auto* box = new ProgramAlertWindow (saveQuestionTitle, saveQuestionMessage, juce::MessageBoxIconType::InfoIcon);
-    box->addButton (saveButtonText, saveReturnCode);
-    box->addButton (dontSaveButtonText, dontSaveReturnCode);
-    box->addButton (cancelButtonText, cancelReturnCode, juce::KeyPress (juce::KeyPress::escapeKey));
+    auto* box = new ProgramAlertWindow (title, message, icon);
+
+    for (auto button = buttons.begin(); button != buttons.end(); ++button)
+        box->addButton (button->first, button->second,
+                        std::next (button) == buttons.end() ? juce::KeyPress (juce::KeyPress::escapeKey) : juce::KeyPress());
+
     openQuestions.removeIf ([] (auto& question) { return question == nullptr; });
     openQuestions.add (box);
 
@@ -59,9 +64,36 @@ void NativeSessionDialogs::askToSaveChanges (std::function<void (SaveChoice)> on
                               [onAnswer] (int returnCode)
                               {
                                   if (onAnswer)
-                                      onAnswer (choiceForReturnCode (returnCode));
+                                      onAnswer (returnCode);
                               }),
                           true);
+}
+
+void NativeSessionDialogs::askToSaveChanges (std::function<void (SaveChoice)> onAnswer)
+{
+    askQuestion (saveQuestionTitle, saveQuestionMessage, juce::MessageBoxIconType::InfoIcon,
+                 { { saveButtonText, saveReturnCode },
+                   { dontSaveButtonText, dontSaveReturnCode },
+                   { cancelButtonText, cancelReturnCode } },
+                 [onAnswer] (int returnCode)
+                 {
+                     if (onAnswer)
+                         onAnswer (choiceForReturnCode (returnCode));
+                 });
+}
+
+void NativeSessionDialogs::askToReplaceSession (const juce::File& sessionFolder, std::function<void (bool)> onAnswer)
+{
+    // The message names a folder, which may be far wider than the box.
+    const auto font = juce::LookAndFeel::getDefaultLookAndFeel().getAlertWindowMessageFont();
+    askQuestion (replaceQuestionTitle, AlertText::fit (replaceQuestionMessage (sessionFolder), font),
+                 juce::MessageBoxIconType::WarningIcon,
+                 { { replaceButtonText, replaceReturnCode }, { cancelButtonText, cancelReturnCode } },
+                 [onAnswer] (int returnCode)
+                 {
+                     if (onAnswer)
+                         onAnswer (returnCode == replaceReturnCode);
+                 });
 }
 
 void NativeSessionDialogs::chooseSessionToOpen (const juce::File& startFolder, std::function<void (const juce::File&)> onChosen)

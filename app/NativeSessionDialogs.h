@@ -24,6 +24,7 @@ public:
     void askToSaveChanges (std::function<void (SaveChoice)> onAnswer) override;
     void chooseSessionToOpen (const juce::File& startFolder, std::function<void (const juce::File&)> onChosen) override;
     void chooseSessionToSave (const juce::File& suggestedFile, std::function<void (const juce::File&)> onChosen) override;
+    void askToReplaceSession (const juce::File& sessionFolder, std::function<void (bool)> onAnswer) override;
     void showWarning (const juce::String& title, const juce::String& message) override;
     // Closes every open question and the open chooser; each answers as cancelled.
     void withdrawOpenDialogs() override;
@@ -33,10 +34,15 @@ public:
     static constexpr int saveReturnCode = 1;
     static constexpr int dontSaveReturnCode = 2;
     static constexpr int cancelReturnCode = 0;
+    static constexpr int replaceReturnCode = 1;
 
     static SaveChoice choiceForReturnCode (int returnCode);
 
 private:
+    // Shows a question box with the buttons and their codes, left to right;
+    // the last button is the one Escape presses.
+    void askQuestion (const juce::String& title, const juce::String& message, juce::MessageBoxIconType icon,
+                      std::initializer_list<std::pair<const char*, int>> buttons, std::function<void (int)> onAnswer);
     void closeOpenQuestions();
     void launchChooser (std::unique_ptr<juce::FileChooser> newChooser, int flags,
                         std::function<void (const juce::File&)> onChosen);

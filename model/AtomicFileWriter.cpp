@@ -2,7 +2,9 @@
 
 #include "model/FileKind.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace
 {
@@ -28,6 +30,32 @@ bool moveOver (const juce::File& temporary, const juce::File& target)
 #endif
 }
 
+// Writes every byte straight to the file. A disk that fills takes part of a
+// write without saying why; going on with the rest then meets the system's
+// refusal, whose reason ("No space left on device") the message carries.
+juce::Result writeAll (juce::FileOutputStream& out, const void* data, size_t numBytes, const juce::File& target)
+{
+    auto* next = static_cast<const char*> (data);
+
+    while (numBytes > 0)
+    {
+        const auto before = out.getPosition();
+
+        if (out.write (next, numBytes))
+            return juce::Result::ok();
+
+        const auto taken = out.getPosition() - before;
+
+        if (out.getStatus().failed() || taken <= 0 || (size_t) taken >= numBytes)
+            return failure ("Cannot write", target, out.getStatus());
+
+        next += taken;
+        numBytes -= (size_t) taken;
+    }
+
+    return juce::Result::ok();
+}
+
 // Runs the writer on a fresh temporary file beside the target, checks that the
 // expected number of bytes reached the disk, then replaces the target.
 template <typename WriteContent>
@@ -43,7 +71,8 @@ juce::Result writeThroughTemporary (const juce::File& target, WriteContent&& wri
     juce::int64 bytesWritten = 0;
 
     {
-        juce::FileOutputStream out (temporary.getFile());
+        // Unbuffered: each write reaches the file at once, so writeAll sees what the disk took.
+        juce::FileOutputStream out (temporary.getFile(), 0);
 
         if (out.failedToOpen())
             return failure ("Cannot create a file in", target.getParentDirectory(), out.getStatus());
@@ -65,7 +94,7 @@ juce::Result writeThroughTemporary (const juce::File& target, WriteContent&& wri
         return failure ("Not everything could be written (is the disk full?)", target);
 
     if (!moveOver (temporary.getFile(), target))
-        return failure ("Cannot replace", target);
+        return failure ("Cannot replace", target, juce::Result::fail (std::strerror (errno)));
 
     return juce::Result::ok();
 }
@@ -78,8 +107,9 @@ juce::Result AtomicFileWriter::replaceWithText (const juce::File& target, const 
                                   {
                                       const auto numBytes = text.getNumBytesAsUTF8();
 
-                                      if (numBytes > 0 && !out.write (text.toRawUTF8(), numBytes))
-                                          return failure ("Cannot write", target, out.getStatus());
+                                      if (const auto written = writeAll (out, text.toRawUTF8(), numBytes, target);
+                                          written.failed())
+                                          return written;
 
                                       bytesWritten = (juce::int64) numBytes;
                                       return juce::Result::ok();
@@ -111,8 +141,9 @@ juce::Result AtomicFileWriter::copyFile (const juce::File& source, const juce::F
                                           if (numRead == 0)
                                               break;
 
-                                          if (!out.write (buffer.get(), (size_t) numRead))
-                                              return failure ("Cannot write", target, out.getStatus());
+                                          if (const auto written = writeAll (out, buffer.get(), (size_t) numRead, target);
+                                              written.failed())
+                                              return written;
 
                                           bytesWritten += numRead;
                                       }
@@ -166,10 +197,10 @@ bool isTemporaryNumberPart (const juce::String& part)
 }
 } // namespace
 
-bool AtomicFileWriter::isTemporaryFileName (const juce::String& fileName, const juce::String& targetName)
+juce::String AtomicFileWriter::targetOfTemporaryFile (const juce::String& fileName)
 {
     if (!fileName.startsWithChar ('.'))
-        return false;
+        return {};
 
     // The extension is the target's: from the last dot on, unless that is the leading one.
     const auto lastDot = fileName.lastIndexOfChar ('.');
@@ -178,18 +209,26 @@ bool AtomicFileWriter::isTemporaryFileName (const juce::String& fileName, const 
     const auto mark = body.lastIndexOf (temporaryMark);
 
     if (mark < 0 || !isTemporaryNumberPart (body.substring (mark + juce::String (temporaryMark).length())))
-        return false;
+        return {};
 
-    return targetName.isEmpty() || body.substring (0, mark) + extension == targetName;
+    return body.substring (0, mark) + extension;
 }
 
-void AtomicFileWriter::removeLeftovers (const juce::File& folder, const juce::String& targetName)
+bool AtomicFileWriter::isTemporaryFileName (const juce::String& fileName, const juce::String& targetName)
+{
+    const auto target = targetOfTemporaryFile (fileName);
+    return target.isNotEmpty() && (targetName.isEmpty() || target == targetName);
+}
+
+void AtomicFileWriter::removeLeftovers (const juce::File& folder,
+                                        const std::function<bool (const juce::String& targetName)>& isOwnTarget)
 {
     for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
     {
         const auto file = entry.getFile();
+        const auto target = targetOfTemporaryFile (file.getFileName());
 
-        if (isTemporaryFileName (file.getFileName(), targetName) && !file.isSymbolicLink() && FileKind::isRegularFile (file))
+        if (target.isNotEmpty() && isOwnTarget (target) && !file.isSymbolicLink() && FileKind::isRegularFile (file))
             file.deleteFile();
     }
 }

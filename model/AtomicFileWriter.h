@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 // Writes files so that a failure never destroys what was there before: the new
 // content goes to a hidden temporary file beside the target, every step is
 // checked (open, each write, flush to disk, the size on disk), and only then
@@ -24,9 +26,15 @@ public:
     // for any target.
     static bool isTemporaryFileName (const juce::String& fileName, const juce::String& targetName = {});
 
-    // Removes such leftovers directly in the folder: ordinary files only, never
-    // a link or a folder, whatever its name.
-    static void removeLeftovers (const juce::File& folder, const juce::String& targetName = {});
+    // The name of the target whose temporary file this is, or an empty string
+    // when the name is not one a write gives its temporary file.
+    static juce::String targetOfTemporaryFile (const juce::String& fileName);
+
+    // Removes such leftovers directly in the folder, for the targets the
+    // caller names as its own: ordinary files only, never a link or a folder,
+    // whatever its name.
+    static void removeLeftovers (const juce::File& folder,
+                                 const std::function<bool (const juce::String& targetName)>& isOwnTarget);
 
 private:
     AtomicFileWriter() = delete;

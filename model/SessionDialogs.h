@@ -34,6 +34,11 @@ public:
     // File when cancelled. The chosen name is returned as typed.
     virtual void chooseSessionToSave (const juce::File& suggestedFile, std::function<void (const juce::File&)> onChosen) = 0;
 
+    // "Replace Session?" with the buttons "Replace" and "Cancel", asked before
+    // a save as writes over a session folder that exists. True for
+    // "Replace"; closing the box any other way (Escape) answers false.
+    virtual void askToReplaceSession (const juce::File& sessionFolder, std::function<void (bool replace)> onAnswer) = 0;
+
     // A warning box with one button; nothing is reported back.
     virtual void showWarning (const juce::String& title, const juce::String& message) = 0;
 
@@ -49,6 +54,13 @@ public:
     static constexpr const char* saveButtonText = "Save";
     static constexpr const char* dontSaveButtonText = "Don't Save";
     static constexpr const char* cancelButtonText = "Cancel";
+    static constexpr const char* replaceQuestionTitle = "Replace Session?";
+    static constexpr const char* replaceButtonText = "Replace";
+    static juce::String replaceQuestionMessage (const juce::File& sessionFolder)
+    {
+        return "A session named \"" + sessionFolder.getFileNameWithoutExtension() + "\" already exists in "
+               + sessionFolder.getParentDirectory().getFullPathName() + ".\n\nReplacing it throws away everything it holds now.";
+    }
     static constexpr const char* openChooserTitle = "Open Session...";
     static constexpr const char* saveChooserTitle = "Save Session As...";
     static constexpr const char* sessionFilePattern = "*.kivren";

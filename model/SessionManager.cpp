@@ -23,6 +23,7 @@ public:
     void askToSaveChanges (std::function<void (SaveChoice)> onAnswer) override { onAnswer (SaveChoice::cancel); }
     void chooseSessionToOpen (const juce::File&, std::function<void (const juce::File&)> onChosen) override { onChosen ({}); }
     void chooseSessionToSave (const juce::File&, std::function<void (const juce::File&)> onChosen) override { onChosen ({}); }
+    void askToReplaceSession (const juce::File&, std::function<void (bool)> onAnswer) override { onAnswer (false); }
     void showWarning (const juce::String& title, const juce::String& message) override
     {
         if (title != SessionManager::unreadableSoundsTitle)
@@ -196,8 +197,16 @@ juce::File SessionManager::withSessionExtension (const juce::File& chosen)
     return chosen.getSiblingFile (chosen.getFileName() + sessionExtension);
 }
 
+void SessionManager::confirmPendingEditsIfAny() const
+{
+    if (confirmPendingEdits)
+        confirmPendingEdits();
+}
+
 void SessionManager::confirmDiscardChanges (std::function<void (bool)> done)
 {
+    confirmPendingEditsIfAny();
+
     if (!dirty)
     {
         finish (done, true);
@@ -312,7 +321,7 @@ void SessionManager::openChosenFolder (const juce::File& folder, std::function<v
 
     if (loaded)
     {
-        SessionStorage::removeLeftoversOfKilledSaves (folder);
+        SessionStorage::removeLeftoversOfKilledSaves (folder, root);
         setLastSessionDirectory (folder);
     }
     else
@@ -338,6 +347,8 @@ void SessionManager::saveAndReportFailure (const juce::File& folder, std::functi
 
 void SessionManager::saveSession (std::function<void (bool)> done)
 {
+    confirmPendingEditsIfAny();
+
     if (sessionFolder != juce::File() && sessionFolder.isDirectory())
         saveAndReportFailure (sessionFolder, std::move (done));
     else
@@ -346,6 +357,8 @@ void SessionManager::saveSession (std::function<void (bool)> done)
 
 void SessionManager::saveSessionAs (std::function<void (bool)> done)
 {
+    confirmPendingEditsIfAny();
+
     juce::WeakReference<SessionManager> self (this);
     const auto suggested = getLastSessionDirectory().getChildFile (juce::String (untitledSessionName) + sessionExtension);
     const auto askedFor = documentGeneration;
@@ -363,6 +376,35 @@ void SessionManager::saveSessionAs (std::function<void (bool)> done)
                                       if (chosen == juce::File() || askedFor != self->documentGeneration)
                                           finish (done, false);
                                       else
-                                          self->saveAndReportFailure (withSessionExtension (chosen), done);
+                                          self->saveAsChosenFolder (withSessionExtension (chosen), done);
+                                  });
+}
+
+void SessionManager::saveAsChosenFolder (const juce::File& folder, std::function<void (bool)> done)
+{
+    // Another session there would lose everything it holds: the user says so
+    // first. Saving as the session's own folder is an ordinary save.
+    if (!folder.isDirectory() || folder == sessionFolder)
+    {
+        saveAndReportFailure (folder, std::move (done));
+        return;
+    }
+
+    juce::WeakReference<SessionManager> self (this);
+    const auto askedFor = documentGeneration;
+    ++openDialogs;
+
+    dialogs->askToReplaceSession (folder,
+                                  [self, folder, done, askedFor] (bool replace)
+                                  {
+                                      if (self == nullptr)
+                                          return;
+
+                                      --self->openDialogs;
+
+                                      if (!replace || askedFor != self->documentGeneration)
+                                          finish (done, false);
+                                      else
+                                          self->saveAndReportFailure (folder, done);
                                   });
 }

@@ -96,10 +96,16 @@ public:
     void newSession (std::function<void (bool)> done);
     void openSession (std::function<void (bool)> done);
     void saveSession (std::function<void (bool)> done);
-    // A chooser answered after the document was replaced saves nothing.
+    // A chooser answered after the document was replaced saves nothing. A
+    // chosen folder that exists is replaced only after the user agrees.
     void saveSessionAs (std::function<void (bool)> done);
     // A session folder dropped on the canvas.
     void openSessionFolder (const juce::File& folder, std::function<void (bool)> done);
+
+    // Runs first in every command above, before it looks at the document:
+    // the window confirms the text still being typed into a box, so the
+    // command saves or asks about what the user sees.
+    std::function<void()> confirmPendingEdits;
 
     // True while a question or chooser of these commands awaits its answer.
     bool isAsking() const noexcept { return openDialogs > 0; }
@@ -122,6 +128,8 @@ private:
                           const juce::Array<SessionStorage::SetAsideNode>& setAside);
     void openChosenFolder (const juce::File& folder, std::function<void (bool)> done);
     void saveAndReportFailure (const juce::File& folder, std::function<void (bool)> done);
+    void saveAsChosenFolder (const juce::File& folder, std::function<void (bool)> done);
+    void confirmPendingEditsIfAny() const;
     void documentChanged();
 
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { documentChanged(); }

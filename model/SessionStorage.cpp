@@ -14,6 +14,43 @@ namespace
 // How many numbered names ("take_1.wav"...) a copy may try before giving up.
 constexpr int maxCopyNameAttempts = 100000;
 
+// The extension of a file name, with its dot: empty for a name without one
+// and for a hidden name whose only dot is the leading one.
+juce::String extensionOf (const juce::String& fileName)
+{
+    const auto lastDot = fileName.lastIndexOfChar ('.');
+    return lastDot > 0 ? fileName.substring (lastDot) : juce::String();
+}
+
+// The extensions a save gives the copies in the audio folder: a copy keeps its
+// source's name, so those of the sounds and pictures the program reads, and
+// those of the files this document refers to (a sound is judged by what it
+// holds, so it may have any extension or none).
+juce::StringArray extensionsOfCopies (const juce::ValueTree& document)
+{
+    static const auto readable = []
+    {
+        juce::StringArray extensions{ ".png", ".jpg", ".jpeg", ".gif" };
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+
+        for (auto* format : formats)
+            extensions.addArray (format->getFileExtensions());
+
+        return extensions;
+    }();
+
+    auto extensions = readable;
+    juce::Array<SessionStorage::FileReference> references;
+    SessionStorage::collectFileReferences (document, references);
+
+    for (const auto& reference : references)
+        extensions.addIfNotAlreadyThere (
+            extensionOf (juce::File::createFileWithoutCheckingPath (reference.node[reference.key].toString()).getFileName()));
+
+    return extensions;
+}
+
 // Resolves a reference stored relative to the session folder. The result lies
 // inside the folder, or is an empty File when the path climbs out of it.
 juce::File resolveInside (const juce::File& folder, const juce::String& relativePath, bool backslashSeparates)
@@ -225,7 +262,7 @@ bool SessionStorage::isCopyableReference (const juce::Identifier& key, const juc
     return false;
 }
 
-juce::File SessionStorage::copyIntoAudioFolder (const juce::File& source, const juce::File& audioFolder)
+juce::File SessionStorage::copyIntoAudioFolder (const juce::File& source, const juce::File& audioFolder, juce::String& whyNot)
 {
     const auto name = source.getFileNameWithoutExtension();
     const auto extension = source.getFileExtension();
@@ -240,7 +277,11 @@ juce::File SessionStorage::copyIntoAudioFolder (const juce::File& source, const 
 
         // Any existing entry counts as taken, a folder of that name included.
         if (!candidate.exists())
-            return AtomicFileWriter::copyFile (source, candidate).wasOk() ? candidate : juce::File();
+        {
+            const auto copied = AtomicFileWriter::copyFile (source, candidate);
+            whyNot = copied.getErrorMessage();
+            return copied.wasOk() ? candidate : juce::File();
+        }
 
         // A copy left by an earlier save of this session. Only the bytes
         // decide: a take rewritten within the same second keeps its size and
@@ -249,14 +290,24 @@ juce::File SessionStorage::copyIntoAudioFolder (const juce::File& source, const 
             return candidate;
     }
 
+    whyNot = "No free name for a copy in " + audioFolder.getFullPathName();
     return {};
 }
 
-void SessionStorage::removeLeftoversOfKilledSaves (const juce::File& folder)
+void SessionStorage::removeLeftoversOfKilledSaves (const juce::File& folder, const juce::ValueTree& document)
 {
     // A save writes "session.json" in the folder and copies into "audio".
-    AtomicFileWriter::removeLeftovers (folder, sessionFileName);
-    AtomicFileWriter::removeLeftovers (folder.getChildFile (audioFolderName));
+    AtomicFileWriter::removeLeftovers (folder, [] (const juce::String& target) { return target == sessionFileName; });
+
+    // A linked audio folder lies outside the session, whatever it holds.
+    const auto audioFolder = folder.getChildFile (audioFolderName);
+
+    if (audioFolder.isSymbolicLink())
+        return;
+
+    const auto extensions = extensionsOfCopies (document);
+    AtomicFileWriter::removeLeftovers (audioFolder, [&extensions] (const juce::String& target)
+                                       { return extensions.contains (extensionOf (target), true); });
 }
 
 juce::Result SessionStorage::write (const juce::ValueTree& root, const juce::File& folder)
@@ -271,10 +322,11 @@ juce::Result SessionStorage::write (const juce::ValueTree& root, const juce::Fil
         const auto created = needed.createDirectory();
 
         if (created.failed() || !needed.isDirectory())
-            return juce::Result::fail ("Cannot create the folder " + needed.getFullPathName());
+            return juce::Result::fail ("Cannot create the folder " + needed.getFullPathName()
+                                       + (created.failed() ? " (" + created.getErrorMessage() + ")" : juce::String()));
     }
 
-    removeLeftoversOfKilledSaves (folder);
+    removeLeftoversOfKilledSaves (folder, root);
 
     // The saved document refers to the folder's own copies; the live one keeps its paths.
     auto document = root.createCopy();
@@ -319,12 +371,14 @@ juce::Result SessionStorage::write (const juce::ValueTree& root, const juce::Fil
             continue;
 
         auto& copy = copiedInThisSave[text];
+        juce::String whyNot;
 
         if (copy == juce::File())
-            copy = copyIntoAudioFolder (file, audioFolder);
+            copy = copyIntoAudioFolder (file, audioFolder, whyNot);
 
         if (copy == juce::File())
-            return juce::Result::fail ("Cannot copy " + file.getFullPathName() + " into " + audioFolder.getFullPathName());
+            return juce::Result::fail ("Cannot copy " + file.getFullPathName() + " into " + audioFolder.getFullPathName()
+                                       + (whyNot.isNotEmpty() ? "\n" + whyNot : juce::String()));
 
         reference.node.setProperty (reference.key, copy.getRelativePathFrom (folder), nullptr);
     }

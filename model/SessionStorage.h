@@ -49,8 +49,12 @@ public:
     // and keeps the nodes set aside from this one for every save.
     void startSession (const juce::Array<SetAsideNode>& setAside);
 
-    // The hidden temporary files of an earlier save of this folder that was killed.
-    static void removeLeftoversOfKilledSaves (const juce::File& folder);
+    // The hidden temporary files of an earlier save of this folder that was
+    // killed: those of "session.json" in the folder, and those of copies in
+    // its audio folder unless that is a link to a folder elsewhere. A copy's
+    // leftover counts only with an extension a save gives copies: that of a
+    // sound or picture the program reads, or of a file the document refers to.
+    static void removeLeftoversOfKilledSaves (const juce::File& folder, const juce::ValueTree& document);
 
     // Appends every non-empty `audioFile` and `backgroundImage` of the tree,
     // depth first, each node before its children.
@@ -59,8 +63,8 @@ public:
     // Brings an outside file into the audio folder: reuses a copy already there
     // whose bytes equal the source's, else copies it under its own name or the
     // first free name "name_1.ext", "name_2.ext"... An empty File when the
-    // copy failed.
-    static juce::File copyIntoAudioFolder (const juce::File& source, const juce::File& audioFolder);
+    // copy failed, and then whyNot says what could not be written and why.
+    static juce::File copyIntoAudioFolder (const juce::File& source, const juce::File& audioFolder, juce::String& whyNot);
 
     // Whether a save may copy this file for this key, judged by its content:
     // an ordinary file that the engine decodes as audio (audioFile) or that

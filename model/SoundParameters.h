@@ -116,6 +116,13 @@ public:
     // stores none of them).
     static constexpr bool isObjectValue (const SoundParameterDefinition& d) noexcept { return d.sourceType >= everySoundObject; }
 
+    // True when an object of that ObjectType keeps the row's value: a sound
+    // object those of every sound object and of its own type, a Path none.
+    static constexpr bool isKeptBy (const SoundParameterDefinition& d, int objectType) noexcept
+    {
+        return d.sourceType == objectType || (d.sourceType == everySoundObject && objectType != (int) ObjectType::Path);
+    }
+
     // A row by name, also while compiling (a record's first values, constants).
     static constexpr const SoundParameterDefinition& row (StoredValue value) noexcept { return rows[(int) value]; }
     static constexpr double defaultOf (StoredValue value) noexcept { return row (value).defaultValue; }

@@ -21,6 +21,7 @@
 // fit is left out with a warning.
 //
 // Exit code 0 on success; 1 with a message on standard error otherwise.
+// Ended by SIGTERM, SIGINT or SIGHUP, it leaves no part-written file.
 
 #include "audio/engine/AudioEngine.h"
 #include "audio/recording/AudioRecorder.h"
@@ -36,9 +37,15 @@
 #include "model/SessionStorage.h"
 #include "model/UserSettings.h"
 
+#include <climits>
 #include <cmath>
+#include <csignal>
 #include <iostream>
+#include <iterator>
 #include <limits>
+
+#include <signal.h>
+#include <unistd.h>
 
 namespace
 {
@@ -61,6 +68,58 @@ struct Options
 // The recorder waits for room in its files' queues at most this long before a
 // block; past it the block goes in anyway and what is lost is reported.
 constexpr int recorderPatienceMs = 30000;
+
+// A render ended from outside (Ctrl+C, a job cancelled, the machine shutting
+// down) must not leave its hidden, part-written file behind: while one is
+// being written, these signals remove it, then end the program as they would
+// have. Only what is safe inside a signal handler is done there.
+class PartWrittenFileRemoval
+{
+public:
+    explicit PartWrittenFileRemoval (const juce::File& file)
+    {
+        const auto path = file.getFullPathName();
+
+        if ((size_t) path.getNumBytesAsUTF8() >= sizeof (partWrittenPath))
+            return;
+
+        path.copyToUTF8 (partWrittenPath, sizeof (partWrittenPath));
+
+        struct sigaction action = {};
+        action.sa_handler = removeAndEnd;
+        action.sa_flags = SA_RESETHAND;
+        sigemptyset (&action.sa_mask);
+
+        for (size_t i = 0; i < std::size (endingSignals); ++i)
+            installed[i] = sigaction (endingSignals[i], &action, &previous[i]) == 0;
+    }
+
+    ~PartWrittenFileRemoval()
+    {
+        for (size_t i = 0; i < std::size (endingSignals); ++i)
+            if (installed[i])
+                sigaction (endingSignals[i], &previous[i], nullptr);
+
+        partWrittenPath[0] = 0;
+    }
+
+private:
+    static void removeAndEnd (int signalNumber)
+    {
+        if (partWrittenPath[0] != 0)
+            unlink (partWrittenPath);
+
+        // The handler is gone: the signal now ends the program as usual.
+        raise (signalNumber);
+    }
+
+    static constexpr int endingSignals[] = { SIGTERM, SIGINT, SIGHUP };
+    static inline char partWrittenPath[PATH_MAX] = {};
+    struct sigaction previous[std::size (endingSignals)] = {};
+    bool installed[std::size (endingSignals)] = {};
+
+    JUCE_DECLARE_NON_COPYABLE (PartWrittenFileRemoval)
+};
 
 int fail (const juce::String& message)
 {
@@ -376,6 +435,7 @@ int render (const Options& options)
 
     // The new file takes the place of an old one only once it is whole.
     const juce::TemporaryFile temporary (options.output, juce::TemporaryFile::useHiddenFile);
+    const PartWrittenFileRemoval removedWhenEndedFromOutside (temporary.getFile());
     juce::WavAudioFormat wav;
     auto stream = std::make_unique<juce::FileOutputStream> (temporary.getFile());
 

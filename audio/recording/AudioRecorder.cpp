@@ -18,16 +18,32 @@ namespace
 constexpr const char* wavExtension = ".wav";
 constexpr int uuidSuffixLength = 8;
 
-// Characters that are not allowed in file names on some systems.
+// Characters that are not allowed in file names on some systems, and control
+// characters (a line break, a tab), which no listing of the folder shows.
 juce::String withSafeCharacters (const juce::String& fileName)
 {
     static const juce::String unsafe{ "/\\:*?\"<>|" };
-    auto result = fileName;
+    juce::String result;
 
-    for (auto character : unsafe)
-        result = result.replaceCharacter (character, '_');
+    for (auto character = fileName.getCharPointer(); !character.isEmpty(); ++character)
+    {
+        const auto c = *character;
+        const bool control = c < 0x20 || (c >= 0x7f && c <= 0x9f);
+        result << (control || unsafe.containsChar (c) ? juce::juce_wchar ('_') : c);
+    }
 
     return result;
+}
+
+// A name that begins with a dot would make a hidden file.
+juce::String withoutLeadingDots (const juce::String& name)
+{
+    int dots = 0;
+
+    while (name[dots] == '.')
+        ++dots;
+
+    return juce::String::repeatedString ("_", dots) + name.substring (dots);
 }
 
 juce::String displayNameOf (const AudioRecorder::StemSource& source)
@@ -69,11 +85,12 @@ juce::String cutToBytes (const juce::String& text, int maxBytes)
 }
 
 // A stem's file name: the object's name, cut where needed so that with the
-// suffix and the extension it fits the file system, with unsafe characters replaced.
+// suffix and the extension it fits the file system, with unsafe characters
+// and leading dots replaced, so that every stem shows in the take folder.
 juce::String stemFileName (const juce::String& name, const juce::String& suffix, int maxBytes)
 {
     const auto ending = suffix + wavExtension;
-    return withSafeCharacters (cutToBytes (name, maxBytes - (int) ending.getNumBytesAsUTF8()) + ending);
+    return withSafeCharacters (withoutLeadingDots (cutToBytes (name, maxBytes - (int) ending.getNumBytesAsUTF8())) + ending);
 }
 
 // The file name of every stem, in list order. A name used by several objects

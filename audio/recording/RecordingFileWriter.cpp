@@ -1,5 +1,6 @@
 #include "audio/recording/RecordingFileWriter.h"
 
+#include "audio/recording/WavHeaderRepair.h"
 #include "audio/recording/WrittenFileCheck.h"
 
 #include <algorithm>
@@ -209,6 +210,10 @@ bool RecordingFileWriter::finish (juce::int64 extraSilence)
 
     if (!WrittenFileCheck::close (writer, stream, file))
         writeFailed = true;
+
+    // A take cut short keeps what reached the disk, with a header that says so.
+    if (writeFailed)
+        WavHeaderRepair::fitToFile (file);
 
     return !writeFailed;
 }

@@ -1,5 +1,6 @@
 #include "inspector/sections/LevelSection.h"
 
+#include "model/ModelTypes.h"
 #include "model/TreeKeys.h"
 
 #include <algorithm>
@@ -16,11 +17,24 @@ LevelSection::LevelSection()
     onClickDo (soloButton, [this] { writeSwitch (soloButton, TreeKeys::soloed); });
 }
 
+namespace
+{
+// Mute and solo belong to the objects that sound, like the gain: a Path has none.
+std::vector<juce::ValueTree> soundingObjects (const std::vector<juce::ValueTree>& objects)
+{
+    std::vector<juce::ValueTree> sounding;
+    for (auto& tree : objects)
+        if ((int) tree.getProperty (TreeKeys::type, -1) != (int) ObjectType::Path)
+            sounding.push_back (tree);
+    return sounding;
+}
+} // namespace
+
 void LevelSection::writeSwitch (juce::Button& button, const juce::Identifier& key)
 {
     if (host->isEditingGroup())
     {
-        for (auto& tree : host->getGroup())
+        for (auto& tree : soundingObjects (host->getGroup()))
             tree.setProperty (key, button.getToggleState(), undo());
     }
     else if (auto object = host->getEditedObject(); object.isValid())
@@ -37,8 +51,12 @@ void LevelSection::load (const juce::ValueTree& object)
 void LevelSection::loadGroup (const std::vector<juce::ValueTree>& objects)
 {
     attachments.front()->loadMean (objects);
-    const auto allHave = [&objects] (const juce::Identifier& key) {
-        return std::all_of (objects.begin(), objects.end(), [&key] (auto& tree) { return (bool) tree.getProperty (key, false); });
+    const auto sounding = soundingObjects (objects);
+    const auto allHave = [&sounding] (const juce::Identifier& key)
+    {
+        return !sounding.empty()
+               && std::all_of (sounding.begin(), sounding.end(),
+                               [&key] (auto& tree) { return (bool) tree.getProperty (key, false); });
     };
     muteButton.setToggleState (allHave (TreeKeys::muted), juce::dontSendNotification);
     soloButton.setToggleState (allHave (TreeKeys::soloed), juce::dontSendNotification);

@@ -1,7 +1,8 @@
 #include "inspector/sections/StoredValueAttachment.h"
 
-#include "model/SoundParameters.h"
 #include "inspector/sections/InspectorSectionHost.h"
+#include "model/SoundParameters.h"
+#include "model/TreeKeys.h"
 
 StoredValueAttachment::StoredValueAttachment (juce::Slider& sliderToUse, const juce::Identifier& keyToUse, Fallback fallback,
                                               double step, Storage storageToUse, double scale)
@@ -40,14 +41,29 @@ void StoredValueAttachment::load (const juce::ValueTree& tree)
     slider.setValue ((double) tree.getProperty (key, absentValue) * displayScale, juce::dontSendNotification);
 }
 
+bool StoredValueAttachment::isKeptBy (const juce::ValueTree& object) const
+{
+    const auto* row = SoundParameters::find (key);
+    return row == nullptr || !SoundParameters::isObjectValue (*row)
+           || SoundParameters::isKeptBy (*row, (int) object.getProperty (TreeKeys::type, -1));
+}
+
 void StoredValueAttachment::loadMean (const std::vector<juce::ValueTree>& trees)
 {
-    if (draggingGroup || trees.empty())
+    if (draggingGroup)
         return;
     double sum = 0.0;
+    int count = 0;
     for (auto& tree : trees)
-        sum += (double) tree.getProperty (key, 0.0);
-    slider.setValue (sum / (double) trees.size() * displayScale, juce::dontSendNotification);
+    {
+        if (isKeptBy (tree))
+        {
+            sum += (double) tree.getProperty (key, 0.0);
+            ++count;
+        }
+    }
+    if (count > 0)
+        slider.setValue (sum / (double) count * displayScale, juce::dontSendNotification);
 }
 
 void StoredValueAttachment::store (juce::ValueTree tree, double value) const
@@ -80,7 +96,8 @@ void StoredValueAttachment::sliderDragStarted (juce::Slider*)
     draggingGroup = true;
     dragStartValue = slider.getValue();
     for (auto& tree : host->getGroup())
-        group.push_back ({ tree, (double) tree.getProperty (key, 0.0) });
+        if (isKeptBy (tree))
+            group.push_back ({ tree, (double) tree.getProperty (key, 0.0) });
 }
 
 void StoredValueAttachment::sliderDragEnded (juce::Slider*)

@@ -14,7 +14,8 @@ class InspectorSectionHost;
 // sets the slider without notification; the user's edits are written through
 // the undo manager, and a drag (or a value typed into the box) begins one
 // "Adjust Parameter" step, so one drag is one undo step. Over several
-// objects, a slider that edits them all moves each by the same amount.
+// objects, a slider that edits them all moves each that keeps its value by
+// the same amount.
 class StoredValueAttachment : private juce::Slider::Listener
 {
 public:
@@ -59,8 +60,13 @@ public:
 
     // Shows the tree's value (the default when absent), unless an axis drives it.
     void load (const juce::ValueTree& tree);
-    // Shows the mean over several objects; the slider being dragged is left alone.
+    // Shows the mean over the objects that keep this value (a Path keeps no
+    // sound value); the slider being dragged is left alone.
     void loadMean (const std::vector<juce::ValueTree>& trees);
+    // Whether the object keeps this value: every object keeps a value the sound
+    // parameter table does not list (its place), only sound objects of the
+    // right type keep a sound value.
+    bool isKeptBy (const juce::ValueTree& object) const;
     bool isDraggingGroup() const noexcept { return draggingGroup; }
 
     // Writes a value as this key keeps it, through the host's undo manager.

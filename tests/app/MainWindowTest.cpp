@@ -196,6 +196,89 @@ TEST_F (MainWindowTest, AClickOnASectionHeaderLeavesTheKeyboardWhereItWas)
     EXPECT_EQ (looper[TreeKeys::name].toString(), "Wave Looper");
     EXPECT_FALSE (looper.getParent().isValid()) << "Backspace deleted the looper";
 }
+
+// A name typed without Return is what the user sees: saving, quitting,
+// closing the window or opening another session takes it as typed, so the
+// save holds it and the unsaved-changes question knows of it.
+TEST_F (MainWindowTest, TextBeingTypedIsConfirmedBeforeTheSessionIsSavedOrLeft)
+{
+    auto& sessions = main().getSessionManager();
+    auto looper = addLooper();
+    const auto folder = temp.getFile().getChildFile ("Typed.kivren");
+    bool saved = false;
+    sessions.saveSessionTo (folder, [&] (bool ok) { saved = ok; });
+    ASSERT_TRUE (saved);
+    main().getSelectionManager().selectOnly (looper[TreeKeys::uuid].toString());
+    ASSERT_TRUE (windowHasKeyboard());
+
+    const auto typeInto = [&] (juce::TextEditor& editor, const juce::String& text)
+    {
+        editor.grabKeyboardFocus();
+        ASSERT_TRUE (runUntil ([&] { return editor.hasKeyboardFocus (false); })) << "the editor never got the focus";
+        editor.selectAll();
+        type (text);
+        ASSERT_EQ (editor.getText(), text);
+    };
+    const auto pressCommandKey = [&] (int key)
+    { press (juce::KeyPress (key, juce::ModifierKeys (juce::ModifierKeys::commandModifier), 0)); };
+    const auto savedText = [&] { return folder.getChildFile ("session.json").loadFileAsString(); };
+
+    auto& nameBox = main().getInspector().getContent().nameEditor;
+    ASSERT_TRUE (runUntil ([&] { return nameBox.isShowing(); }));
+
+    // Ctrl+S saves the name being typed.
+    typeInto (nameBox, "Typed name");
+    pressCommandKey ('s');
+    EXPECT_TRUE (savedText().contains ("Typed name"));
+    EXPECT_FALSE (sessions.isDirty());
+    EXPECT_EQ (window->getName(), MainComponent::makeWindowTitle ("Typed", false));
+
+    // Quitting or closing the window asks about it and shows it unsaved.
+    typeInto (nameBox, "Typed before quitting");
+    bool mayClose = true;
+    window->checkUnsavedChanges ([&] (bool answer) { mayClose = answer; });
+    EXPECT_EQ (window->getName(), MainComponent::makeWindowTitle ("Typed", true));
+    EXPECT_EQ (dialogs->shown, juce::StringArray ("question"));
+    ASSERT_TRUE (dialogs->answerQuestion (SessionDialogs::SaveChoice::cancel));
+    EXPECT_FALSE (mayClose);
+    EXPECT_EQ (looper[TreeKeys::name].toString(), "Typed before quitting");
+
+    // A Space being renamed is saved with the name typed so far.
+    main().getSwitcher().beginRename (0);
+    auto* renameBox = main().getSwitcher().getRenameEditor();
+    ASSERT_NE (renameBox, nullptr);
+    typeInto (*renameBox, "Verse");
+    pressCommandKey ('s');
+    EXPECT_TRUE (savedText().contains ("\"Verse\""));
+    EXPECT_EQ (main().getComposition().getSpace (0)[TreeKeys::name].toString(), "Verse");
+
+    // So is a value typed into a slider's box.
+    auto& gain = main().getInspector().getContent().level().gainSlider;
+    juce::Label* gainBox = nullptr;
+    for (auto* child : gain.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+            gainBox = label;
+    ASSERT_NE (gainBox, nullptr);
+    gainBox->showEditor();
+    ASSERT_NE (gainBox->getCurrentTextEditor(), nullptr);
+    typeInto (*gainBox->getCurrentTextEditor(), "0.25");
+    pressCommandKey ('s');
+    EXPECT_NEAR ((double) looper[TreeKeys::gain], 0.25, 1e-6);
+    EXPECT_TRUE (savedText().contains ("\"gain\": 0.25")) << savedText();
+
+    // Opening another session first asks about the name being typed.
+    dialogs->shown.clear();
+    const auto other = temp.getFile().getChildFile ("Other.kivren");
+    ASSERT_TRUE (other.createDirectory().wasOk());
+    ASSERT_TRUE (other.getChildFile ("session.json").replaceWithText (savedText()));
+    typeInto (nameBox, "Typed before opening");
+    main().openSessionFromLaunch (other);
+    ASSERT_TRUE (runUntil ([&] { return !dialogs->shown.isEmpty(); }));
+    EXPECT_EQ (dialogs->shown, juce::StringArray ("question"));
+    ASSERT_TRUE (dialogs->answerQuestion (SessionDialogs::SaveChoice::save));
+    EXPECT_TRUE (savedText().contains ("Typed before opening"));
+    EXPECT_EQ (sessions.getSessionFolder(), other);
+}
 } // namespace
 
 // Where the window opens, from the display's usable area and the frame the

@@ -110,6 +110,55 @@ TEST_F (NativeSessionDialogsTest, EachWayOfAnsweringTheQuestionMeansWhatItSays)
     }
 }
 
+// Asked before a save as writes over a session that exists: only "Replace"
+// lets it go on; Escape cancels.
+TEST_F (NativeSessionDialogsTest, TheReplaceQuestionNamesTheSessionAndOnlyReplaceAgrees)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (juce::AlertWindow&)> answer;
+        bool expected;
+    };
+
+    const Case cases[] = {
+        { "Replace", [] (juce::AlertWindow& box) { box.triggerButtonClick ("Replace"); }, true },
+        { "Cancel", [] (juce::AlertWindow& box) { box.triggerButtonClick ("Cancel"); }, false },
+        { "Escape",
+          [] (juce::AlertWindow& box)
+          { static_cast<juce::Component&> (box).keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)); },
+          false },
+    };
+
+    NativeSessionDialogs dialogs;
+    const juce::File folder ("/home/someone/Songs/Live Set.kivren");
+
+    for (const auto& c : cases)
+    {
+        int answers = 0;
+        bool answer = !c.expected;
+        dialogs.askToReplaceSession (folder,
+                                     [&] (bool replace)
+                                     {
+                                         ++answers;
+                                         answer = replace;
+                                     });
+
+        auto* box = topModal<juce::AlertWindow>();
+        ASSERT_NE (box, nullptr) << c.name;
+        EXPECT_EQ (box->getName(), "Replace Session?");
+        EXPECT_EQ (buttonTexts (*box), juce::StringArray ({ "Replace", "Cancel" }));
+
+        c.answer (*box);
+        ASSERT_TRUE (runUntil ([&] { return answers > 0; })) << c.name;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+        EXPECT_EQ (answers, 1) << c.name;
+        EXPECT_EQ (answer, c.expected) << c.name;
+        EXPECT_EQ (topModal<juce::AlertWindow>(), nullptr) << c.name;
+    }
+}
+
 TEST_F (NativeSessionDialogsTest, AChooserClosedWithoutChoosingAnswersWithNoFile)
 {
     NativeSessionDialogs dialogs;

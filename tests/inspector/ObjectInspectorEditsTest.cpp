@@ -365,6 +365,51 @@ TEST_F (ObjectInspectorEdits, GroupDragMovesEveryObjectByTheSameAmountWithinTheR
     EXPECT_EQ (b.getProperty (TreeKeys::muted), juce::var (true));
 }
 
+// A Path makes no sound: over a group that holds one, the sound controls show
+// and change the sound objects only, while the position moves every object.
+TEST_F (ObjectInspectorEdits, GroupSoundEditsLeaveAPathOut)
+{
+    auto looper = addObject ("Looper", ObjectType::WaveLooper);
+    auto path = addObject ("Path", ObjectType::Path);
+    looper.setProperty (TreeKeys::gain, 1.0, nullptr);
+    looper.setProperty (TreeKeys::gravity, 0.4, nullptr);
+    looper.setProperty (TreeKeys::muted, true, nullptr);
+    looper.setProperty (TreeKeys::posX, 0.2, nullptr);
+    path.setProperty (TreeKeys::posX, 0.6, nullptr);
+    selection.setSelection ({ uuidOf (looper), uuidOf (path) });
+    undoManager.clearUndoHistory();
+    const auto pathBefore = path.createCopy();
+
+    auto& gain = content().level().gainSlider;
+    auto& gravity = content().spatial().gravitySlider;
+    EXPECT_NEAR (gain.getValue(), 1.0, 1e-9);
+    EXPECT_NEAR (gravity.getValue(), 0.4, 1e-6);
+    EXPECT_TRUE (content().level().muteButton.getToggleState());
+
+    // Values typed into the boxes, as the slider hands them over.
+    for (auto [slider, value] : { std::pair{ &gain, 0.8 }, std::pair{ &gravity, 0.7 } })
+    {
+        juce::Slider::ScopedDragNotification typed (*slider);
+        slider->setValue (value, juce::sendNotificationSync);
+    }
+    click (content().level().muteButton);
+    click (content().level().soloButton);
+
+    EXPECT_NEAR ((double) looper[TreeKeys::gain], 0.8, 1e-6);
+    EXPECT_NEAR ((double) looper[TreeKeys::gravity], 0.7, 1e-6);
+    EXPECT_EQ (looper[TreeKeys::muted], juce::var (false));
+    EXPECT_EQ (looper[TreeKeys::soloed], juce::var (true));
+    EXPECT_TRUE (path.isEquivalentTo (pathBefore)) << path.toXmlString();
+
+    // The position belongs to every object.
+    {
+        juce::Slider::ScopedDragNotification typed (content().position().xSlider);
+        content().position().xSlider.setValue (0.5, juce::sendNotificationSync);
+    }
+    EXPECT_NEAR ((double) looper[TreeKeys::posX], 0.3, 1e-6);
+    EXPECT_NEAR ((double) path[TreeKeys::posX], 0.7, 1e-6);
+}
+
 TEST_F (ObjectInspectorEdits, PathPointsAreAddedRemovedAndMovedThroughTheirOwnSliders)
 {
     auto path = addObject ("Route", ObjectType::Path);

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 namespace
 {
 // Every entry of the folder, hidden temporary files included.
@@ -86,6 +89,12 @@ TEST (AtomicFileWriter, AFailedWriteKeepsThePreviousFile)
 
         EXPECT_TRUE (result.failed()) << c.name;
         EXPECT_TRUE (result.getErrorMessage().isNotEmpty()) << c.name;
+
+        // A full disk is named as the system names it, whichever write met it.
+        if (c.limitBytes > 0)
+        {
+            EXPECT_TRUE (result.getErrorMessage().contains (std::strerror (EFBIG))) << c.name << ": " << result.getErrorMessage();
+        }
         EXPECT_EQ (namesIn (temp.getFile()), before) << c.name;
 
         if (c.targetIsFolder)
@@ -118,7 +127,9 @@ TEST (AtomicFileWriter, CopiesEveryByteAndAFailedCopyLeavesNoTarget)
     {
         ScopedFileSizeLimit limit (100000);
         ASSERT_TRUE (limit.isActive());
-        EXPECT_TRUE (AtomicFileWriter::copyFile (source, failedCopy).failed());
+        const auto failed = AtomicFileWriter::copyFile (source, failedCopy);
+        EXPECT_TRUE (failed.failed());
+        EXPECT_TRUE (failed.getErrorMessage().contains (std::strerror (EFBIG))) << failed.getErrorMessage();
     }
 
     EXPECT_EQ (namesIn (copy.getParentDirectory()), juce::StringArray ("take.wav"));

@@ -373,6 +373,100 @@ TEST_F (SessionCommands, SaveAsKeepsTheWholeChosenNameAndAddsTheExtensionOnlyWhe
     EXPECT_FALSE (cancelled.result());
 }
 
+// Saving as a session that already exists would destroy its objects: the user
+// is asked first, and only "Replace" writes over it. A new name asks nothing.
+TEST_F (SessionCommands, SaveAsOverAnExistingSessionAsksBeforeReplacingIt)
+{
+    const auto existing = temp / "A.kivren";
+    edit ("the session in A");
+    saveTo (existing);
+    const auto stored = existing.getChildFile ("session.json").loadFileAsString();
+
+    sessions->resetToNewSession();
+    edit ("an untitled session");
+    dialogs->shown.clear();
+
+    enum class Way
+    {
+        saveAs,
+        saveFromTheQuestion
+    };
+
+    for (const auto way : { Way::saveAs, Way::saveFromTheQuestion })
+    {
+        for (const auto replace : { false, true })
+        {
+            SCOPED_TRACE (juce::String (way == Way::saveAs ? "Save As, " : "Save from the question, ")
+                          + (replace ? "Replace" : "Cancel"));
+            dialogs->shown.clear();
+
+            Completion done;
+            if (way == Way::saveAs)
+                sessions->saveSessionAs (done.callback());
+            else
+            {
+                sessions->confirmDiscardChanges (done.callback());
+                ASSERT_TRUE (dialogs->answerQuestion (Choice::save));
+            }
+
+            ASSERT_TRUE (dialogs->choose (temp / "A"));
+            EXPECT_EQ (done.calls(), 0); // waits for the answer
+            ASSERT_FALSE (dialogs->shown.isEmpty());
+            EXPECT_EQ (dialogs->shown[dialogs->shown.size() - 1], "replace " + existing.getFullPathName());
+            ASSERT_TRUE (dialogs->answerReplace (replace));
+
+            EXPECT_EQ (done.calls(), 1);
+            EXPECT_EQ (done.result(), replace);
+            EXPECT_EQ (sessions->isDirty(), !replace);
+
+            if (replace)
+            {
+                EXPECT_TRUE (existing.getChildFile ("session.json").loadFileAsString().contains ("an untitled session"));
+                EXPECT_EQ (sessions->getSessionFolder(), existing);
+
+                // Back to an unsaved session in no folder for the next way.
+                existing.getChildFile ("session.json").replaceWithText (stored);
+                sessions->resetToNewSession();
+                edit ("an untitled session");
+            }
+            else
+            {
+                EXPECT_EQ (existing.getChildFile ("session.json").loadFileAsString(), stored);
+                EXPECT_EQ (sessions->getSessionFolder(), juce::File());
+            }
+        }
+    }
+
+    // A name no session has yet is saved at once.
+    dialogs->shown.clear();
+    Completion fresh;
+    sessions->saveSessionAs (fresh.callback());
+    ASSERT_TRUE (dialogs->choose (temp / "B"));
+    EXPECT_TRUE (fresh.result());
+    EXPECT_EQ (dialogs->shown, juce::StringArray ("save " + (temp / "Untitled.kivren").getFullPathName()));
+
+    // Saving as the session's own folder is no replacing of another session.
+    dialogs->shown.clear();
+    edit ("saved as itself");
+    Completion itself;
+    sessions->saveSessionAs (itself.callback());
+    ASSERT_TRUE (dialogs->choose (temp / "B"));
+    EXPECT_TRUE (itself.result());
+    EXPECT_EQ (dialogs->shown, juce::StringArray ("save " + (temp / "Untitled.kivren").getFullPathName()));
+    EXPECT_TRUE ((temp / "B.kivren").getChildFile ("session.json").loadFileAsString().contains ("saved as itself"));
+
+    // A question answered after the document was replaced saves nothing.
+    edit ("edited again");
+    Completion late;
+    sessions->saveSessionAs (late.callback());
+    ASSERT_TRUE (dialogs->choose (temp / "A"));
+    sessions->resetToNewSession();
+    ASSERT_TRUE (dialogs->answerReplace (true));
+    EXPECT_EQ (late.calls(), 1);
+    EXPECT_FALSE (late.result());
+    EXPECT_EQ (existing.getChildFile ("session.json").loadFileAsString(), stored);
+}
+
 //==============================================================================
 // A dialog may be answered after the window that owns the session manager has
 // closed; the answer must then do nothing at all.

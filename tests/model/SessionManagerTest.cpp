@@ -12,6 +12,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <set>
 
 namespace
@@ -221,6 +223,9 @@ TEST_F (SessionFolder, ACopyThatFailsFailsTheSaveBeforeTheSessionFileIsWritten)
     }
 
     EXPECT_FALSE (done.result());
+    // "Save Failed" says which sound could not be copied, and why.
+    EXPECT_TRUE (sessions->getLastSaveError().contains ((temp / "long.wav").getFullPathName())) << sessions->getLastSaveError();
+    EXPECT_TRUE (sessions->getLastSaveError().contains (std::strerror (EFBIG))) << sessions->getLastSaveError();
     EXPECT_EQ (bytesOf (folder.getChildFile ("session.json")), previous);
     EXPECT_TRUE (namesIn (folder.getChildFile ("audio")).isEmpty()); // no half copy either
     EXPECT_TRUE (sessions->isDirty());
@@ -235,6 +240,9 @@ TEST_F (SessionFolder, LeftoversOfAKilledSaveGoWhenTheSessionIsSavedOrOpenedAgai
     const auto folder = temp / "Song.kivren";
     const auto audio = folder.getChildFile ("audio");
     addWaveLooper (writeAudio (temp / "huge2.wav"));
+    // A sound is known by what it holds; its name may have no extension, and
+    // so may its copy's temporary file.
+    addWaveLooper (writeAudio (temp / "noextension", 2));
     saveTo (folder);
 
     // Named as a save names its temporary files, beside their targets.
@@ -313,6 +321,53 @@ TEST_F (SessionFolder, LeftoversOfAKilledSaveGoWhenTheSessionIsSavedOrOpenedAgai
     }
 }
 
+// The clean-up after a killed save removes only what a save writes, and only
+// inside the session: an "audio" entry that links elsewhere is someone else's
+// folder, and a hidden file whose extension no save of this session writes
+// (a report, notes) is the user's, whatever the rest of its name.
+TEST_F (SessionFolder, CleaningUpAfterAKilledSaveTouchesNothingOutsideTheSessionOrNotWrittenByASave)
+{
+    const auto victim = temp / "victim";
+    const auto victimFiles = { victim.getChildFile (".report_temp1234abcd.txt"), victim.getChildFile (".notes_temp87654321.wav"),
+                               victim.getChildFile (".session_temp1a2b.json") };
+    ASSERT_TRUE (victim.createDirectory().wasOk());
+    for (const auto& file : victimFiles)
+        ASSERT_TRUE (file.replaceWithText ("mine"));
+
+    const auto linked = temp / "AudioLink.kivren";
+    saveTo (linked);
+    ASSERT_TRUE (linked.getChildFile ("audio").deleteRecursively());
+    ASSERT_TRUE (victim.createSymbolicLink (linked.getChildFile ("audio"), false));
+
+    const auto real = temp / "Real.kivren";
+    addWaveLooper (writeAudio (temp / "take.wav"));
+    saveTo (real);
+    const auto userFile = real.getChildFile ("audio/.report_temp1234abcd.txt");
+    ASSERT_TRUE (userFile.replaceWithText ("mine"));
+
+    for (const auto& folder : { linked, real })
+    {
+        for (const auto* how : { "opened", "saved" })
+        {
+            SCOPED_TRACE (folder.getFileName() + " " + how);
+
+            if (juce::String (how) == "opened")
+            {
+                SessionFixture::Completion done;
+                sessions->openSessionFolder (folder, done.callback());
+                ASSERT_TRUE (done.result());
+            }
+            else
+                saveTo (folder);
+
+            for (const auto& file : victimFiles)
+                EXPECT_EQ (file.loadFileAsString(), "mine") << file.getFileName();
+
+            EXPECT_EQ (userFile.loadFileAsString(), "mine");
+        }
+    }
+}
+
 TEST_F (SessionFolder, AFolderThatCannotBeMadeFailsTheSave)
 {
     struct Case
@@ -347,6 +402,9 @@ TEST_F (SessionFolder, AFolderThatCannotBeMadeFailsTheSave)
 
         EXPECT_EQ (done.calls(), 1) << c.name;
         EXPECT_FALSE (done.result()) << c.name;
+        // The message says why, as the system puts it.
+        EXPECT_TRUE (sessions->getLastSaveError().contains (std::strerror (EEXIST)))
+            << c.name << ": " << sessions->getLastSaveError();
         EXPECT_FALSE (folder.getChildFile ("session.json").exists()) << c.name;
         EXPECT_EQ (sessions->getSessionFolder(), juce::File()) << c.name;
         EXPECT_TRUE (sessions->isDirty()) << c.name;

@@ -14,13 +14,15 @@ public:
     struct Script
     {
         // What was shown, in order: "question", "open <start folder>",
-        // "save <suggested file>", "warning <title>|<message>", and
+        // "save <suggested file>", "replace <session folder>",
+        // "warning <title>|<message>", and
         // "withdrawn" when the open ones were to be closed (they stay open
         // here, so a test can still answer them late).
         juce::StringArray shown;
 
         std::deque<std::function<void (SaveChoice)>> questions;
         std::deque<std::function<void (const juce::File&)>> choosers;
+        std::deque<std::function<void (bool)>> replaceQuestions;
 
         // Answers the oldest open question or chooser; false when there is none.
         bool answerQuestion (SaveChoice choice)
@@ -58,6 +60,18 @@ public:
         }
 
         bool cancelChooser() { return choose (juce::File()); }
+
+        // Answers the oldest question about replacing a session: "Replace" or "Cancel".
+        bool answerReplace (bool replace)
+        {
+            if (replaceQuestions.empty())
+                return false;
+
+            auto answer = std::move (replaceQuestions.front());
+            replaceQuestions.pop_front();
+            answer (replace);
+            return true;
+        }
     };
 
     explicit ScriptedSessionDialogs (std::shared_ptr<Script> scriptToUse)
@@ -81,6 +95,12 @@ public:
     {
         script->shown.add ("save " + suggestedFile.getFullPathName());
         script->choosers.push_back (std::move (onChosen));
+    }
+
+    void askToReplaceSession (const juce::File& sessionFolder, std::function<void (bool)> onAnswer) override
+    {
+        script->shown.add ("replace " + sessionFolder.getFullPathName());
+        script->replaceQuestions.push_back (std::move (onAnswer));
     }
 
     void showWarning (const juce::String& title, const juce::String& message) override

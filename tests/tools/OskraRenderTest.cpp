@@ -20,10 +20,17 @@
 
 #include <gtest/gtest.h>
 
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
+#include <csignal>
+#include <cstring>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -428,6 +435,79 @@ TEST (OskraRender, AnOutputCutShortByAFullDiskIsAnError)
 
         EXPECT_EQ (result.exitCode, 1);
         EXPECT_TRUE (result.output.contains ("could not write " + out.getFullPathName())) << result.output;
+        EXPECT_EQ (out.loadFileAsString(), "an earlier render");
+        EXPECT_EQ (fileNamesIn (folder.getFile()), juce::StringArray ({ "Song", "dc.wav", "out.wav" }))
+            << "a part-written file was left";
+    }
+}
+
+// A long render ended from outside (Ctrl+C in its terminal, a job cancelled,
+// the machine shutting down) leaves no hidden part-written file beside its
+// output, and an earlier render of that name stays as it was.
+TEST (OskraRender, ARenderEndedFromOutsideLeavesNoPartWrittenFile)
+{
+    TempFolder folder;
+    const auto session = writeSession (folder);
+    const auto out = folder / "out.wav";
+    ASSERT_TRUE (out.replaceWithText ("an earlier render"));
+
+    const auto isWriting = [&]
+    {
+        for (const auto& name : fileNamesIn (folder.getFile()))
+            if (name.startsWith (".out_temp") && folder.getFile().getChildFile (name).getSize() > 0)
+                return true;
+        return false;
+    };
+
+    for (const int signalNumber : { SIGTERM, SIGINT })
+    {
+        SCOPED_TRACE (strsignal (signalNumber));
+        const std::string program = (juce::String (OSKRA_BINARY_DIR) + "/tools/oskra-render").toStdString();
+        const std::vector<std::string> arguments{ program, session.getFullPathName().toStdString(),
+                                                  out.getFullPathName().toStdString(), "--seconds", "3600" };
+
+        std::vector<std::string> environment{ "HOME=" + (folder / "home").getFullPathName().toStdString() };
+        for (auto** variable = environ; *variable != nullptr; ++variable)
+            if (std::strncmp (*variable, "HOME=", 5) != 0)
+                environment.emplace_back (*variable);
+
+        const auto pointers = [] (const std::vector<std::string>& texts)
+        {
+            std::vector<char*> result;
+            for (const auto& text : texts)
+                result.push_back (const_cast<char*> (text.c_str()));
+            result.push_back (nullptr);
+            return result;
+        };
+
+        pid_t renderer = -1;
+        {
+            // Should the signal be missed, the render stops itself at 1 GB.
+            const ScopedFileSizeLimit limit (1024 * 1024 * 1024);
+            ASSERT_EQ (posix_spawn (&renderer, program.c_str(), nullptr, nullptr, pointers (arguments).data(),
+                                    pointers (environment).data()),
+                       0);
+        }
+
+        // Waits for the render to be writing, then ends it as the system would.
+        const auto deadline = juce::Time::getMillisecondCounter() + 60000;
+        int status = 0;
+        bool ended = false;
+        while (!isWriting() && juce::Time::getMillisecondCounter() < deadline && !ended)
+        {
+            ended = waitpid (renderer, &status, WNOHANG) == renderer;
+            juce::Thread::sleep (5);
+        }
+
+        const bool wasWriting = isWriting();
+        if (!ended)
+        {
+            kill (renderer, wasWriting ? signalNumber : SIGKILL);
+            waitpid (renderer, &status, 0);
+        }
+
+        ASSERT_TRUE (wasWriting) << "the render never began writing";
+        EXPECT_TRUE (WIFSIGNALED (status) && WTERMSIG (status) == signalNumber) << "ended by another cause: " << status;
         EXPECT_EQ (out.loadFileAsString(), "an earlier render");
         EXPECT_EQ (fileNamesIn (folder.getFile()), juce::StringArray ({ "Song", "dc.wav", "out.wav" }))
             << "a part-written file was left";

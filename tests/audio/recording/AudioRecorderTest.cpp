@@ -72,6 +72,42 @@ juce::AudioBuffer<float> slice (const juce::AudioBuffer<float>& source, int star
     return part;
 }
 
+// Where a WAV file says its chunks end: the end of the RIFF chunk (its size
+// field plus 8), and the start and claimed size of its data chunk.
+struct WavLayout
+{
+    juce::int64 riffEnd = 0, dataStart = 0, dataBytes = 0;
+};
+
+WavLayout readWavLayout (const juce::File& file)
+{
+    WavLayout layout;
+    juce::FileInputStream in (file);
+
+    if (in.failedToOpen() || in.readInt() != (int) juce::ByteOrder::littleEndianInt ("RIFF"))
+        return layout;
+
+    layout.riffEnd = (juce::int64) (juce::uint32) in.readInt() + 8;
+    in.readInt(); // "WAVE"
+
+    while (!in.isExhausted())
+    {
+        const auto id = in.readInt();
+        const auto size = (juce::int64) (juce::uint32) in.readInt();
+
+        if (id == (int) juce::ByteOrder::littleEndianInt ("data"))
+        {
+            layout.dataStart = in.getPosition();
+            layout.dataBytes = size;
+            break;
+        }
+
+        in.setPosition (in.getPosition() + size + (size & 1));
+    }
+
+    return layout;
+}
+
 // A recorder whose settings live in a temporary folder and whose clock stands
 // still, so folder names are known in advance.
 struct RecorderFixture : ::testing::Test
@@ -401,9 +437,17 @@ TEST_F (AudioRecorderStems, FileNamesFollowTheObjectNames)
           { { "aaaaaaaa1111", "a/b" }, { "bbbbbbbb2222", "a_b" }, { "cccccccc3333", "a:b" } },
           { "a_b.wav", "a_b_bbbbbbbb.wav", "a_b_cccccccc.wav" } },
         { "an object listed twice gets one stem", { { "aaaaaaaa1111", "Lead" }, { "aaaaaaaa1111", "Lead" } }, { "Lead.wav" } },
-        { "a name that looks like a path stays inside the take folder",
+        { "a name that looks like a path stays inside the take folder, in sight",
           { { "aaaaaaaa1111", "../../escape" } },
-          { ".._.._escape.wav" } },
+          { "___.._escape.wav" } },
+        { "a name that begins with a dot makes no hidden file",
+          { { "aaaaaaaa1111", "." }, { "bbbbbbbb2222", ".hidden" }, { "cccccccc3333", "a.b." } },
+          { "_.wav", "_hidden.wav", "a.b..wav" } },
+        { "control characters, a line break included, are not kept",
+          { { "aaaaaaaa1111", juce::String (juce::CharPointer_UTF8 ("Line\nBreak\tTab\x01\x7f"
+                                                                    "C1\xc2\x85"
+                                                                    "end")) } },
+          { "Line_Break_Tab__C1_end.wav" } },
         { "a name longer than a file name can be is shortened", { { "aaaaaaaa1111", n (300) } }, { n (251) + ".wav" } },
         { "a long name is cut between its characters", { { "aaaaaaaa1111", cjk (100) } }, { cjk (83) + ".wav" } },
         { "long names that meet once shortened stay apart",
@@ -629,9 +673,20 @@ TEST_F (AudioRecorderFailures, AFileCutShortByAFullDiskIsReportedWhenTheTakeEnds
 
         for (const auto& name : files)
         {
-            EXPECT_LE (result.folder.getChildFile (name).getSize(), 10000);
+            const auto file = result.folder.getChildFile (name);
+            EXPECT_LE (file.getSize(), 10000);
             EXPECT_TRUE (result.warning.contains ("Could not write all of " + name + "; the disk may be full."))
                 << name << ": " << result.warning;
+
+            // The header counts what the file holds, so every player reads the
+            // take up to where the disk ran out and finds no missing bytes.
+            const auto header = readWavLayout (file);
+            ASSERT_GT (header.dataStart, 0) << name;
+            EXPECT_EQ (header.riffEnd, file.getSize()) << name;
+            EXPECT_EQ (header.dataStart + header.dataBytes, file.getSize()) << name;
+            EXPECT_EQ (header.dataBytes % 6, 0) << name << ": whole stereo 24-bit frames";
+            EXPECT_GT (header.dataBytes, 0) << name << ": what reached the disk is kept";
+            EXPECT_EQ (readWav (file).samples.getNumSamples(), header.dataBytes / 6) << name;
         }
     }
 }
