@@ -38,8 +38,13 @@ void BlockMixer::mixStretch (const Block& block, int start, int end) noexcept
     // Each sample adds the objects in map order, as a mix by objects would.
     if (block.binaural)
     {
-        // Encoded into the ambisonic field along each set's ramp of gains.
-        const float step = 1.0f / (float) block.blockSamples;
+        // Encoded into the ambisonic field along each set's move of gains: a
+        // curve from the last block's gains to this block's, leaving at the
+        // speed the last move ended with (m0 per block) and arriving at the
+        // speed of the straight line (d per block), so that no corner falls
+        // on the block boundary: at u = i / N, g = g0 + m0 u + (d - m0) u^2 (2 - u).
+        const float blockLength = (float) block.blockSamples;
+        const float step = 1.0f / blockLength;
         float mono[stretchSamples];
 
         for (int i = 0; i < numHeard; ++i)
@@ -61,10 +66,15 @@ void BlockMixer::mixStretch (const Block& block, int start, int end) noexcept
             {
                 float* out = block.ambisonicChannels[c] + start;
                 const float from = set.previousEncoderGains[c];
-                const float delta = (set.encoderGains[c] - from) * step;
+                const float delta = set.encoderGains[c] - from;
+                const float leaving = set.encoderStartSlopes[c] * blockLength;
+                const float bend = delta - leaving;
 
                 for (int s = 0; s < count; ++s)
-                    out[s] += mono[s] * (from + delta * (float) (start + s));
+                {
+                    const float u = (float) (start + s) * step;
+                    out[s] += mono[s] * (from + leaving * u + bend * u * u * (2.0f - u));
+                }
             }
         }
     }

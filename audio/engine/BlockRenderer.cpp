@@ -64,6 +64,12 @@ void BlockRenderer::release()
     workers.stop();
 }
 
+void BlockRenderer::startAfresh() noexcept
+{
+    binauralDecoder.clearHistory();
+    master.reset();
+}
+
 //==============================================================================
 // The block.
 
@@ -399,20 +405,31 @@ void BlockRenderer::finishCurrentSet (SetBlock& block, Lane& lane) noexcept
         const auto baseOf = [&set] (int axis, float stored)
         { return juce::isPositiveAndBelow (axis, 3) ? set.position[axis] : stored; };
         takeEncoderGains (
-            set, AmbisonicEncoder::gains (
-                     baseOf (ambisonic.azimuthAxis, ambisonic.azimuth) + sums[(int) SnapshotParameter::ambiAzimuth],
-                     baseOf (ambisonic.elevationAxis, ambisonic.elevation) + sums[(int) SnapshotParameter::ambiElevation],
-                     baseOf (ambisonic.distanceAxis, ambisonic.distance) + sums[(int) SnapshotParameter::ambiDistance]));
+            set,
+            AmbisonicEncoder::gains (
+                baseOf (ambisonic.azimuthAxis, ambisonic.azimuth) + sums[(int) SnapshotParameter::ambiAzimuth],
+                baseOf (ambisonic.elevationAxis, ambisonic.elevation) + sums[(int) SnapshotParameter::ambiElevation],
+                baseOf (ambisonic.distanceAxis, ambisonic.distance) + sums[(int) SnapshotParameter::ambiDistance]),
+            numSamples);
     }
 }
 
-void BlockRenderer::takeEncoderGains (ObjectProcessors& set, const std::array<float, 4>& gains) noexcept
+void BlockRenderer::takeEncoderGains (ObjectProcessors& set, const std::array<float, 4>& gains, int numSamples) noexcept
 {
-    // The encoding ramps from the gains of the set's last encoded block to
-    // these; the first encoded block has no ramp.
-    set.previousEncoderGains = set.previousEncoderGainsValid ? set.encoderGains : gains;
+    // The encoding moves from the gains of the set's last encoded block to
+    // these, leaving at the speed the last block's move ended with and
+    // ending at the speed of a straight line between the two; the first
+    // encoded block has no move.
+    const bool continues = set.previousEncoderGainsValid;
+    set.previousEncoderGains = continues ? set.encoderGains : gains;
     set.previousEncoderGainsValid = true;
     set.encoderGains = gains;
+
+    for (size_t c = 0; c < 4; ++c)
+    {
+        set.encoderStartSlopes[c] = continues ? set.encoderEndSlopes[c] : 0.0f;
+        set.encoderEndSlopes[c] = (gains[c] - set.previousEncoderGains[c]) / (float) numSamples;
+    }
 
     for (size_t c = 0; c < 4; ++c)
         set.shownEncoderGains[c].store (gains[c], std::memory_order_relaxed);

@@ -55,6 +55,11 @@ public:
     // a big one spreads over the cores. 0: they always join in.
     void setShareBeforeHelping (float share) noexcept { shareBeforeHelping = share; }
 
+    // Message thread, under the lock, when the transport starts: the decoder
+    // and the master forget what they heard before, so that a new play
+    // starts as the first one did.
+    void startAfresh() noexcept;
+
     // The first half of every block, whether the transport runs or not.
     void beginBlock (int numSamples) noexcept;
     // The sound of a running transport into the outputs.
@@ -116,8 +121,8 @@ private:
     void renderGroup (ObjectProcessors* const* sets, int count, juce::MidiBuffer& midi) noexcept;
     // A buffer's two channels averaged into a mono buffer.
     static const float* inMono (const juce::AudioBuffer<float>& buffer, juce::AudioBuffer<float>& mono, int numSamples) noexcept;
-    // The set's ramp of encoder gains for this block, from the last block's.
-    static void takeEncoderGains (ObjectProcessors& set, const std::array<float, 4>& gains) noexcept;
+    // The set's move of encoder gains for this block, from the last block's.
+    static void takeEncoderGains (ObjectProcessors& set, const std::array<float, 4>& gains, int numSamples) noexcept;
     // Samples a mix item adds up: a few cache lines of each object's channels.
     static constexpr int mixStretchSamples = BlockMixer::stretchSamples;
 
