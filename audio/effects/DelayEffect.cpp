@@ -64,7 +64,8 @@ void DelayEffect::processEffect (juce::AudioBuffer<float>& buffer)
     const int numSamples = buffer.getNumSamples();
     auto* const* data = buffer.getArrayOfWritePointers();
 
-    float feedbacks[chunkSize], mixes[chunkSize], delays[chunkSize];
+    float feedbacks[chunkSize], mixes[chunkSize], delays[chunkSize], fractions[chunkSize];
+    int wholeDelays[chunkSize];
 
     for (int start = 0; start < numSamples; start += chunkSize)
     {
@@ -75,10 +76,18 @@ void DelayEffect::processEffect (juce::AudioBuffer<float>& buffer)
 
         if (delay.isSmoothing())
         {
+            // Each sample's delay, split once for all channels. The delay is
+            // at least one sample, so truncation is the floor.
             delay.fill (delays, count);
 
+            for (int i = 0; i < count; ++i)
+            {
+                wholeDelays[i] = (int) delays[i];
+                fractions[i] = delays[i] - (float) wholeDelays[i];
+            }
+
             for (int c = 0; c < channels; ++c)
-                processGlidingChannel (c, data[c] + start, count, delays, feedbacks, mixes);
+                processGlidingChannel (c, data[c] + start, count, wholeDelays, fractions, feedbacks, mixes);
 
             continue;
         }
@@ -92,8 +101,8 @@ void DelayEffect::processEffect (juce::AudioBuffer<float>& buffer)
     }
 }
 
-void DelayEffect::processGlidingChannel (int channel, float* samples, int numSamples, const float* delays, const float* feedbacks,
-                                         const float* mixes) noexcept
+void DelayEffect::processGlidingChannel (int channel, float* samples, int numSamples, const int* wholeDelays,
+                                         const float* fractions, const float* feedbacks, const float* mixes) noexcept
 {
     float* line = lines[(size_t) channel].data();
     int write = writeIndex[(size_t) channel];
@@ -102,12 +111,11 @@ void DelayEffect::processGlidingChannel (int channel, float* samples, int numSam
     {
         // The echo blends the samples d and d + 1 back; d is at least one
         // sample, so both were written before this one.
-        const int wholeDelay = (int) std::floor (delays[i]);
-        const float fraction = delays[i] - (float) wholeDelay;
-        const int newer = write >= wholeDelay ? write - wholeDelay : write - wholeDelay + lineLength;
+        int newer = write - wholeDelays[i];
+        newer += newer < 0 ? lineLength : 0;
         const int older = newer == 0 ? lineLength - 1 : newer - 1;
 
-        const float echo = line[newer] + fraction * (line[older] - line[newer]);
+        const float echo = line[newer] + fractions[i] * (line[older] - line[newer]);
         const float in = samples[i];
         line[write] = in + feedbacks[i] * echo;
         samples[i] = (1.0f - mixes[i]) * in + mixes[i] * echo;

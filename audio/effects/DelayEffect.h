@@ -50,8 +50,8 @@ private:
     void processChannel (int channel, float* samples, int numSamples, int wholeDelay, float fraction, const float* feedbacks,
                          const float* mixes) noexcept;
     // The same while the delay glides: a delay of its own for every sample.
-    void processGlidingChannel (int channel, float* samples, int numSamples, const float* delays, const float* feedbacks,
-                                const float* mixes) noexcept;
+    void processGlidingChannel (int channel, float* samples, int numSamples, const int* wholeDelays, const float* fractions,
+                                const float* feedbacks, const float* mixes) noexcept;
 
     // Per channel, every input plus fed-back echo in time order: the sample
     // of time t sits at t modulo lineLength, and writeIndex is where the next
