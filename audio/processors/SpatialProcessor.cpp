@@ -5,6 +5,7 @@
 #include "model/ModelTypes.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -113,6 +114,7 @@ void SpatialProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
 
     clearFilterState();
     cutoff = highestCutoff();
+    cutoffSource = std::numeric_limits<float>::quiet_NaN();
     cutoffPlaced = false;
     setFilterCutoff (cutoff);
 }
@@ -149,6 +151,11 @@ void SpatialProcessor::setFilterCutoff (float frequency) noexcept
 
 void SpatialProcessor::setCutoffFromSource (float filterSource) noexcept
 {
+    // Standing still is the usual case: nothing to work out.
+    if (filterSource == cutoffSource)
+        return;
+
+    cutoffSource = filterSource;
     const float top = highestCutoff();
     const float newCutoff =
         juce::jlimit (juce::jmin (minimumCutoff, top), top, minimumCutoff * std::pow (cutoffRangeRatio, filterSource));

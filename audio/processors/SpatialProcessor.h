@@ -9,6 +9,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <atomic>
+#include <limits>
 
 // The per-object spatialiser between the sound engine and the effects chain.
 // From the object's position it derives a stereo pan, a low-pass cutoff and a
@@ -112,6 +113,9 @@ private:
     // its cutoff starts the block where the position stands instead of
     // ramping there from where it was.
     bool cutoffPlaced = false;
+    // The filter source the cutoff was last worked out from (not a number
+    // until the first time).
+    float cutoffSource = std::numeric_limits<float>::quiet_NaN();
     // The balanced pan law of juce::dsp::Panner (each side's gain ramping
     // over 50 ms) and the low-pass of juce::dsp::StateVariableTPTFilter
     // (SpatialRun), computed here with the same float operations in the same

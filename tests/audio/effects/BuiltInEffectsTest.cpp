@@ -361,6 +361,7 @@ TEST (BuiltInEffects, ProcessingDoesNotAllocate)
     for (auto* effect : effects)
     {
         effect->prepareToPlay (48000.0, 512);
+        delay.setDelayTime (450.0f); // the delay glides to it through both blocks
         AllocationCounter counter;
         effect->processBlock (buffer, midi);
         juce::AudioBuffer<float> shorter (buffer.getArrayOfWritePointers(), 2, 100);
