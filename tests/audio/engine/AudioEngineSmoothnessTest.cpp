@@ -95,6 +95,41 @@ TEST (AudioEngineSmoothness, MovementThroughTheFilterLeavesNoZipper)
     }
 }
 
+// A Space switch crossfades the two Spaces sample by sample: no level steps
+// where the blocks meet, from the first block of the fade to the last.
+TEST (AudioEngineSmoothness, ASpaceCrossfadeLeavesNoSteps)
+{
+    for (const auto mode : { OutputMode::Stereo, OutputMode::Binaural })
+    {
+        SCOPED_TRACE (modeName (mode));
+        EngineHarness h (rate, blockSize);
+        h.composition.setOutputMode ((int) mode);
+        auto other = h.addSpace();
+        h.add (h.makeToneLooper (tone, 0.5f, 0.5f, 1.0f, 0.0f));
+        h.add (h.makeToneLooper (660.0, 0.5f, 0.5f, 1.0f, 0.0f), other);
+        h.engine->setCrossfadeTime (0.3f);
+        h.start();
+        h.play();
+
+        const int before = 40 * blockSize, fade = 40 * blockSize;
+        juce::AudioBuffer<float> out (2, before + fade);
+        const auto first = h.renderSamples (before);
+        h.engine->setCurrentSpace (other);
+        const auto second = h.renderSamples (fade);
+        ASSERT_FALSE (h.engine->isCrossfadeActive());
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            out.copyFrom (channel, 0, first, channel, 0, before);
+            out.copyFrom (channel, before, second, channel, 0, fade);
+        }
+
+        // From before the switch to after the fade's end.
+        for (int channel = 0; channel < 2; ++channel)
+            EXPECT_LT (SignalMeasure::artefactLevel (out, channel, artefactCutoff, rate, before - 4096, fade), -60.0)
+                << "channel " << channel;
+    }
+}
+
 // Play after Stop sounds as the first Play did: nothing of the sound before
 // the Stop is left in the spatialiser's filter.
 TEST (AudioEngineSmoothness, PlayAfterStopStartsLikeTheFirstPlay)
