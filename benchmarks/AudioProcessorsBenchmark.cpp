@@ -1,3 +1,4 @@
+#include "audio/effects/DelayEffect.h"
 #include "audio/processors/MasterProcessor.h"
 #include "audio/processors/SpatialProcessor.h"
 #include "audio/processors/WaveLooperProcessor.h"
@@ -6,7 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
-// Cost of one object's sound engine, spatialiser and the master bus at a
+// Cost of one object's sound engine, spatialiser and delay, and of the master bus, at a
 // typical device setting. "cpu_per_audio_second" is CPU time divided by the
 // audio time rendered: 0.001 means one second of sound costs 1 ms of one core.
 namespace
@@ -77,16 +78,50 @@ void spatialiser (benchmark::State& state)
     reportAudioTime (state);
 }
 
-// A loud mix, so the limiter works on every block.
+// A loud mix, so the limiter works on every block: each block starts from
+// the same loud noise (the limiter works in place).
 void master (benchmark::State& state)
 {
     MasterProcessor processor;
     processor.prepareToPlay (deviceRate, processorBlockSize);
-    auto block = stereoNoise (processorBlockSize, 2.0f);
-    processBlocks (state, processor, block);
+    const auto loud = stereoNoise (processorBlockSize, 2.0f);
+    juce::AudioBuffer<float> block (2, processorBlockSize);
+    juce::MidiBuffer midi;
+    for (auto _ : state)
+    {
+        block.makeCopyOf (loud, true);
+        processor.processBlock (block, midi);
+        benchmark::DoNotOptimize (block.getReadPointer (0));
+        benchmark::ClobberMemory();
+    }
+    reportAudioTime (state);
+}
+// A delay with its time standing (0) or moved by a slow oscillator, a new
+// value every block (1).
+void delay (benchmark::State& state)
+{
+    DelayEffect effect;
+    effect.prepareToPlay (deviceRate, processorBlockSize);
+    auto block = stereoNoise (processorBlockSize, 0.5f);
+    juce::MidiBuffer midi;
+    float phase = 0.0f;
+    for (auto _ : state)
+    {
+        if (state.range (0) != 0)
+        {
+            phase += 0.01f;
+            effect.setDelayTime (300.0f + 50.0f * std::sin (phase));
+        }
+
+        effect.processBlock (block, midi);
+        benchmark::DoNotOptimize (block.getReadPointer (0));
+        benchmark::ClobberMemory();
+    }
+    reportAudioTime (state);
 }
 } // namespace
 
+BENCHMARK (delay)->Arg (0)->Arg (1);
 BENCHMARK (waveLooper)->Arg (100)->Arg (73);
 BENCHMARK (spatialiser);
 BENCHMARK (master);

@@ -17,6 +17,8 @@ void DelayEffect::prepareEffect (double newSampleRate, int)
     for (auto& line : lines)
         line.assign ((size_t) lineLength, 0.0f);
     writeIndex.fill (0);
+    delay.setCurrentAndTargetValue (delayInSamples());
+    delay.reset (sampleRate, rampSeconds);
     feedback.reset (sampleRate, rampSeconds);
     mix.reset (sampleRate, rampSeconds);
 }
@@ -56,15 +58,14 @@ void DelayEffect::setMix (float value)
 
 void DelayEffect::processEffect (juce::AudioBuffer<float>& buffer)
 {
-    const float delay = delayInSamples();
-    const int wholeDelay = (int) std::floor (delay);
-    const float fraction = delay - (float) wholeDelay;
+    delay.setTargetValue (delayInSamples());
 
     const int channels = juce::jmin (buffer.getNumChannels(), numChannels);
     const int numSamples = buffer.getNumSamples();
     auto* const* data = buffer.getArrayOfWritePointers();
 
-    float feedbacks[chunkSize], mixes[chunkSize];
+    float feedbacks[chunkSize], mixes[chunkSize], delays[chunkSize], fractions[chunkSize];
+    int wholeDelays[chunkSize];
 
     for (int start = 0; start < numSamples; start += chunkSize)
     {
@@ -73,9 +74,57 @@ void DelayEffect::processEffect (juce::AudioBuffer<float>& buffer)
         feedback.fill (feedbacks, count);
         mix.fill (mixes, count);
 
+        if (delay.isSmoothing())
+        {
+            // Each sample's delay, split once for all channels. The delay is
+            // at least one sample, so truncation is the floor.
+            delay.fill (delays, count);
+
+            for (int i = 0; i < count; ++i)
+            {
+                wholeDelays[i] = (int) delays[i];
+                fractions[i] = delays[i] - (float) wholeDelays[i];
+            }
+
+            for (int c = 0; c < channels; ++c)
+                processGlidingChannel (c, data[c] + start, count, wholeDelays, fractions, feedbacks, mixes);
+
+            continue;
+        }
+
+        const float steady = delay.getTargetValue();
+        const int wholeDelay = (int) std::floor (steady);
+        const float fraction = steady - (float) wholeDelay;
+
         for (int c = 0; c < channels; ++c)
             processChannel (c, data[c] + start, count, wholeDelay, fraction, feedbacks, mixes);
     }
+}
+
+void DelayEffect::processGlidingChannel (int channel, float* samples, int numSamples, const int* wholeDelays,
+                                         const float* fractions, const float* feedbacks, const float* mixes) noexcept
+{
+    float* line = lines[(size_t) channel].data();
+    int write = writeIndex[(size_t) channel];
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        // The echo blends the samples d and d + 1 back; d is at least one
+        // sample, so both were written before this one.
+        int newer = write - wholeDelays[i];
+        newer += newer < 0 ? lineLength : 0;
+        const int older = newer == 0 ? lineLength - 1 : newer - 1;
+
+        const float echo = line[newer] + fractions[i] * (line[older] - line[newer]);
+        const float in = samples[i];
+        line[write] = in + feedbacks[i] * echo;
+        samples[i] = (1.0f - mixes[i]) * in + mixes[i] * echo;
+
+        if (++write == lineLength)
+            write = 0;
+    }
+
+    writeIndex[(size_t) channel] = write;
 }
 
 void DelayEffect::processChannel (int channel, float* samples, int numSamples, int wholeDelay, float fraction,

@@ -8,7 +8,9 @@
 
 // A feedback echo: each echo comes back after the delay time, scaled by the
 // feedback, and the mix blends the echoes with the input. Feedback and mix
-// ramp over 20 ms; the delay time takes effect at the next block.
+// ramp over 20 ms. A new delay time is taken up at the next block and glides
+// there over 20 ms as well: the read position moves smoothly, so the echo
+// bends in pitch while the time changes instead of jumping (a click).
 class DelayEffect : public BuiltInEffect
 {
 public:
@@ -47,6 +49,9 @@ private:
     float delayInSamples() const noexcept;
     void processChannel (int channel, float* samples, int numSamples, int wholeDelay, float fraction, const float* feedbacks,
                          const float* mixes) noexcept;
+    // The same while the delay glides: a delay of its own for every sample.
+    void processGlidingChannel (int channel, float* samples, int numSamples, const int* wholeDelays, const float* fractions,
+                                const float* feedbacks, const float* mixes) noexcept;
 
     // Per channel, every input plus fed-back echo in time order: the sample
     // of time t sits at t modulo lineLength, and writeIndex is where the next
@@ -55,6 +60,8 @@ private:
     std::array<std::vector<float>, numChannels> lines;
     std::array<int, numChannels> writeIndex{};
     float delayTime = 300.0f;
+    // The delay in samples that the echoes are read at, gliding to the delay time.
+    LinearRamp delay{ 1.0f };
     LinearRamp feedback{ 0.4f };
     LinearRamp mix{ 0.3f };
     double sampleRate = 44100.0;

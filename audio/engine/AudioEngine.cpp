@@ -190,12 +190,20 @@ void AudioEngine::transportStateChanged (int state)
 {
     const juce::ScopedLock sl (core.lock);
 
+    // Every play starts from the top, with nothing left in the filters of
+    // what was heard before: that would begin the sound with a click.
+    if (isRunningState (state))
+        renderer.startAfresh();
+
     for (auto& entry : core.sets)
     {
         auto& set = *entry.second;
 
         if (isRunningState (state))
         {
+            if (set.spatial != nullptr)
+                set.spatial->clearFilterState();
+
             startObjectSet (set);
             continue;
         }

@@ -4,7 +4,8 @@
 
 // Adds one stretch of a block's rendered objects into the bus: the stereo
 // mix, or in binaural output the first-order ambisonic field each object is
-// encoded into along its ramp of gains. Each sample adds the objects in the
+// encoded into along its move of gains (the previous Space's objects too,
+// where they stood). Each sample adds the objects in the
 // plan's order, so a stretch is the same sum whichever thread adds it.
 class BlockMixer
 {
@@ -31,6 +32,9 @@ public:
 private:
     // Adds a stretch of each listed set's two channels into the two outputs.
     static void addStretches (const float* const* channels, int numSets, float* const* outputs, int start, int count) noexcept;
+    // Encodes a stretch of each listed set of the plan into the four ambisonic channels.
+    static void encodeStretches (const SetPlan& plan, int numSets, float* const* ambisonic, int blockSamples, int start,
+                                 int count) noexcept;
     static void prefetchStretch (const float* channel, int start) noexcept;
 
     // The mix reads sound that other processors have just written, a few

@@ -64,6 +64,12 @@ void BlockRenderer::release()
     workers.stop();
 }
 
+void BlockRenderer::startAfresh() noexcept
+{
+    binauralDecoder.clearHistory();
+    master.reset();
+}
+
 //==============================================================================
 // The block.
 
@@ -370,12 +376,13 @@ void BlockRenderer::finishCurrentSet (SetBlock& block, Lane& lane) noexcept
     {
         float* left = buffer.getWritePointer (0);
         float* right = buffer.getWritePointer (1);
-        const float f = blockFade.fading ? blockFade.fadeIn : 1.0f;
+        const bool fadingIn = blockFade.fading;
+        const float from = blockFade.fadeInFrom, to = blockFade.fadeIn;
 
-        if (!set.gainSmoother.isSmoothing() && !set.muteSmoother.isSmoothing())
+        if (!set.gainSmoother.isSmoothing() && !set.muteSmoother.isSmoothing() && !fadingIn)
         {
             // A steady level, the same product as the ramps' values would give.
-            const float level = set.gainSmoother.getTargetValue() * set.muteSmoother.getTargetValue() * f;
+            const float level = set.gainSmoother.getTargetValue() * set.muteSmoother.getTargetValue();
             juce::FloatVectorOperations::multiply (left, level, numSamples);
             juce::FloatVectorOperations::multiply (right, level, numSamples);
         }
@@ -383,6 +390,7 @@ void BlockRenderer::finishCurrentSet (SetBlock& block, Lane& lane) noexcept
         {
             for (int i = 0; i < numSamples; ++i)
             {
+                const float f = fadingIn ? Fade::at (from, to, i, numSamples) : 1.0f;
                 const float level = set.gainSmoother.getNextValue() * set.muteSmoother.getNextValue() * f;
                 left[i] *= level;
                 right[i] *= level;
@@ -399,20 +407,41 @@ void BlockRenderer::finishCurrentSet (SetBlock& block, Lane& lane) noexcept
         const auto baseOf = [&set] (int axis, float stored)
         { return juce::isPositiveAndBelow (axis, 3) ? set.position[axis] : stored; };
         takeEncoderGains (
-            set, AmbisonicEncoder::gains (
-                     baseOf (ambisonic.azimuthAxis, ambisonic.azimuth) + sums[(int) SnapshotParameter::ambiAzimuth],
-                     baseOf (ambisonic.elevationAxis, ambisonic.elevation) + sums[(int) SnapshotParameter::ambiElevation],
-                     baseOf (ambisonic.distanceAxis, ambisonic.distance) + sums[(int) SnapshotParameter::ambiDistance]));
+            set,
+            AmbisonicEncoder::gains (
+                baseOf (ambisonic.azimuthAxis, ambisonic.azimuth) + sums[(int) SnapshotParameter::ambiAzimuth],
+                baseOf (ambisonic.elevationAxis, ambisonic.elevation) + sums[(int) SnapshotParameter::ambiElevation],
+                baseOf (ambisonic.distanceAxis, ambisonic.distance) + sums[(int) SnapshotParameter::ambiDistance]),
+            numSamples);
     }
 }
 
-void BlockRenderer::takeEncoderGains (ObjectProcessors& set, const std::array<float, 4>& gains) noexcept
+std::array<float, 4> BlockRenderer::standingEncoderGains (const ObjectProcessors& set) noexcept
 {
-    // The encoding ramps from the gains of the set's last encoded block to
-    // these; the first encoded block has no ramp.
-    set.previousEncoderGains = set.previousEncoderGainsValid ? set.encoderGains : gains;
+    const auto& ambisonic = set.snapshot.ambisonic;
+    const auto baseOf = [&set] (int axis, float stored)
+    { return juce::isPositiveAndBelow (axis, 3) ? set.position[axis] : stored; };
+    return AmbisonicEncoder::gains (baseOf (ambisonic.azimuthAxis, ambisonic.azimuth),
+                                    baseOf (ambisonic.elevationAxis, ambisonic.elevation),
+                                    baseOf (ambisonic.distanceAxis, ambisonic.distance));
+}
+
+void BlockRenderer::takeEncoderGains (ObjectProcessors& set, const std::array<float, 4>& gains, int numSamples) noexcept
+{
+    // The encoding moves from the gains of the set's last encoded block to
+    // these, leaving at the speed the last block's move ended with and
+    // ending at the speed of a straight line between the two; the first
+    // encoded block has no move.
+    const bool continues = set.previousEncoderGainsValid;
+    set.previousEncoderGains = continues ? set.encoderGains : gains;
     set.previousEncoderGainsValid = true;
     set.encoderGains = gains;
+
+    for (size_t c = 0; c < 4; ++c)
+    {
+        set.encoderStartSlopes[c] = continues ? set.encoderEndSlopes[c] : 0.0f;
+        set.encoderEndSlopes[c] = (gains[c] - set.previousEncoderGains[c]) / (float) numSamples;
+    }
 
     for (size_t c = 0; c < 4; ++c)
         set.shownEncoderGains[c].store (gains[c], std::memory_order_relaxed);
@@ -458,10 +487,16 @@ void BlockRenderer::renderOutgoingSet (int index, Lane& lane) noexcept
 
     for (int i = 0; i < blockSamples; ++i)
     {
-        const float level = set.gainSmoother.getNextValue() * blockFade.fadeOut;
+        const float level =
+            set.gainSmoother.getNextValue() * Fade::at (blockFade.fadeOutFrom, blockFade.fadeOut, i, blockSamples);
         left[i] *= level;
         right[i] *= level;
     }
+
+    // In binaural output the old Space keeps its place in the sound field
+    // while it fades: it is encoded where it stood when it stopped moving.
+    if (binaural)
+        takeEncoderGains (set, set.previousEncoderGainsValid ? set.encoderGains : standingEncoderGains (set), blockSamples);
 
     listForMix (*core.outgoingPlan, index);
 }
@@ -496,8 +531,8 @@ void BlockRenderer::mixItem (void* context, int item, int) noexcept
 
 void BlockRenderer::mixStretch (int start, int end) noexcept
 {
-    const BlockMixer::Block block{ *core.plan,     *core.outgoingPlan, numHeard,     numOutgoingHeard,
-                                   binaural,       blockSamples,       mixChannels, ambisonicChannels };
+    const BlockMixer::Block block{ *core.plan, *core.outgoingPlan, numHeard,    numOutgoingHeard,
+                                   binaural,   blockSamples,       mixChannels, ambisonicChannels };
     BlockMixer::mixStretch (block, start, end);
 }
 

@@ -27,12 +27,22 @@
 class BlockRenderer
 {
 public:
-    // This block's share of the Space crossfade.
+    // This block's share of the Space crossfade: each gain moves sample by
+    // sample from where the last block left it (the "from" values) to the
+    // value at this block's end, so the fade has no steps.
     struct Fade
     {
         bool fading = false; // the previous Space is still heard
         float fadeIn = 1.0f;
         float fadeOut = 0.0f;
+        float fadeInFrom = 1.0f;
+        float fadeOutFrom = 0.0f;
+
+        // The gain at sample i of a block of numSamples, from one to the other.
+        static float at (float from, float to, int i, int numSamples) noexcept
+        {
+            return from + (to - from) * (float) (i + 1) / (float) numSamples;
+        }
     };
 
     BlockRenderer (EngineCore& core, std::atomic<AudioRecorder*>& recorder);
@@ -54,6 +64,11 @@ public:
     // three quarters of it): a small Space costs no more than on one thread,
     // a big one spreads over the cores. 0: they always join in.
     void setShareBeforeHelping (float share) noexcept { shareBeforeHelping = share; }
+
+    // Message thread, under the lock, when the transport starts: the decoder
+    // and the master forget what they heard before, so that a new play
+    // starts as the first one did.
+    void startAfresh() noexcept;
 
     // The first half of every block, whether the transport runs or not.
     void beginBlock (int numSamples) noexcept;
@@ -116,8 +131,10 @@ private:
     void renderGroup (ObjectProcessors* const* sets, int count, juce::MidiBuffer& midi) noexcept;
     // A buffer's two channels averaged into a mono buffer.
     static const float* inMono (const juce::AudioBuffer<float>& buffer, juce::AudioBuffer<float>& mono, int numSamples) noexcept;
-    // The set's ramp of encoder gains for this block, from the last block's.
-    static void takeEncoderGains (ObjectProcessors& set, const std::array<float, 4>& gains) noexcept;
+    // The set's move of encoder gains for this block, from the last block's.
+    static void takeEncoderGains (ObjectProcessors& set, const std::array<float, 4>& gains, int numSamples) noexcept;
+    // Where the set stands in the ambisonic field without its modulation.
+    static std::array<float, 4> standingEncoderGains (const ObjectProcessors& set) noexcept;
     // Samples a mix item adds up: a few cache lines of each object's channels.
     static constexpr int mixStretchSamples = BlockMixer::stretchSamples;
 

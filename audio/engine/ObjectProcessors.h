@@ -132,6 +132,10 @@ public:
     std::array<float, 4> previousEncoderGains{};
     bool previousEncoderGainsValid = false;
     std::array<float, 4> encoderGains{}; // this block's, for binaural output
+    // How fast each gain moves per sample where this block's ramp starts
+    // (where the last one ended) and where it ends: the encoding moves on
+    // from block to block without a corner.
+    std::array<float, 4> encoderStartSlopes{}, encoderEndSlopes{};
     // The object's sound of the block, kept until the block's mix takes it
     // (objects render side by side, and are mixed in map order afterwards).
     // Sized when the set is prepared; outputCapacity samples fit.

@@ -172,9 +172,10 @@ void ProcessorSetBuilder::pushStoredValues (SoundSource& sound, const juce::Valu
 
     if (sound.looper != nullptr)
     {
-        // A rate of 0 or below is not taken from a stored object: the looper
-        // keeps playing forwards until the rate is edited.
-        if ((double) tree[TreeKeys::playbackRate] > 0.0)
+        // A stored rate is taken as it is, backwards too, so that an opened
+        // session plays as it did when it was saved; without one the looper
+        // plays forwards at the file's speed.
+        if (tree.hasProperty (TreeKeys::playbackRate))
             applySoundParameter (sound, TreeKeys::playbackRate, tree[TreeKeys::playbackRate], false);
 
         sound.looper->setLooping (tree.hasProperty (TreeKeys::looping) ? (bool) tree[TreeKeys::looping] : true);

@@ -209,22 +209,24 @@ BlockRenderer::Fade SpaceSwitch::advanceCrossfade (int numSamples) noexcept
         return fade;
 
     const double seconds = crossfadeSeconds.load();
+    const double startProgress = crossfadeProgress;
 
     if (seconds > minimumCrossfadeSeconds)
         crossfadeProgress += numSamples / (seconds * core.sampleRate);
     else
         crossfadeProgress = 1.0;
 
+    // The block in which the progress reaches its end still hears the old
+    // Space, fading the rest of the way to silence within the block.
     if (!(crossfadeProgress < 1.0))
     {
         crossfadeProgress = 1.0;
         crossfadeActive = false;
     }
-    else
-    {
-        fade.fading = true;
-    }
 
+    fade.fading = true;
+    fade.fadeInFrom = std::sin ((float) startProgress * halfPi);
+    fade.fadeOutFrom = std::cos ((float) startProgress * halfPi);
     fade.fadeIn = std::sin ((float) crossfadeProgress * halfPi);
     fade.fadeOut = std::cos ((float) crossfadeProgress * halfPi);
     crossfadeProgressShown.store (crossfadeProgress, std::memory_order_relaxed);

@@ -3,6 +3,7 @@
 #include "resources/HeadRelatedImpulseResponses.h"
 
 #include <cmath>
+#include <complex>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -71,6 +72,32 @@ std::vector<float> responseAtRate (int response, double sampleRate)
         taps[(size_t) i] = (float) ((a + (b - a) * fraction) * ratio);
     }
     return taps;
+}
+
+// The raw measured responses, mixed down from eight speakers, leave a source
+// straight ahead far quieter at the ears than the same source centred in
+// stereo (about 15 dB at 1 kHz). One fixed gain, the same at every device
+// rate, brings it to unity at 1 kHz: switching to headphone output keeps the
+// level of what stands in front, while the differences between directions and
+// distances stay as the responses and the encoding make them.
+double levelMatchingGain (const BinauralDecoder::DecodingMatrix& matrix)
+{
+    using namespace HeadRelatedImpulseResponses;
+    constexpr double referenceFrequency = 1000.0;
+    // Straight ahead, first order: W and X at full level, Y and Z silent.
+    constexpr int w = 0, x = 3;
+    std::complex<double> sum;
+
+    for (int t = 0; t < numTaps; ++t)
+    {
+        double value = 0.0;
+        for (int s = 0; s < BinauralDecoder::numSpeakers; ++s)
+            value += ((double) matrix[(size_t) s][w] + (double) matrix[(size_t) s][x]) * tap (speakers[s].leftResponse, t);
+
+        sum += std::polar (value, -juce::MathConstants<double>::twoPi * referenceFrequency * t / recordedSampleRate);
+    }
+
+    return 1.0 / std::abs (sum);
 }
 
 // Output samples worked out together: their sums run side by side in vector
@@ -253,6 +280,7 @@ void BinauralDecoder::buildFilters (double sampleRate)
         responses[r] = responseAtRate (r, sampleRate);
 
     filterLength = (int) responses[0].size();
+    const double gain = levelMatchingGain (matrix);
 
     // Speakers are summed in mirror pairs (left-hand speaker, then its
     // right-hand twin). As the twins' responses are each other's with the
@@ -277,7 +305,7 @@ void BinauralDecoder::buildFilters (double sampleRate)
                     sum += (double) matrix[(size_t) s][(size_t) c] * a[(size_t) t]
                            + (double) matrix[(size_t) s + 1][(size_t) c] * b[(size_t) t];
                 }
-                filter[(size_t) t] = (float) sum;
+                filter[(size_t) t] = (float) (sum * gain);
             }
         }
 
@@ -290,10 +318,15 @@ void BinauralDecoder::buildFilters (double sampleRate)
 
 void BinauralDecoder::release()
 {
+    clearHistory();
+    prepared = false;
+}
+
+void BinauralDecoder::clearHistory() noexcept
+{
     for (auto& channelHistory : history)
         std::fill (channelHistory.begin(), channelHistory.end(), 0.0f);
     historyWrite = juce::jmax (0, filterLength - 1);
-    prepared = false;
 }
 
 void BinauralDecoder::process (const juce::AudioBuffer<float>& ambisonic, juce::AudioBuffer<float>& output,

@@ -11,7 +11,9 @@
 // matrix and heard through measured head-related impulse responses. All of
 // that is linear, so at preparation the speakers and the matrix fold into
 // eight filters (one per ambisonic channel and ear) and the audio thread runs
-// only those, as a time-domain convolution whose history spans blocks.
+// only those, as a time-domain convolution whose history spans blocks. One
+// fixed gain, folded into the filters, makes a source straight ahead as loud
+// at the ears (at 1 kHz) as it is centred in stereo.
 //
 // The speakers and their responses are left-right mirror images, so the W, Z
 // and X filters are the same for both ears and the Y filter of the right ear
@@ -45,6 +47,10 @@ public:
 
     // Forgets the history and returns to unprepared.
     void release();
+
+    // Forgets the history and stays prepared: what follows is decoded as if
+    // silence had come before it. Never allocates.
+    void clearHistory() noexcept;
 
     bool isPrepared() const noexcept { return prepared; }
 

@@ -1,22 +1,18 @@
 #pragma once
 
+#include "audio/processors/BrickWallLimiter.h"
 #include "audio/processors/InternalProcessor.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
-#include <juce_dsp/juce_dsp.h>
 
 // The last stage before the device: a brick-wall limiter on the stereo mix
-// (threshold -1 dB, release 100 ms) that ends by clipping every sample to
-// -1..1, so the output never exceeds full scale.
+// with its ceiling at -1 dBFS and a release of 100 ms. Whatever would pass the
+// ceiling is held at it from its first sample on; whatever stays below it
+// passes exactly as it came, with no make-up gain and no shaping.
 //
 // A sample that is not a finite number (from a misbehaving plug-in, say) is
 // taken as silence before the limiter: once inside, it would stay in the
-// limiter's level detector and silence the program for good.
-//
-// A level detector at rest hears the first loud block as far quieter than it
-// is and lets it through at full gain, a click at every start. So for the
-// first few milliseconds of sound after a start, each block first runs
-// through the limiter unheard, repeated to a few milliseconds' worth, and is
-// then limited by a detector that knows it.
+// limiter's gain and silence the program for good.
 class MasterProcessor : public InternalProcessor
 {
 public:
@@ -26,6 +22,9 @@ public:
     MasterProcessor();
     ~MasterProcessor() override;
 
+    // Back to unity gain, as after preparing (for a new play of the transport).
+    void reset() noexcept { limiter.reset(); }
+
     const juce::String getName() const override;
     void prepareToPlay (double sampleRate, int maximumBlockSize) override;
     void releaseResources() override;
@@ -33,14 +32,8 @@ public:
     using InternalProcessor::processBlock;
 
 private:
-    void warmUpOn (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept;
-
-    juce::dsp::Limiter<float> limiter;
-    juce::AudioBuffer<float> warmUpBuffer;
-    double preparedRate = 44100.0;
+    BrickWallLimiter limiter;
     bool prepared = false;
-    bool atRest = true;
-    int warmUpSamplesLeft = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MasterProcessor)
 };

@@ -1,12 +1,11 @@
 #include "audio/processors/SpatialProcessor.h"
 
+#include "audio/processors/SpatialFourLanes.h"
+
 #include "model/ModelTypes.h"
 
 #include <cmath>
-
-#if defined(__SSE2__)
-#include <xmmintrin.h>
-#endif
+#include <limits>
 
 namespace
 {
@@ -27,8 +26,6 @@ float panFor (float source) noexcept { return juce::jlimit (-1.0f, 1.0f, 2.0f * 
 
 float depthGainFor (float source) noexcept { return 1.0f - depthAttenuation * juce::jlimit (0.0f, 1.0f, source); }
 
-// The filter's damping: a Butterworth low-pass (resonance 1 / sqrt 2).
-const float filterResonance = (float) (1.0 / std::sqrt (2.0));
 } // namespace
 
 SpatialProcessor::SpatialProcessor (const float* positionSource, const SpatialAxisRecord* axisRecord)
@@ -55,6 +52,8 @@ void SpatialProcessor::jumpToPosition (float x, float y, float z) noexcept
         ySmoother.setCurrentAndTargetValue (y);
     if (std::isfinite (z))
         zSmoother.setCurrentAndTargetValue (z);
+
+    cutoffPlaced = false;
 
     // The pan and the depth gain follow the position with ramps of their own;
     // they start where the object stands too, so a new object at the far
@@ -113,16 +112,22 @@ void SpatialProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
     for (auto* volume : { &leftVolume, &rightVolume })
         volume->reset (sampleRate, panRampSeconds);
 
+    clearFilterState();
+    cutoff = highestCutoff();
+    cutoffSource = std::numeric_limits<float>::quiet_NaN();
+    cutoffPlaced = false;
+    setFilterCutoff (cutoff);
+}
+
+void SpatialProcessor::clearFilterState() noexcept
+{
     std::fill (std::begin (filterState1), std::end (filterState1), 0.0f);
     std::fill (std::begin (filterState2), std::end (filterState2), 0.0f);
-    cutoff = highestCutoff();
-    setFilterCutoff (cutoff);
 }
 
 void SpatialProcessor::releaseResources()
 {
-    std::fill (std::begin (filterState1), std::end (filterState1), 0.0f);
-    std::fill (std::begin (filterState2), std::end (filterState2), 0.0f);
+    clearFilterState();
     leftVolume.setCurrentAndTargetValue (leftVolume.getTargetValue());
     rightVolume.setCurrentAndTargetValue (rightVolume.getTargetValue());
 }
@@ -139,17 +144,42 @@ void SpatialProcessor::setFilterCutoff (float frequency) noexcept
 {
     // The topology-preserving transform's prewarped gain and its feedback terms.
     filterG = static_cast<float> (std::tan (juce::MathConstants<double>::pi * frequency / currentSampleRate));
-    const float r2 = static_cast<float> (1.0 / filterResonance);
+    const float r2 = SpatialRun::dampingTerm();
     filterH = static_cast<float> (1.0 / (1.0 + r2 * filterG + filterG * filterG));
     filterGPlusR2 = filterG + r2;
 }
 
+void SpatialProcessor::setCutoffFromSource (float filterSource) noexcept
+{
+    // Standing still is the usual case: nothing to work out.
+    if (filterSource == cutoffSource)
+        return;
+
+    cutoffSource = filterSource;
+    const float top = highestCutoff();
+    const float newCutoff =
+        juce::jlimit (juce::jmin (minimumCutoff, top), top, minimumCutoff * std::pow (cutoffRangeRatio, filterSource));
+    if (newCutoff != cutoff)
+    {
+        cutoff = newCutoff;
+        setFilterCutoff (cutoff);
+    }
+}
+
 void SpatialProcessor::updateFromPosition (int numSamples) noexcept
 {
-    // 1. The position, smoothed at block rate.
+    // 1. The position, smoothed at block rate for the pan and the depth gain,
+    //    which ramp on their own; the filter's axis is stepped through the
+    //    block by the render, from where it stands now.
     setTargetIfFinite (xSmoother, position[0]);
     setTargetIfFinite (ySmoother, position[1]);
     setTargetIfFinite (zSmoother, position[2]);
+
+    const int filterAxis = axes->filterAxis;
+    filterFollowsAxis = juce::isPositiveAndBelow (filterAxis, 3);
+    if (filterFollowsAxis)
+        filterSourceSmoother = filterAxis == (int) Axis::X ? xSmoother : filterAxis == (int) Axis::Y ? ySmoother : zSmoother;
+
     const float x = xSmoother.skip (numSamples);
     const float y = ySmoother.skip (numSamples);
     const float z = zSmoother.skip (numSamples);
@@ -157,26 +187,40 @@ void SpatialProcessor::updateFromPosition (int numSamples) noexcept
     // 2. Each value from its axis or its fixed value, clamped to what it can
     //    mean. A value that is not a number keeps the previous setting.
     const float panSource = chooseAxisSource (axes->panAxis, axes->pan, x, y, z);
-    const float filterSource = chooseAxisSource (axes->filterAxis, axes->filter, x, y, z);
     const float volumeSource = chooseAxisSource (axes->volumeAxis, axes->volume, x, y, z);
 
     if (std::isfinite (panSource))
         setPan (panFor (panSource));
 
-    if (std::isfinite (filterSource))
-    {
-        const float top = highestCutoff();
-        const float newCutoff =
-            juce::jlimit (juce::jmin (minimumCutoff, top), top, minimumCutoff * std::pow (cutoffRangeRatio, filterSource));
-        if (newCutoff != cutoff)
-        {
-            cutoff = newCutoff;
-            setFilterCutoff (cutoff);
-        }
-    }
-
     if (std::isfinite (volumeSource))
         depthGain.setTargetValue (depthGainFor (volumeSource));
+}
+
+void SpatialProcessor::fillFilterSteps (Gains& gains, int count) noexcept
+{
+    if (!cutoffPlaced)
+    {
+        const float source = filterFollowsAxis ? filterSourceSmoother.getCurrentValue() : axes->filter;
+        if (std::isfinite (source))
+            setCutoffFromSource (source);
+
+        cutoffPlaced = true;
+    }
+
+    for (int k = 0; k * filterStep < count; ++k)
+    {
+        const int length = juce::jmin (filterStep, count - k * filterStep);
+        const float g = filterG, h = filterH, gPlusR2 = filterGPlusR2;
+
+        // The cutoff at the step's end: from the filter's axis where the
+        // smoothed position will be then, or from the fixed value.
+        if (filterFollowsAxis)
+            setCutoffFromSource (filterSourceSmoother.skip (length));
+        else if (std::isfinite (axes->filter))
+            setCutoffFromSource (axes->filter);
+
+        gains.filter[k] = { g, h, gPlusR2, (filterG - g) / (float) length };
+    }
 }
 
 void SpatialProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -322,126 +366,13 @@ void SpatialProcessor::processGroup (SpatialProcessor* const* processors, juce::
         }
 
         if (binaural)
-            processFour<false> (runs, gainsOf, start, chunk);
+            SpatialFourLanes::process<false> (runs, gainsOf, start, chunk);
         else
-            processFour<true> (runs, gainsOf, start, chunk);
+            SpatialFourLanes::process<true> (runs, gainsOf, start, chunk);
     }
 
     for (int i = 0; i < count; ++i)
         processors[i]->endRun (runs[i]);
-}
-
-template <bool panning>
-void SpatialProcessor::processFour (Run* runs, const Gains* const* gains, int start, int count) noexcept
-{
-#if defined(__SSE2__)
-    // Lanes: the left and right filters of runs 0 and 1 in one register,
-    // those of runs 2 and 3 in the other. Samples go in and out four at a
-    // time, turned from four channels' runs of samples into four instants of
-    // every lane and back.
-    struct Lanes
-    {
-        __m128 g, h, gPlusR2, state1, state2;
-    };
-
-    const auto lanesOf = [] (const Run& a, const Run& b)
-    {
-        return Lanes{ _mm_setr_ps (a.g, a.g, b.g, b.g), _mm_setr_ps (a.h, a.h, b.h, b.h),
-                      _mm_setr_ps (a.gPlusR2, a.gPlusR2, b.gPlusR2, b.gPlusR2), _mm_setr_ps (a.l1, a.r1, b.l1, b.r1),
-                      _mm_setr_ps (a.l2, a.r2, b.l2, b.r2) };
-    };
-
-    const auto stepLanes = [] (Lanes& lanes, __m128 in)
-    {
-        // As step: high = h * (in - s1 * (g + r2) - s2), band = high * g + s1, ...
-        const __m128 high =
-            _mm_mul_ps (lanes.h, _mm_sub_ps (_mm_sub_ps (in, _mm_mul_ps (lanes.state1, lanes.gPlusR2)), lanes.state2));
-        const __m128 highG = _mm_mul_ps (high, lanes.g);
-        const __m128 band = _mm_add_ps (highG, lanes.state1);
-        lanes.state1 = _mm_add_ps (highG, band);
-        const __m128 bandG = _mm_mul_ps (band, lanes.g);
-        const __m128 low = _mm_add_ps (bandG, lanes.state2);
-        lanes.state2 = _mm_add_ps (bandG, low);
-        return low;
-    };
-
-    const auto storeStates = [] (const Lanes& lanes, Run& a, Run& b)
-    {
-        alignas (16) float s1[4], s2[4];
-        _mm_store_ps (s1, lanes.state1);
-        _mm_store_ps (s2, lanes.state2);
-        a.l1 = s1[0];
-        a.r1 = s1[1];
-        b.l1 = s1[2];
-        b.r1 = s1[3];
-        a.l2 = s2[0];
-        a.r2 = s2[1];
-        b.l2 = s2[2];
-        b.r2 = s2[3];
-    };
-
-    Lanes first = lanesOf (runs[0], runs[1]), second = lanesOf (runs[2], runs[3]);
-    const int whole = count & ~3;
-
-    // The four channels of a register's two runs, a stretch of four samples each.
-    const auto load = [start] (const Run& a, const Gains& ga, const Run& b, const Gains& gb, int i, __m128* x)
-    {
-        x[0] = _mm_loadu_ps (a.left + start + i);
-        x[1] = _mm_loadu_ps (a.right + start + i);
-        x[2] = _mm_loadu_ps (b.left + start + i);
-        x[3] = _mm_loadu_ps (b.right + start + i);
-
-        if constexpr (panning)
-        {
-            x[0] = _mm_mul_ps (x[0], _mm_loadu_ps (ga.left + i));
-            x[1] = _mm_mul_ps (x[1], _mm_loadu_ps (ga.right + i));
-            x[2] = _mm_mul_ps (x[2], _mm_loadu_ps (gb.left + i));
-            x[3] = _mm_mul_ps (x[3], _mm_loadu_ps (gb.right + i));
-        }
-
-        _MM_TRANSPOSE4_PS (x[0], x[1], x[2], x[3]);
-    };
-
-    const auto store = [start] (Run& a, const Gains& ga, Run& b, const Gains& gb, int i, __m128* y)
-    {
-        _MM_TRANSPOSE4_PS (y[0], y[1], y[2], y[3]);
-        _mm_storeu_ps (a.left + start + i, _mm_mul_ps (y[0], _mm_loadu_ps (ga.depth + i)));
-        _mm_storeu_ps (a.right + start + i, _mm_mul_ps (y[1], _mm_loadu_ps (ga.depth + i)));
-        _mm_storeu_ps (b.left + start + i, _mm_mul_ps (y[2], _mm_loadu_ps (gb.depth + i)));
-        _mm_storeu_ps (b.right + start + i, _mm_mul_ps (y[3], _mm_loadu_ps (gb.depth + i)));
-    };
-
-    for (int i = 0; i < whole; i += 4)
-    {
-        __m128 x[4], z[4];
-        load (runs[0], *gains[0], runs[1], *gains[1], i, x);
-        load (runs[2], *gains[2], runs[3], *gains[3], i, z);
-
-        for (int t = 0; t < 4; ++t)
-        {
-            x[t] = stepLanes (first, x[t]);
-            z[t] = stepLanes (second, z[t]);
-        }
-
-        store (runs[0], *gains[0], runs[1], *gains[1], i, x);
-        store (runs[2], *gains[2], runs[3], *gains[3], i, z);
-    }
-
-    storeStates (first, runs[0], runs[1]);
-    storeStates (second, runs[2], runs[3]);
-
-    // The last few samples one at a time (a repeated run repeats them too).
-    for (int i = whole; i < count; ++i)
-        for (int r = 0; r < maximumGroup; ++r)
-            if (r != 3 || gains[3] != gains[2])
-                step<panning> (runs[r], *gains[r], start, i);
-
-    if (gains[3] == gains[2])
-        runs[3] = runs[2];
-#else
-    juce::ignoreUnused (runs, gains, start, count);
-    jassertfalse;
-#endif
 }
 
 template <bool panning>
@@ -458,10 +389,16 @@ void SpatialProcessor::processTogether (SpatialProcessor& first, Run& firstRun, 
         first.fillGains<panning> (firstGains, count);
         second.fillGains<panning> (secondGains, count);
 
-        for (int i = 0; i < count; ++i)
+        for (int from = 0; from < count; from += filterStep)
         {
-            step<panning> (a, firstGains, start, i);
-            step<panning> (b, secondGains, start, i);
+            a.take (firstGains.filter[from / filterStep]);
+            b.take (secondGains.filter[from / filterStep]);
+
+            for (int i = from, to = juce::jmin (count, from + filterStep); i < to; ++i)
+            {
+                a.step<panning> (firstGains, start, i);
+                b.step<panning> (secondGains, start, i);
+            }
         }
     }
 
@@ -476,7 +413,8 @@ bool SpatialProcessor::isBinaural() const noexcept
 
 SpatialProcessor::Run SpatialProcessor::beginRun (float* left, float* right) const noexcept
 {
-    return { left, right, filterG, filterH, filterGPlusR2, filterState1[0], filterState2[0], filterState1[1], filterState2[1] };
+    return { left, right, filterG, filterH, filterGPlusR2, filterState1[0], filterState2[0], filterState1[1], filterState2[1],
+             0.0f };
 }
 
 template <bool panning>
@@ -491,35 +429,7 @@ void SpatialProcessor::fillGains (Gains& gains, int count) noexcept
     }
 
     depthGain.fill (gains.depth, count);
-}
-
-template <bool panning>
-inline void SpatialProcessor::step (Run& run, const Gains& gains, int offset, int i) noexcept
-{
-    float inL = run.left[offset + i];
-    float inR = run.right[offset + i];
-
-    if constexpr (panning)
-    {
-        inL *= gains.left[i];
-        inR *= gains.right[i];
-    }
-
-    // The state-variable low-pass, both channels side by side.
-    const float g = run.g, h = run.h;
-    const float highL = h * (inL - run.l1 * run.gPlusR2 - run.l2);
-    const float highR = h * (inR - run.r1 * run.gPlusR2 - run.r2);
-    const float bandL = highL * g + run.l1;
-    const float bandR = highR * g + run.r1;
-    run.l1 = highL * g + bandL;
-    run.r1 = highR * g + bandR;
-    const float lowL = bandL * g + run.l2;
-    const float lowR = bandR * g + run.r2;
-    run.l2 = bandL * g + lowL;
-    run.r2 = bandR * g + lowR;
-
-    run.left[offset + i] = lowL * gains.depth[i];
-    run.right[offset + i] = lowR * gains.depth[i];
+    fillFilterSteps (gains, count);
 }
 
 void SpatialProcessor::endRun (Run& run) noexcept
@@ -545,8 +455,13 @@ void SpatialProcessor::processSamples (float* left, float* right, int numSamples
         const int count = juce::jmin (gainChunk, numSamples - start);
         fillGains<panning> (gains, count);
 
-        for (int i = 0; i < count; ++i)
-            step<panning> (run, gains, start, i);
+        for (int from = 0; from < count; from += filterStep)
+        {
+            run.take (gains.filter[from / filterStep]);
+
+            for (int i = from, to = juce::jmin (count, from + filterStep); i < to; ++i)
+                run.step<panning> (gains, start, i);
+        }
     }
 
     endRun (run);

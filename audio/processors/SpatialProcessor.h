@@ -2,12 +2,14 @@
 
 #include "audio/effects/LinearRamp.h"
 #include "audio/processors/InternalProcessor.h"
+#include "audio/processors/SpatialRun.h"
 #include "model/ObjectSnapshot.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
 #include <atomic>
+#include <limits>
 
 // The per-object spatialiser between the sound engine and the effects chain.
 // From the object's position it derives a stereo pan, a low-pass cutoff and a
@@ -42,6 +44,11 @@ public:
     // the pan and depth gain start there as well.
     void jumpToPosition (float x, float y, float z) noexcept;
 
+    // Forgets the sound the filter has heard, so that the next block starts
+    // from silence, as after preparing: for a new play of the transport,
+    // which must not begin with what was heard before the stop.
+    void clearFilterState() noexcept;
+
     // The value an axis binding selects: 0 X, 1 Y, 2 Z, anything else the fixed value.
     static float chooseAxisSource (int axis, float fixedValue, float x, float y, float z) noexcept;
 
@@ -74,29 +81,17 @@ private:
     float highestCutoff() const noexcept;
     void setPan (float pan) noexcept;
     void setFilterCutoff (float frequency) noexcept;
-    // One pass over a block: the buffer and the filter state, held in
-    // registers while the pass runs.
-    struct Run
-    {
-        float* left;
-        float* right;
-        float g, h, gPlusR2;
-        float l1, l2, r1, r2;
-    };
-
-    // The gains of a stretch of samples, written out from their ramps.
-    static constexpr int gainChunk = 256;
-    struct Gains
-    {
-        float left[gainChunk], right[gainChunk], depth[gainChunk];
-    };
+    using Run = SpatialRun;
+    using Gains = SpatialRun::Gains;
+    static constexpr int gainChunk = SpatialRun::gainChunk;
+    static constexpr int filterStep = SpatialRun::filterStep;
 
     bool isBinaural() const noexcept;
+    void setCutoffFromSource (float filterSource) noexcept;
+    void fillFilterSteps (Gains& gains, int count) noexcept;
     Run beginRun (float* left, float* right) const noexcept;
     template <bool panning>
     void fillGains (Gains& gains, int count) noexcept;
-    template <bool panning>
-    static void step (Run& run, const Gains& gains, int offset, int i) noexcept;
     void endRun (Run& run) noexcept;
     template <bool panning>
     void processSamples (float* left, float* right, int numSamples) noexcept;
@@ -105,20 +100,27 @@ private:
     // Whether these can share one pass (prepared, distinct, stereo, the same
     // length and output mode).
     static bool canShareAPass (SpatialProcessor* const* processors, juce::AudioBuffer<float>* const* buffers, int count) noexcept;
-    // Four runs in vector lanes; the fourth may repeat the third (the same
-    // processor, buffers and gains), which then simply writes its samples twice.
-    template <bool panning>
-    static void processFour (Run* runs, const Gains* const* gains, int start, int count) noexcept;
 
     const float* position;
     const SpatialAxisRecord* axes;
     const std::atomic<int>* outputModeSource = nullptr;
     juce::LinearSmoothedValue<float> xSmoother{ 0.0f }, ySmoother{ 0.5f }, zSmoother{ 0.5f };
+    // While the filter follows an axis: that axis's smoother as it stood at
+    // the start of the block, stepped through the block as it is rendered.
+    juce::LinearSmoothedValue<float> filterSourceSmoother{ 0.5f };
+    bool filterFollowsAxis = false;
+    // Until the filter has run since it was prepared or its position was set,
+    // its cutoff starts the block where the position stands instead of
+    // ramping there from where it was.
+    bool cutoffPlaced = false;
+    // The filter source the cutoff was last worked out from (not a number
+    // until the first time).
+    float cutoffSource = std::numeric_limits<float>::quiet_NaN();
     // The balanced pan law of juce::dsp::Panner (each side's gain ramping
-    // over 50 ms) and the low-pass of juce::dsp::StateVariableTPTFilter,
-    // computed here with the same float operations in the same order, so
-    // that pan, filter and depth gain run in one pass over the block with the
-    // filter state kept in registers.
+    // over 50 ms) and the low-pass of juce::dsp::StateVariableTPTFilter
+    // (SpatialRun), computed here with the same float operations in the same
+    // order, so that pan, filter and depth gain run in one pass over the block
+    // with the filter state kept in registers.
     static constexpr double panRampSeconds = 0.05;
     LinearRamp leftVolume{ 1.0f }, rightVolume{ 1.0f };
     float filterG = 0.0f, filterH = 0.0f, filterGPlusR2 = 0.0f;

@@ -90,22 +90,27 @@ void WaveLooperProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
         return;
     }
 
-    // 2. The loop region in whole file samples, ordered. A region shorter than
-    //    one sample loops the whole file instead, so the position can never run
-    //    past the file's end and hold its last sample.
+    // 2. The loop region in whole file samples, ordered, from its first sample
+    //    to its last, both played: after the last comes the first again, so a
+    //    region that holds whole cycles loops seamlessly. A region shorter
+    //    than one sample loops the whole file instead.
     const int n = fileLength;
     const double lastSample = n - 1;
     const double startFraction = loopStart.load();
     const double endFraction = loopEnd.load();
     double low = (double) (juce::int64) (lastSample * juce::jmin (startFraction, endFraction));
     double high = (double) (juce::int64) (lastSample * juce::jmax (startFraction, endFraction));
-    const bool wholeFile = high - low < 1.0;
-    const double loopLength = wholeFile ? (double) n : high - low;
-    if (wholeFile)
+    if (high - low < 1.0)
     {
         low = 0.0;
-        high = std::nextafter ((double) n, 0.0);
+        high = lastSample;
     }
+
+    // Positions run over [low, high + 1); between the last sample and the
+    // next, the output blends the last sample into the first.
+    const double loopLength = high - low + 1.0;
+    const double end = high + 1.0;
+    const int lastOfLoop = (int) high, firstOfLoop = (int) low;
 
     const bool shouldLoop = looping.load();
     const double rateRatio = fileSampleRate > 0.0 ? fileSampleRate / deviceSampleRate : 1.0;
@@ -119,32 +124,32 @@ void WaveLooperProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
         // At the file's own rate from a whole sample inside the loop, every
         // sample falls on a file sample: the run up to the loop's end is a
         // plain copy, the same values as the interpolation gives.
-        if (step == 1.0 && shouldLoop && position >= low && position <= high && position == std::floor (position))
+        if (step == 1.0 && shouldLoop && position >= low && position < end && position == std::floor (position))
         {
             const int first = (int) position;
-            const int run = juce::jmin (numSamples - i, (int) std::floor (high) - first + 1);
+            const int run = juce::jmin (numSamples - i, lastOfLoop - first + 1);
 
             for (int channel = 0; channel < numChannels; ++channel)
                 juce::FloatVectorOperations::copy (outputs[channel] + i, sources[juce::jmin (channel, fileChannels - 1)] + first,
                                                    run);
 
             position += run;
-
-            if (position > high)
-                position -= loopLength * std::ceil ((position - high) / loopLength);
-            if (position < low)
-                position += loopLength * std::ceil ((low - position) / loopLength);
+            if (position >= end)
+                position -= loopLength;
 
             i += run - 1;
             continue;
         }
 
-        // 3. Linear interpolation between the two neighbouring file samples; a
+        // 3. Linear interpolation between the two neighbouring file samples
+        //    (inside the loop, the one after its last sample is its first); a
         //    mono file feeds every output channel.
         const double whole = std::floor (position);
         const double fraction = position - whole;
         const int a = juce::jlimit (0, n - 1, (int) whole);
-        const int b = juce::jlimit (0, n - 1, (int) whole + 1);
+        int b = juce::jlimit (0, n - 1, (int) whole + 1);
+        if (shouldLoop && a == lastOfLoop && position >= low)
+            b = firstOfLoop;
 
         for (int channel = 0; channel < numChannels; ++channel)
         {
@@ -158,8 +163,8 @@ void WaveLooperProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
 
         if (shouldLoop)
         {
-            if (position > high)
-                position -= loopLength * std::ceil ((position - high) / loopLength);
+            if (position >= end)
+                position -= loopLength * std::floor ((position - low) / loopLength);
             if (position < low)
                 position += loopLength * std::ceil ((low - position) / loopLength);
         }

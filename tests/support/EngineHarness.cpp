@@ -5,6 +5,8 @@
 #include "model/TreeKeys.h"
 #include "support/TestSignals.h"
 
+#include <cmath>
+
 EngineHarness::EngineHarness (double rate, int size, int outputs)
     : sampleRate (rate)
     , blockSize (size)
@@ -73,6 +75,26 @@ juce::File EngineHarness::dcFile (float level, double seconds)
         TestSignals::writeWav (file, TestSignals::dc (1, (int) (seconds * sampleRate), level), sampleRate);
 
     return file;
+}
+
+juce::File EngineHarness::toneFile (double frequency, float level, double seconds)
+{
+    const auto file =
+        folder
+        / ("tone" + juce::String (frequency, 2) + "_" + juce::String (level, 4) + "_" + juce::String (seconds, 2) + ".wav");
+
+    if (!file.existsAsFile())
+        TestSignals::writeWav (
+            file, TestSignals::sine (1, (int) std::lround (seconds * sampleRate), frequency, sampleRate, level), sampleRate);
+
+    return file;
+}
+
+juce::ValueTree EngineHarness::makeToneLooper (double frequency, float level, float x, float y, float z)
+{
+    auto object = makeObject ((int) ObjectType::WaveLooper, x, y, z);
+    object.setProperty (TreeKeys::audioFile, toneFile (frequency, level).getFullPathName(), nullptr);
+    return object;
 }
 
 juce::ValueTree EngineHarness::makeDcLooper (float level, float x, float y, float z)

@@ -45,6 +45,9 @@ public:
     static juce::ValueTree addLfo (juce::ValueTree object, const juce::String& target, float rate, float depth, int shape = 0);
 
     juce::File dcFile (float level, double seconds = 2.0);
+    // A sine file at the harness's rate; a whole number of cycles makes it loop seamlessly.
+    juce::File toneFile (double frequency, float level, double seconds = 2.0);
+    juce::ValueTree makeToneLooper (double frequency, float level, float x, float y, float z);
 
     juce::UndoManager undo;
     Composition composition{ &undo };

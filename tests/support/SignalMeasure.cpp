@@ -1,5 +1,7 @@
 #include "support/SignalMeasure.h"
 
+#include <juce_dsp/juce_dsp.h>
+
 #include <cmath>
 #include <limits>
 
@@ -168,4 +170,63 @@ bool allFinite (const juce::AudioBuffer<float>& buffer)
 }
 
 double toDecibels (double gain) { return gain > 0.0 ? 20.0 * std::log10 (gain) : -std::numeric_limits<double>::infinity(); }
+
+std::vector<double> highPassed (const juce::AudioBuffer<float>& buffer, int channel, double cutoff, double sampleRate)
+{
+    constexpr int order = 8;
+    auto sections = juce::dsp::FilterDesign<double>::designIIRHighpassHighOrderButterworthMethod (cutoff, sampleRate, order);
+    std::vector<double> result ((size_t) buffer.getNumSamples());
+    const float* samples = buffer.getReadPointer (channel);
+    for (size_t i = 0; i < result.size(); ++i)
+        result[i] = samples[i];
+
+    for (auto* coefficients : sections)
+    {
+        juce::dsp::IIR::Filter<double> section (coefficients);
+        for (auto& sample : result)
+            sample = section.processSample (sample);
+    }
+
+    return result;
+}
+
+double artefactLevel (const juce::AudioBuffer<float>& buffer, int channel, double cutoff, double sampleRate, int start,
+                      int length)
+{
+    const int count = resolveLength (buffer, start, length);
+    if (count <= 0)
+        return -std::numeric_limits<double>::infinity();
+
+    const auto residue = highPassed (buffer, channel, cutoff, sampleRate);
+    double largest = 0.0;
+    for (int i = start; i < start + count; ++i)
+        largest = std::max (largest, std::abs (residue[(size_t) i]));
+
+    return toDecibels (largest / std::max (peak (buffer, channel, start, count), 1.0e-12));
+}
+
+double blockBoundaryLevel (const juce::AudioBuffer<float>& buffer, int channel, double cutoff, double sampleRate, int blockSize,
+                           int width, int start, int length)
+{
+    const int count = resolveLength (buffer, start, length);
+    if (count <= 0 || blockSize < width || width <= 0)
+        return -std::numeric_limits<double>::infinity();
+
+    const auto residue = highPassed (buffer, channel, cutoff, sampleRate);
+    double energy = 0.0;
+    int samples = 0;
+    for (int i = start; i < start + count; ++i)
+    {
+        if (i % blockSize < width)
+        {
+            energy += residue[(size_t) i] * residue[(size_t) i];
+            ++samples;
+        }
+    }
+
+    if (samples == 0)
+        return -std::numeric_limits<double>::infinity();
+
+    return toDecibels (std::sqrt (energy / samples) / std::max (rms (buffer, channel, start, count), 1.0e-12));
+}
 } // namespace SignalMeasure

@@ -41,4 +41,24 @@ double maxDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer
 bool allFinite (const juce::AudioBuffer<float>& buffer);
 
 double toDecibels (double gain);
+
+// Clicks, zipper noise and other artefacts on a sound whose own content lies
+// below a frequency: the channel through a steep (eighth-order Butterworth)
+// high-pass at that frequency, run over the whole buffer so that its own
+// start-up has settled by the measured range.
+std::vector<double> highPassed (const juce::AudioBuffer<float>& buffer, int channel, double cutoff, double sampleRate);
+
+// The largest sample of the high-passed channel over [start, start + length),
+// in dB against the largest sample of the channel itself there. A clean tone
+// well below the cutoff measures near -100 dB; a step in a tone's level or
+// phase shows as a spike at the step.
+double artefactLevel (const juce::AudioBuffer<float>& buffer, int channel, double cutoff, double sampleRate, int start,
+                      int length = -1);
+
+// The high-passed channel's level within `width` samples after the start of
+// each block of blockSize samples (counted from sample 0), over [start, start
+// + length), in dB against the channel's own level there (both as RMS).
+// Artefacts made once per block pile up there.
+double blockBoundaryLevel (const juce::AudioBuffer<float>& buffer, int channel, double cutoff, double sampleRate, int blockSize,
+                           int width, int start, int length = -1);
 } // namespace SignalMeasure

@@ -16,6 +16,27 @@ TEST (TestKit, ToneLevelFindsTheAmplitudeOfASineAndIgnoresOthers)
     EXPECT_NEAR (SignalMeasure::rms (signal, 0), 0.5 / std::sqrt (2.0), 1.0e-3);
 }
 
+// The artefact measures see a step in a tone, and where it falls, and stay
+// far below it on the clean tone.
+TEST (TestKit, ArtefactMeasuresFindAStepInATone)
+{
+    const double rate = 48000.0;
+    auto tone = TestSignals::sine (1, 48000, 440.0, rate, 0.5f);
+    const double clean = SignalMeasure::artefactLevel (tone, 0, 4000.0, rate, 4800);
+    EXPECT_LT (clean, -90.0);
+
+    // A jump of a tenth of the tone's level at the start of every 512-sample block.
+    for (int i = 512; i < tone.getNumSamples(); ++i)
+        tone.setSample (0, i, tone.getSample (0, i) + 0.05f * (float) ((i / 512) % 2));
+
+    EXPECT_GT (SignalMeasure::artefactLevel (tone, 0, 4000.0, rate, 4800), -40.0);
+
+    // Its energy lies on the block boundaries, not on those of another block size.
+    const double onBoundaries = SignalMeasure::blockBoundaryLevel (tone, 0, 4000.0, rate, 512, 16, 4800);
+    EXPECT_GT (onBoundaries, -40.0);
+    EXPECT_GT (onBoundaries, SignalMeasure::blockBoundaryLevel (tone, 0, 4000.0, rate, 500, 16, 4800) + 10.0);
+}
+
 TEST (TestKit, RenderingInBlocksKeepsSamplesInPlaceForEveryBlockSize)
 {
     const auto input = TestSignals::ramp (2, 5000);

@@ -77,6 +77,96 @@ TEST (DelayEffect, DelayTimeIsKeptBetweenOneSampleAndTheLineLength)
     }
 }
 
+// A delay time moved by an oscillator, or edited, glides there over 20 ms:
+// the echo bends in pitch while the time moves, and never jumps (a jump of
+// the read position is a click in the echo).
+TEST (DelayEffect, DelayTimeChangesGlideWithoutClicks)
+{
+    const double rate = 48000.0;
+    const auto sweep = [] (double hertz, double centre, double swing)
+    { return [=] (double t) { return (float) (centre + swing * std::sin (juce::MathConstants<double>::twoPi * hertz * t)); }; };
+    const auto square = [] (double hertz, double low, double high)
+    { return [=] (double t) { return (float) (std::fmod (t * hertz, 1.0) < 0.5 ? high : low); }; };
+    const auto edit = [] (double from, double to) { return [=] (double t) { return (float) (t < 1.0 ? from : to); }; };
+
+    struct Case
+    {
+        const char* name;
+        std::function<float (double)> milliseconds; // the delay time at a moment
+        int blockSize;
+        bool measureTone; // a tone's echo is measured for clicks (not while it bends far)
+    };
+    const Case cases[] = {
+        { "2 Hz sine, 300 +- 20 ms", sweep (2.0, 300.0, 20.0), 512, true },
+        { "2 Hz sine, 300 +- 20 ms, short blocks", sweep (2.0, 300.0, 20.0), 100, true },
+        { "5 Hz square, 290 / 310 ms", square (5.0, 290.0, 310.0), 512, true },
+        { "one edit, 300 to 320 ms", edit (300.0, 320.0), 512, true },
+        { "one edit, 300 to 1300 ms", edit (300.0, 1300.0), 333, false },
+    };
+
+    const auto renderWith = [&] (const Case& c, const juce::AudioBuffer<float>& input, float feedback)
+    {
+        DelayEffect delay;
+        delay.setMix (1.0f); // the echoes alone
+        delay.setFeedback (feedback);
+        delay.setDelayTime (c.milliseconds (0.0));
+        delay.prepareToPlay (rate, c.blockSize);
+        juce::MidiBuffer midi;
+        return OfflineRender::renderInBlocks (
+            2, input.getNumSamples(), c.blockSize,
+            [&] (juce::AudioBuffer<float>& block, int start)
+            {
+                delay.setDelayTime (c.milliseconds (start / rate));
+                delay.processBlock (block, midi);
+            },
+            &input);
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const int length = (int) (2.5 * rate);
+
+        // 1. The read position. Echoing a straight line, each output sample
+        //    tells exactly how far back it was read: it moves at most at the
+        //    speed of a 20 ms glide over the largest change between blocks.
+        const float unit = 1.0f / 131072.0f; // every sample of the line exact in a float
+        juce::AudioBuffer<float> line (2, length);
+        for (int i = 0; i < length; ++i)
+            for (int channel = 0; channel < 2; ++channel)
+                line.setSample (channel, i, (float) i * unit);
+
+        const auto echoOfLine = renderWith (c, line, 0.0f);
+        double largestChange = 0.0;
+        for (int start = c.blockSize; start < length; start += c.blockSize)
+            largestChange = std::max (
+                largestChange, std::abs ((double) c.milliseconds (start / rate) - c.milliseconds ((start - c.blockSize) / rate)));
+        // A glide restarted at each block from where the last one got to moves
+        // at most at the largest change over the shorter of a block and a glide.
+        const double fastest = largestChange * 0.001 * rate / std::min ((double) c.blockSize, DelayEffect::rampSeconds * rate);
+
+        double fastestSeen = 0.0;
+        const int firstEcho = (int) (0.4 * rate);
+        for (int i = firstEcho + 1; i < length; ++i)
+        {
+            const double delayNow = i - echoOfLine.getSample (0, i) / unit;
+            const double delayBefore = (i - 1) - echoOfLine.getSample (0, i - 1) / unit;
+            fastestSeen = std::max (fastestSeen, std::abs (delayNow - delayBefore));
+        }
+        EXPECT_LE (fastestSeen, fastest + 0.05) << "samples of delay change in one sample";
+
+        // 2. A tone's echoes, fed back, carry no click.
+        if (c.measureTone)
+        {
+            const auto output = renderWith (c, TestSignals::sine (2, length, 110.0, rate, 0.5f), 0.4f);
+            const int from = (int) (0.6 * rate); // from when the first echoes have come in
+            ASSERT_GT (SignalMeasure::rms (output, 0, from), 0.1);
+            for (int channel = 0; channel < 2; ++channel)
+                EXPECT_LT (SignalMeasure::artefactLevel (output, channel, 4000.0, rate, from), -40.0);
+        }
+    }
+}
+
 TEST (DelayEffect, FullFeedbackAndMixOutputsOnlyEchoes)
 {
     DelayEffect delay;
@@ -271,6 +361,7 @@ TEST (BuiltInEffects, ProcessingDoesNotAllocate)
     for (auto* effect : effects)
     {
         effect->prepareToPlay (48000.0, 512);
+        delay.setDelayTime (450.0f); // the delay glides to it through both blocks
         AllocationCounter counter;
         effect->processBlock (buffer, midi);
         juce::AudioBuffer<float> shorter (buffer.getArrayOfWritePointers(), 2, 100);

@@ -6,9 +6,10 @@
 
 #include <functional>
 
-// The echo must sound exactly as it did when it ran on JUCE's linear delay
-// line: the reference below is that rendering (the line read, then written
-// with the input plus the fed-back echo, then input and echo mixed), and every
+// The echo must sound exactly as on JUCE's linear delay line: the reference
+// below is that rendering (the line read at the delay time, which glides to a
+// new value over 20 ms, then written with the input plus the fed-back echo,
+// then input and echo mixed), and every
 // output sample must be bit-identical across rates, block splits, delay-time
 // and ramp changes, buffers of one or three channels, and a full trip round
 // the line.
@@ -21,6 +22,8 @@ public:
     {
         sampleRate = rate;
         line.prepare ({ rate, (juce::uint32) blockSize, 2 });
+        delay.reset (rate, DelayEffect::rampSeconds);
+        delay.setCurrentAndTargetValue (delayInSamples());
         feedback.reset (rate, DelayEffect::rampSeconds);
         mix.reset (rate, DelayEffect::rampSeconds);
     }
@@ -32,12 +35,12 @@ public:
 
     void process (juce::AudioBuffer<float>& buffer)
     {
-        const double samples = (double) delayTime * 0.001 * sampleRate;
-        line.setDelay ((float) juce::jlimit (1.0, (double) DelayEffect::maximumDelaySamples, samples));
+        delay.setTargetValue (delayInSamples());
 
         const int channels = juce::jmin (buffer.getNumChannels(), 2);
         for (int i = 0; i < buffer.getNumSamples(); ++i)
         {
+            line.setDelay (delay.getNextValue());
             const float f = feedback.getNextValue();
             const float m = mix.getNextValue();
             for (int c = 0; c < channels; ++c)
@@ -51,8 +54,14 @@ public:
     }
 
 private:
+    float delayInSamples() const
+    {
+        const double samples = (double) delayTime * 0.001 * sampleRate;
+        return (float) juce::jlimit (1.0, (double) DelayEffect::maximumDelaySamples, samples);
+    }
+
     juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> line{ DelayEffect::maximumDelaySamples };
-    juce::LinearSmoothedValue<float> feedback{ 0.4f }, mix{ 0.3f };
+    juce::LinearSmoothedValue<float> delay, feedback{ 0.4f }, mix{ 0.3f };
     float delayTime = 300.0f;
     double sampleRate = 44100.0;
 };

@@ -313,9 +313,9 @@ TEST (AudioEngineObjects, ANewFileReplacesTheSoundAndKeepsTheSettings)
     EXPECT_TRUE (engine->isPlaying());
 }
 
-// A stored rate of 0 or below is not taken when an object is built (the
-// looper plays forwards at its own rate), but an edit to it is.
-TEST (AudioEngineObjects, AStoredRateOfZeroOrBelowWaitsForAnEdit)
+// A stored rate of 0 or below is taken when an object is built, as it is
+// (a looper saved playing backwards plays backwards), and so is an edit.
+TEST (AudioEngineObjects, AStoredRateOfZeroOrBelowIsTakenAsStored)
 {
     EngineHarness h;
     auto looper = h.makeDcLooper (0.05f, 0.5f);
@@ -325,7 +325,7 @@ TEST (AudioEngineObjects, AStoredRateOfZeroOrBelowWaitsForAnEdit)
 
     auto* engine = dynamic_cast<WaveLooperProcessor*> (h.engine->getSoundEngine (uuidOf (looper)));
     ASSERT_NE (engine, nullptr);
-    EXPECT_EQ (engine->getRate(), 1.0);
+    EXPECT_EQ (engine->getRate(), -0.5);
 
     looper.setProperty (TreeKeys::playbackRate, -0.75, nullptr);
     EXPECT_EQ (engine->getRate(), -0.75);

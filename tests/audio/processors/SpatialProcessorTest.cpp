@@ -396,8 +396,10 @@ TEST (Spatialiser, ObjectsRenderedTogetherSoundExactlyAsAlone)
 
                     for (int i = 0; i < groupSize; ++i)
                     {
-                        // A jump every few blocks, so ramps start and end inside blocks.
-                        if (block % 3 == 0)
+                        // A jump every few blocks, so ramps start and end inside
+                        // blocks; the first object moves less often, so that it
+                        // sometimes stands still while the others move.
+                        if (block % (i == 0 ? 6 : 3) == 0)
                         {
                             const float x = random.nextFloat(), y = random.nextFloat(), z = random.nextFloat();
                             together[i].place (x, y, z);

@@ -107,19 +107,46 @@ TEST (WaveLooper, LoopRegionRepeatsInsideItsBounds)
         const auto output = looper.render (9000);
 
         // Bounds are ordered for playback; playing starts at the stored loop
-        // start, and from then on the loop runs over samples 1001..3000 (its
-        // end and its start are the same point of the loop).
+        // start, and from then on the loop runs over samples 1000..3000, each
+        // once per round.
         const int first = (int) (4000 * c.start);
         ASSERT_EQ (output.getSample (0, 0), fileSample (file, first));
         for (int i = 1; i < 9000; ++i)
         {
-            const int expected = 1001 + ((first - 1001) + i) % 2000;
+            const int expected = 1000 + ((first - 1000) + i) % 2001;
             ASSERT_EQ (output.getSample (0, i), fileSample (file, expected)) << "sample " << i;
         }
         // The display still reports the bounds as stored.
         EXPECT_EQ (looper->getLoopStart(), c.start);
         EXPECT_EQ (looper->getLoopEnd(), c.end);
     }
+}
+
+// A file that loops seamlessly (a whole number of cycles) sounds as one
+// endless tone: no sample of the region is skipped or repeated at the wrap,
+// whatever the rate or direction.
+TEST (WaveLooper, ASeamlessFileLoopsWithoutATick)
+{
+    // 480 whole cycles of 480 Hz in one second.
+    const double rate = 48000.0;
+    const auto file = TestSignals::sine (1, 48000, 480.0, rate, 0.5f);
+
+    for (const double playbackRate : { 1.0, -1.0, 0.5, 1.5, -2.0 })
+    {
+        Looper looper (file);
+        looper->setRate (playbackRate);
+        looper->play();
+        const auto output = looper.render (4 * 48000);
+        for (int channel = 0; channel < 2; ++channel)
+            EXPECT_LT (SignalMeasure::artefactLevel (output, channel, 4000.0, rate, 4800), -70.0) << "rate " << playbackRate;
+    }
+
+    // At the file's rate the loop is the file, sample for sample, again and again.
+    Looper looper (file);
+    looper->play();
+    const auto output = looper.render (3 * 48000 + 100);
+    for (int i = 0; i < output.getNumSamples(); ++i)
+        ASSERT_EQ (output.getSample (0, i), fileSample (file, i % 48000)) << "sample " << i;
 }
 
 TEST (WaveLooper, RateChangesSpeedAndDirection)
@@ -164,9 +191,10 @@ TEST (WaveLooper, BackwardsLoopStartsAtTheFileEndThenWrapsIntoTheRegion)
     looper->play();
     const auto output = looper.render (10);
     EXPECT_EQ (output.getSample (0, 0), fileSample (file, 4000));
-    // Sample 3999 lies past the region's end (2000): it wraps back by the loop length (1000).
-    EXPECT_EQ (output.getSample (0, 1), fileSample (file, 1999));
-    EXPECT_EQ (output.getSample (0, 2), fileSample (file, 1998));
+    // Sample 3999 lies past the region's end (2000): it wraps back by whole
+    // loop lengths (1001 samples, 1000 to 2000).
+    EXPECT_EQ (output.getSample (0, 1), fileSample (file, 1997));
+    EXPECT_EQ (output.getSample (0, 2), fileSample (file, 1996));
 }
 
 TEST (WaveLooper, NearZeroRateIsSilentAndHoldsThePosition)
