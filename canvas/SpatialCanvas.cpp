@@ -70,7 +70,7 @@ SpatialCanvas::SpatialCanvas (Composition& compositionToUse, const EngineReadout
                              [onChosen = std::move (onChosen)] (int result) { onChosen (result); });
     };
 
-    changes.onEverythingChanged = [this] { setTickRate (true); };
+    changes.onChange = [this] { setTickRate (true); };
     setTickRate (true);
 }
 
@@ -89,7 +89,7 @@ void SpatialCanvas::setTickRate (bool busy)
 
 SpatialCanvas::~SpatialCanvas()
 {
-    changes.onEverythingChanged = nullptr;
+    changes.onChange = nullptr;
     stopTimer();
 }
 
@@ -190,7 +190,7 @@ juce::StringArray SpatialCanvas::getObjectsInRect (juce::Rectangle<float> area) 
         if (!child.hasType (TreeKeys::spaceObject))
             continue;
 
-        const auto p = camera.planeToScreen (CanvasRenderer::project (CanvasRenderer::positionOf (child, engine), viewMode));
+        const auto p = camera.planeToScreen (CanvasRenderer::project (changes.getShown().positionOf (child, engine), viewMode));
 
         if (area.getX() <= p.x && p.x < area.getRight() && area.getY() <= p.y && p.y < area.getBottom())
             inside.add (child[TreeKeys::uuid].toString());
@@ -292,7 +292,8 @@ void SpatialCanvas::paintCanvas (juce::Graphics& g, bool withStaticLayer)
         if (viewMode == CanvasViewMode::Isometric)
             CanvasOverlay::drawHeightPlane (g, camera, objects, selectionManager);
 
-        CanvasRenderer::drawObjects (g, getLocalBounds(), camera, objects, selectionManager, viewMode, engine, &sprites);
+        CanvasRenderer::drawObjects (g, getLocalBounds(), camera, objects, selectionManager, viewMode, engine, &sprites,
+                                     &changes.getShown());
     }
 
     if (selectionManager.isRubberBandActive())
