@@ -324,10 +324,10 @@ void ProgramQuit (benchmark::State& state)
             break;
         }
 
-        // The File menu: its title sits at the left of the menu bar, at the top of the window.
+        // The File menu: its title sits at the left of the menu bar, at the top
+        // of the window; it opens over the toolbar's buttons, which never change.
         const auto window = running.probe.screenArea (running.window);
-        const juce::Rectangle<int> below (window.getX() + 4, window.getY() + 30, 120, 60);
-        juce::StringArray before;
+        const juce::Rectangle<int> below (window.getX() + 4, window.getY() + 28, 120, 28);
         const auto picture = [&running, below]
         {
             juce::MemoryOutputStream pixels;
@@ -336,18 +336,22 @@ void ProgramQuit (benchmark::State& state)
         };
 
         const auto closedMenu = picture();
+        // The pointer rests on the title before the click, as a hand's does.
         running.probe.moveTo ({ window.getX() + 16, window.getY() + 10 });
-        running.probe.pressButton (true);
-        running.probe.pressButton (false);
+        juce::Thread::sleep (200);
         auto started = clockMs();
+        running.probe.pressButton (true);
+        juce::Thread::sleep (100);
+        running.probe.pressButton (false);
         while (picture() == closedMenu && clockMs() - started < 120000.0)
             juce::Thread::sleep (5);
         state.counters["menu_s"] = (clockMs() - started) / 1000.0;
 
-        // Closed again by a click on its title.
-        running.probe.pressButton (true);
-        running.probe.pressButton (false);
-        juce::Thread::sleep (200);
+        // Closed again with Escape: a key typed while it is open would go to the menu.
+        running.probe.typeEscape();
+        const auto closing = clockMs();
+        while (picture() != closedMenu && clockMs() - closing < 120000.0)
+            juce::Thread::sleep (5);
 
         running.probe.focus (running.window);
         started = clockMs();

@@ -129,6 +129,15 @@ void ScreenProbe::typeWithControl (char letter)
     XFlush (d);
 }
 
+void ScreenProbe::typeEscape()
+{
+    auto* d = xDisplay (display);
+    const auto code = XKeysymToKeycode (d, XK_Escape);
+    XTestFakeKeyEvent (d, code, True, CurrentTime);
+    XTestFakeKeyEvent (d, code, False, CurrentTime);
+    XFlush (d);
+}
+
 void ScreenProbe::focus (WindowId window)
 {
     auto* d = xDisplay (display);

@@ -33,6 +33,7 @@ public:
     void pressButton (bool down);
     // Presses and lets go of a letter key with Ctrl held, as a shortcut is typed.
     void typeWithControl (char letter);
+    void typeEscape();
     // Gives the window the keyboard focus, as a click on its title would.
     void focus (WindowId window);
     // Asks the window manager to close the window, as its close button does.

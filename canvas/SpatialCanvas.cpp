@@ -76,10 +76,11 @@ SpatialCanvas::SpatialCanvas (Composition& compositionToUse, const EngineReadout
 
 void SpatialCanvas::setTickRate (bool busy)
 {
-    // Painting takes at most about half of the message thread, so that even a
-    // very large Space leaves menus and keys answering at once.
-    const auto interval = busy ? juce::jmax (1000 / frameRateHz, juce::roundToInt (2.0 * paintMilliseconds))
-                               : 1000 / idleFrameRateHz;
+    // Ticking and painting take at most about half of the message thread, and
+    // an idle canvas's looks a fifth of it, so that even a very large Space
+    // leaves menus and keys answering at once.
+    const auto interval = busy ? juce::jmax (1000 / frameRateHz, juce::roundToInt (2.0 * (paintMilliseconds + tickMilliseconds)))
+                               : juce::jmax (1000 / idleFrameRateHz, juce::roundToInt (5.0 * tickMilliseconds));
     if (busy)
         idleTicks = 0;
 
@@ -358,7 +359,9 @@ juce::Rectangle<int> SpatialCanvas::updateFrame()
     }
 
     const auto bounds = getLocalBounds();
+    const auto started = juce::Time::getMillisecondCounterHiRes();
     const auto area = changes.takeChangedArea (bounds, camera, viewMode);
+    tickMilliseconds = 0.5 * tickMilliseconds + 0.5 * (juce::Time::getMillisecondCounterHiRes() - started);
 
     if (area == bounds)
         repaint();

@@ -161,8 +161,8 @@ private:
     // Ticks in a row that found nothing to paint; after a while the canvas
     // looks less often, until something changes again.
     int idleTicks = 0;
-    // How long painting has lately taken, smoothed.
-    double paintMilliseconds = 0.0;
+    // How long painting and working out what to paint have lately taken, smoothed.
+    double paintMilliseconds = 0.0, tickMilliseconds = 0.0;
     juce::Image frame;
 
     CanvasViewToggleButton viewToggle;
