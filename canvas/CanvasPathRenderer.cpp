@@ -45,7 +45,7 @@ void CanvasPathRenderer::drawPath (juce::Graphics& g, const juce::ValueTree& pat
         const auto lineColour = colour.withAlpha (selected ? 0.7f : 0.4f);
         const auto width = selected ? 2.5f : 2.0f;
         // Drawn from the first point, wherever that is put.
-        const auto strokeLine = [&] (juce::Graphics& target, juce::Point<float> start)
+        const auto strokeLine = [&] (auto& target, juce::Point<float> start)
         {
             juce::Path line;
             line.startNewSubPath (start);
@@ -94,7 +94,7 @@ void CanvasPathRenderer::drawPath (juce::Graphics& g, const juce::ValueTree& pat
         if (!selected)
         {
             const auto dotColour = colour.withAlpha (0.9f);
-            const auto paintDot = [dotColour] (juce::Graphics& target, juce::Point<float> at)
+            const auto paintDot = [dotColour] (auto& target, juce::Point<float> at)
             {
                 target.setColour (dotColour);
                 target.fillEllipse (CanvasRenderer::circle (at, 4.0f));

@@ -107,7 +107,9 @@ void drawGridLines (juce::Graphics& g, const CanvasCamera& camera, CanvasViewMod
     }
 }
 
-void paintBody (juce::Graphics& g, juce::Point<float> centre, float size, juce::Colour colour, bool selected)
+// Drawn onto the canvas or into a kept picture (CanvasShapes).
+template <typename Target>
+void paintBody (Target& g, juce::Point<float> centre, float size, juce::Colour colour, bool selected)
 {
     const auto x0 = centre.x - size * 0.5f;
     const auto y0 = centre.y - size * 0.5f;
@@ -139,7 +141,8 @@ void paintName (juce::Graphics& g, juce::Point<float> centre, float size, const 
                 juce::Justification::centredTop, true);
 }
 
-void paintHalo (juce::Graphics& g, juce::Point<float> centre, float radius, juce::Colour colour, float gravity)
+template <typename Target>
+void paintHalo (Target& g, juce::Point<float> centre, float radius, juce::Colour colour, float gravity)
 {
     for (int i = 1; i <= 3; ++i)
     {
@@ -160,7 +163,7 @@ void drawBodyAndName (juce::Graphics& g, CanvasSpriteCache* sprites, juce::Point
     // The glow reaches 0.8 of the size from the centre, the selection ring 4 pixels past the body.
     sprites->draw (g, { CanvasSpriteCache::bodySprite, colour.getARGB(), quarters, selected ? 1 : 0 }, centre,
                    CanvasSpriteCache::squareAround (juce::jmax (0.8f * kept, 0.5f * kept + 4.0f)),
-                   [&] (juce::Graphics& target, juce::Point<float> at) { paintBody (target, at, kept, colour, selected); });
+                   [&] (auto& target, juce::Point<float> at) { paintBody (target, at, kept, colour, selected); });
 
     if (!showsName (kept, name))
         return;
@@ -384,8 +387,7 @@ void CanvasRenderer::drawGravityHalo (juce::Graphics& g, juce::Point<float> cent
     const auto reach = keptRadius * 1.8f * keptGravity + keptRadius + 0.5f * (keptGravity + 1.0f);
     sprites->draw (g, { CanvasSpriteCache::haloSprite, colour.getARGB(), quarters, hundredths }, centre,
                    CanvasSpriteCache::squareAround (reach),
-                   [&] (juce::Graphics& target, juce::Point<float> at)
-                   { paintHalo (target, at, keptRadius, colour, keptGravity); });
+                   [&] (auto& target, juce::Point<float> at) { paintHalo (target, at, keptRadius, colour, keptGravity); });
 }
 
 //==============================================================================
