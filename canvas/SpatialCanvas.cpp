@@ -239,6 +239,14 @@ void SpatialCanvas::paint (juce::Graphics& g)
     paintMilliseconds = 0.5 * paintMilliseconds + 0.5 * (juce::Time::getMillisecondCounterHiRes() - started);
 }
 
+void SpatialCanvas::showPicture (const juce::Image& image)
+{
+    backgroundImage = image;
+    // A new picture may be given the memory of the one it replaces, so it is
+    // told apart by its number, never by where it lies.
+    ++pictureNumber;
+}
+
 float SpatialCanvas::backgroundOpacityOf (const juce::ValueTree& space)
 {
     const auto absent = SoundParameters::row (StoredValue::backgroundOpacity).shownWhenAbsent;
@@ -258,7 +266,7 @@ CanvasStaticLayer::Look SpatialCanvas::staticLook() const
 
     if (space.isValid() && backgroundImage.isValid())
     {
-        look.picture = backgroundImage.getPixelData();
+        look.picture = pictureNumber;
         look.fitMode = (int) space[TreeKeys::backgroundFitMode];
         look.opacity = backgroundOpacityOf (space);
     }
@@ -336,7 +344,7 @@ juce::Rectangle<int> SpatialCanvas::updateFrame()
         if (path != backgroundPath)
         {
             backgroundPath = path;
-            backgroundImage = {};
+            showPicture ({});
             backgroundProblem.clear();
 
             if (path.isNotEmpty())
@@ -348,7 +356,7 @@ juce::Rectangle<int> SpatialCanvas::updateFrame()
                                          if (safeThis == nullptr || safeThis->backgroundPath != loadedPath)
                                              return;
 
-                                         safeThis->backgroundImage = image;
+                                         safeThis->showPicture (image);
                                          safeThis->backgroundProblem = image.isValid() ? juce::String()
                                                                                        : juce::File (loadedPath).getFileName()
                                                                                              + backgroundProblemText + whyNot;

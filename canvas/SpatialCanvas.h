@@ -121,6 +121,7 @@ private:
     void paintCanvas (juce::Graphics& g, bool withStaticLayer);
     void paintStaticLayer (juce::Graphics& g);
     CanvasStaticLayer::Look staticLook() const;
+    void showPicture (const juce::Image& image);
     // The background picture's opacity; a Space that stores none shows the
     // table's value, as its "Opacity:" slider does.
     static float backgroundOpacityOf (const juce::ValueTree& space);
@@ -152,6 +153,8 @@ private:
     CanvasPointerEditor pointer{ *this };
 
     juce::Image backgroundImage;
+    // Counts the pictures taken, so that the static layer knows each new one.
+    juce::uint64 pictureNumber = 0;
     juce::String backgroundPath;
     juce::String backgroundProblem;
     CanvasImageLoader imageLoader;
