@@ -2,6 +2,7 @@
 
 #include "audio/engine/EngineReadouts.h"
 #include "model/DefaultNodes.h"
+#include "model/ModelTypes.h"
 #include "model/PathPoints.h"
 
 #include <cmath>
@@ -33,7 +34,16 @@ public:
     float getLfoModulation (const juce::String&, const juce::Identifier&) const override { return 0.0f; }
     float getGravityModulation (const juce::String&, const juce::Identifier&) const override { return 0.0f; }
     float getEffectGravityModulation (const juce::String&, int, const juce::Identifier&) const override { return 0.0f; }
-    bool getPathFollowPhase (const juce::String&, float&) const override { return false; }
+    bool getPathFollowPhase (const juce::String& uuid, float& phase) const override
+    {
+        for (const auto& frame : frames)
+            if (frame.uuid == uuid && frame.followingPath)
+            {
+                phase = frame.pathPhase;
+                return true;
+            }
+        return false;
+    }
 
     bool getModulatedPosition (const juce::String& uuid, float& x, float& y, float& z) const override
     {
@@ -378,6 +388,51 @@ TEST (SpatialCanvasFrames, ARepaintDrawsObjectsWhereItsTickTookThemThoughTheEngi
     {
         e.readouts.frameOf (e.uuid (0)).x = 0.5f + 0.25f * (float) std::sin (juce::MathConstants<double>::twoPi * 3.0 * seconds);
         e.readouts.frameOf (e.uuid (1)).y = 0.5f + 0.25f * (float) std::sin (juce::MathConstants<double>::twoPi * 20.0 * seconds);
+    };
+
+    for (int frame = 1; frame <= 30; ++frame)
+    {
+        moveTo (frame / 60.0);
+        const auto area = e.canvas.updateFrame();
+        moveTo ((frame + 0.5) / 60.0);
+
+        if (!area.isEmpty())
+        {
+            juce::Graphics g (e.picture.image);
+            g.reduceClipRegion (area);
+            e.canvas.paintEntireComponent (g, false);
+        }
+
+        EXPECT_EQ (pixelsThatDiffer (e.window(), e.freshPaint()), 0) << "frame " << frame;
+    }
+}
+
+// A follower moved along its Path by the engine: its body and its marker on
+// the Path's line are drawn where the tick took them, though the engine has
+// carried both on before the paint.
+TEST (SpatialCanvasFrames, AFollowerAndItsMarkerOnThePathAreDrawnWhereTheTickTookThem)
+{
+    EngineCanvas e;
+    e.canvas.setGridVisible (false);
+
+    auto path = createDefaultSpaceObject ("Line", (int) ObjectType::Path);
+    for (const auto& [index, x] : { std::pair (0, 0.1f), std::pair (1, 0.9f) })
+        path.appendChild (PathPoints::create (index, x, 0.3f, 0.5f), nullptr);
+    e.composition.getCurrentSpace().getChildWithName (TreeKeys::objects).appendChild (path, nullptr);
+    e.composition.getCurrentSpace()
+        .getChildWithName (TreeKeys::objects)
+        .getChild (0)
+        .setProperty (TreeKeys::linkedPathUUID, path[TreeKeys::uuid].toString(), nullptr);
+    EXPECT_EQ (e.tick(), e.canvas.getLocalBounds());
+
+    // Once along the Path in half a second, from the left end.
+    const auto moveTo = [&e] (double seconds)
+    {
+        auto& follower = e.readouts.frameOf (e.uuid (0));
+        follower.followingPath = true;
+        follower.pathPhase = (float) std::fmod (2.0 * seconds, 1.0);
+        follower.x = 0.1f + 0.8f * follower.pathPhase;
+        follower.y = 0.3f;
     };
 
     for (int frame = 1; frame <= 30; ++frame)
