@@ -9,6 +9,7 @@
 
 #include "BenchmarkMeasures.h"
 #include "MixedSpace.h"
+#include "SessionFolder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -78,14 +79,7 @@ void writeWav (const juce::File& file, int seed, int length)
     writer->writeFromAudioSampleBuffer (buffer, 0, length);
 }
 
-// Stands in for the audio engine when the model works alone.
-class SilentSessionEngine final : public SessionAudioEngine
-{
-public:
-    void captureAudioPluginStates() override {}
-    void setCurrentSpace (const juce::ValueTree&) override {}
-    void removeAllObjects() override {}
-};
+using SessionFolder::SilentSessionEngine;
 
 // The big session folder, written once per run by the session manager itself
 // (so its audio files are copied in as a user's save would), removed at exit.
@@ -117,12 +111,8 @@ private:
             writeWav (sounds.getLast(), i + 1, 12000 * (i + 1));
         }
 
-        juce::UndoManager undoManager;
-        Composition composition{ &undoManager };
-        MixedSpace::fill (composition.getCurrentSpace(), objectCount, sounds);
-        SilentSessionEngine engine;
-        SessionManager sessions (composition, engine);
-        sessions.saveSessionTo (folder, [this] (bool saved) { ready = saved; });
+        ready =
+            SessionFolder::write (folder, [&sounds] (juce::ValueTree space) { MixedSpace::fill (space, objectCount, sounds); });
     }
 
     juce::File root = juce::File::createTempFile ("oskra-big-session");

@@ -12,7 +12,9 @@
 // - one tick of the 60 Hz timer with nothing moving, painting what it asks
 //   for (goal: nothing, so a fraction of a percent of a core);
 // - one step of an object drag: the position written, the tick, and the
-//   paint it asks for (goal: 30 steps a second at 1,000 objects).
+//   paint it asks for (goal: 30 steps a second at 1,000 objects);
+// - the first paint of a new canvas, and the paint after one zoom step, each
+//   with the pictures it must prepare (goal: a frame or two, 50 ms).
 namespace
 {
 constexpr int canvasWidth = 1280, canvasHeight = 720;
@@ -141,8 +143,42 @@ void BM_CanvasDragStep (benchmark::State& state)
 
     addPerObject (state, count);
 }
+
+void BM_CanvasFirstPaint (benchmark::State& state)
+{
+    const auto count = (int) state.range (0);
+
+    for (auto _ : state)
+    {
+        PaintedCanvas painted (count, false);
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        painted.paintAll();
+        state.SetIterationTime ((juce::Time::getMillisecondCounterHiRes() - started) / 1000.0);
+    }
+
+    addPerObject (state, count);
+}
+
+void BM_CanvasZoomStep (benchmark::State& state)
+{
+    const auto count = (int) state.range (0);
+
+    for (auto _ : state)
+    {
+        PaintedCanvas painted (count, false);
+        painted.paintAll();
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        painted.canvas.zoomIn();
+        painted.paintAll();
+        state.SetIterationTime ((juce::Time::getMillisecondCounterHiRes() - started) / 1000.0);
+    }
+
+    addPerObject (state, count);
+}
 } // namespace
 
+BENCHMARK (BM_CanvasFirstPaint)->Arg (200)->Arg (1000)->UseManualTime()->Iterations (10)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_CanvasZoomStep)->Arg (200)->Arg (1000)->UseManualTime()->Iterations (10)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_CanvasPaint)->ArgsProduct ({ { 0, 200, 1000 }, { 0, 1 } })->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_CanvasIdleTick)->Arg (1000)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_CanvasDragStep)->Arg (1000)->Unit (benchmark::kMillisecond);

@@ -1,8 +1,20 @@
 #include "canvas/CanvasChangeTracker.h"
 
-#include "canvas/CanvasRenderer.h"
 #include "model/ModelTypes.h"
 #include "model/TreeKeys.h"
+
+namespace
+{
+using Object = CanvasShownObjects::Object;
+
+// What a new frame changes of an object as shown.
+bool differs (const Object& object, const EngineReadouts::ObjectFrame& frame)
+{
+    return !object.fromEngine || frame.x != object.position.x || frame.y != object.position.y || frame.z != object.position.z
+           || frame.playing || object.playing || frame.soundChanges != object.soundChanges
+           || frame.followingPath != object.followingPath || (frame.followingPath && frame.pathPhase != object.pathPhase);
+}
+} // namespace
 
 CanvasChangeTracker::CanvasChangeTracker (Composition& compositionToTrack, SelectionManager& selectionToTrack,
                                           const EngineReadouts* engineToRead)
@@ -26,89 +38,192 @@ CanvasChangeTracker::~CanvasChangeTracker()
 void CanvasChangeTracker::changedEverything()
 {
     everything = true;
+    edited.clear();
 
-    if (onEverythingChanged != nullptr)
-        onEverythingChanged();
+    if (onChange != nullptr)
+        onChange();
 }
 
-void CanvasChangeTracker::rememberShown()
+void CanvasChangeTracker::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& key)
 {
-    gravityOf.clear();
+    // An object that takes another identity or kind is another object.
+    if (tree.hasType (TreeKeys::spaceObject) && (key == TreeKeys::uuid || key == TreeKeys::type))
+        return changedEverything();
 
-    for (const auto& object : composition.getCurrentSpace().getChildWithName (TreeKeys::objects))
+    changedWithin (tree);
+}
+
+void CanvasChangeTracker::changedWithin (const juce::ValueTree& node)
+{
+    if (everything)
+        return;
+
+    const auto currentSpace = composition.getCurrentSpace();
+
+    for (auto n = node; n.isValid(); n = n.getParent())
     {
-        const auto gravity = (float) (double) object.getProperty (TreeKeys::gravity, 0.0);
-        if (gravity > 0.01f)
-            gravityOf[object[TreeKeys::uuid].toString()] = gravity;
+        const auto parent = n.getParent();
+
+        if (n.hasType (TreeKeys::spaceObject) && parent.hasType (TreeKeys::objects))
+        {
+            if (parent.getParent() != currentSpace)
+                return;
+
+            edited.push_back (n);
+            if (onChange != nullptr)
+                onChange();
+            return;
+        }
+
+        if (n.hasType (TreeKeys::space))
+        {
+            // The objects list of another Space, or anything else of it, is not shown.
+            if (n != currentSpace)
+                return;
+            break;
+        }
     }
 
-    if (engine != nullptr)
-        engine->getObjectFrames (shown);
+    // The current Space itself, its objects list, or the document around it.
+    changedEverything();
 }
 
-juce::Rectangle<int> CanvasChangeTracker::areaOf (const EngineReadouts::ObjectFrame& frame, const CanvasCamera& camera,
-                                                  CanvasViewMode view) const
+void CanvasChangeTracker::rememberFrameOrder()
 {
-    const CanvasRenderer::Position position{ frame.x, frame.y, frame.z };
-    const auto found = gravityOf.find (frame.uuid);
-    return CanvasRenderer::objectArea (camera.planeToScreen (CanvasRenderer::project (position, view)),
-                                       CanvasRenderer::objectSize (position, camera, view),
-                                       found != gravityOf.end() ? found->second : 0.0f, frame.playing);
+    frameUuids.resize (frames.size());
+    frameObjects.resize (frames.size());
+
+    for (size_t i = 0; i < frames.size(); ++i)
+    {
+        frameUuids[i] = frames[i].uuid;
+        frameObjects[i] = shown.find (frames[i].uuid);
+    }
+}
+
+void CanvasChangeTracker::takeEngineFrames (juce::Rectangle<int>& changed, const CanvasCamera& camera, CanvasViewMode view)
+{
+    const auto include = [&] (const Object& object)
+    { changed = changed.getUnion (CanvasShownObjects::areaOf (object, camera, view)); };
+    const auto includePath = [&] (const juce::String& uuid)
+    {
+        if (const auto* path = shown.find (uuid); path != nullptr && CanvasRenderer::isPath (path->node))
+            include (*path);
+    };
+
+    // The engine gives its objects in the same order from frame to frame
+    // while none comes or goes; then each is found by its place.
+    auto sameOrder = frames.size() == frameUuids.size();
+
+    for (size_t i = 0; i < frames.size(); ++i)
+    {
+        const auto& frame = frames[i];
+        Object* object = nullptr;
+
+        if (sameOrder && frameUuids[i] == frame.uuid)
+        {
+            object = frameObjects[i];
+        }
+        else
+        {
+            sameOrder = false;
+            object = shown.find (frame.uuid);
+        }
+
+        // The engine may still have an object the document no longer holds.
+        if (object == nullptr)
+            continue;
+
+        object->seen = tick;
+
+        if (!differs (*object, frame))
+            continue;
+
+        // A Path is drawn through its points; its followers' markers move along it.
+        if (CanvasRenderer::isPath (object->node))
+        {
+            CanvasShownObjects::takeFromEngine (*object, frame);
+            continue;
+        }
+
+        const auto markerMoved = frame.followingPath || object->followingPath;
+        include (*object);
+        CanvasShownObjects::takeFromEngine (*object, frame);
+        include (*object);
+
+        if (markerMoved)
+            includePath (object->linkedPath);
+    }
+
+    if (sameOrder)
+        return;
+
+    rememberFrameOrder();
+
+    // Objects the engine no longer reads out are shown where the document puts them.
+    for (auto& [uuid, object] : shown.all())
+    {
+        if (!object.fromEngine || object.seen == tick)
+            continue;
+
+        const auto wasFollowing = object.followingPath;
+        include (object);
+        object.fromEngine = object.playing = object.followingPath = false;
+        CanvasShownObjects::takeFromDocument (object);
+        include (object);
+
+        if (wasFollowing)
+            includePath (object.linkedPath);
+    }
 }
 
 juce::Rectangle<int> CanvasChangeTracker::takeChangedArea (juce::Rectangle<int> bounds, const CanvasCamera& camera,
                                                            CanvasViewMode view)
 {
+    ++tick;
+
+    if (engine != nullptr)
+        engine->getObjectFrames (frames);
+    else
+        frames.clear();
+
     if (everything)
     {
         everything = false;
-        rememberShown();
-        return bounds;
-    }
+        edited.clear();
+        shown.takeAll (composition.getCurrentSpace().getChildWithName (TreeKeys::objects), frames);
 
-    if (engine == nullptr)
-        return {};
+        for (auto& [uuid, object] : shown.all())
+            object.seen = tick;
 
-    engine->getObjectFrames (current);
-
-    // The engine's objects come in the order of its map, the same from frame
-    // to frame while no object comes or goes.
-    if (current.size() != shown.size())
-    {
-        rememberShown();
+        rememberFrameOrder();
         return bounds;
     }
 
     juce::Rectangle<int> changed;
+    const auto include = [&] (const Object& object)
+    { changed = changed.getUnion (CanvasShownObjects::areaOf (object, camera, view)); };
 
-    for (size_t i = 0; i < current.size(); ++i)
+    takeEngineFrames (changed, camera, view);
+
+    for (const auto& node : edited)
     {
-        const auto& now = current[i];
-        const auto& before = shown[i];
-
-        if (now.uuid != before.uuid)
-        {
-            rememberShown();
-            return bounds;
-        }
-
-        // A follower's marker moves along its Path's line.
-        if (now.followingPath != before.followingPath || (now.followingPath && now.pathPhase != before.pathPhase))
-        {
-            rememberShown();
-            return bounds;
-        }
-
-        if (now.type == (int) ObjectType::Path)
+        auto* object = shown.find (node[TreeKeys::uuid].toString());
+        if (object == nullptr || object->node != node)
             continue;
 
-        const auto moved = now.x != before.x || now.y != before.y || now.z != before.z;
+        const auto linkedBefore = object->linkedPath;
+        include (*object);
+        CanvasShownObjects::takeFromDocument (*object);
+        include (*object);
 
-        if (moved || now.playing || before.playing || now.soundChanges != before.soundChanges)
-            changed = changed.getUnion (areaOf (before, camera, view)).getUnion (areaOf (now, camera, view));
+        // A follower's marker may move to another Path.
+        if (object->followingPath)
+            for (const auto* path : { shown.find (linkedBefore), shown.find (object->linkedPath) })
+                if (path != nullptr && CanvasRenderer::isPath (path->node))
+                    include (*path);
     }
 
-    std::swap (shown, current);
+    edited.clear();
     changed = changed.getIntersection (bounds);
 
     // One large area costs about what the whole canvas costs.

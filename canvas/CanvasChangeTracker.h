@@ -2,6 +2,7 @@
 
 #include "audio/engine/EngineReadouts.h"
 #include "canvas/CanvasCamera.h"
+#include "canvas/CanvasShownObjects.h"
 #include "model/Composition.h"
 #include "model/SelectionManager.h"
 
@@ -9,15 +10,19 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <functional>
-#include <unordered_map>
 #include <vector>
 
-// Tells the canvas what part of it a frame must draw again. A change of the
-// document (any Space), of the current Space or of the selection changes
-// everything; otherwise only the objects that the engine moved, whose sound
-// changed or that play (their playheads, steps, grains and level rings move)
-// change, each within its area before and after. A frame in which nothing
-// visible changed draws nothing. Message thread only.
+// Tells the canvas what part of it a frame must draw again, and keeps what the
+// frame draws from (CanvasShownObjects). An edit of one object of the current
+// Space (its position, name, colour, gravity or a Path's points) changes the
+// object's area before and after; an object the engine moved, whose sound
+// changed or that plays (its playhead, steps, grains and level ring move)
+// changes likewise, and a follower moving along a Path changes the Path's
+// area. Objects coming into or leaving the engine's read-outs change only
+// their own areas. Adding, removing or reordering objects, an edit of the
+// Space itself (its picture), a switch of the current Space and a new
+// selection change everything; edits of other Spaces change nothing. A frame
+// in which nothing visible changed draws nothing. Message thread only.
 class CanvasChangeTracker
     : private juce::ValueTree::Listener
     , private Composition::Listener
@@ -31,29 +36,38 @@ public:
     // Something outside the document changed the whole picture.
     void invalidateAll() noexcept { everything = true; }
 
-    // Called at once when the document, the current Space or the selection changes.
-    std::function<void()> onEverythingChanged;
+    // Called at once when the document, the current Space or the selection
+    // changes something the canvas shows.
+    std::function<void()> onChange;
 
     // The area of `bounds` to draw again since the last call: empty when
     // nothing visible changed, all of `bounds` when the changes cover much
-    // of it anyway.
+    // of it anyway. Takes what the canvas shows afresh.
     juce::Rectangle<int> takeChangedArea (juce::Rectangle<int> bounds, const CanvasCamera& camera, CanvasViewMode view);
 
+    // What the canvas shows, as the last call took it.
+    const CanvasShownObjects& getShown() const noexcept { return shown; }
+
 private:
-    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { changedEverything(); }
-    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override { changedEverything(); }
-    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override { changedEverything(); }
-    void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override { changedEverything(); }
+    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& key) override;
+    void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree&) override { changedWithin (parent); }
+    void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree&, int) override { changedWithin (parent); }
+    void valueTreeChildOrderChanged (juce::ValueTree& parent, int, int) override { changedWithin (parent); }
     void valueTreeParentChanged (juce::ValueTree&) override { changedEverything(); }
     void valueTreeRedirected (juce::ValueTree&) override { changedEverything(); }
     void activeSpaceChanged (Composition&, int) override { changedEverything(); }
     void selectionChanged() override { changedEverything(); }
 
+    // A change of `node` or its children: one object's when the node lies
+    // within an object of the current Space; nothing when it lies in another
+    // Space; everything otherwise (the Space, its objects list, the document).
+    void changedWithin (const juce::ValueTree& node);
     void changedEverything();
-    // Takes the engine's objects as now shown, with the gravity of each from the document.
-    void rememberShown();
-    juce::Rectangle<int> areaOf (const EngineReadouts::ObjectFrame& frame, const CanvasCamera& camera,
-                                 CanvasViewMode view) const;
+
+    // Takes the engine's frames; grows `changed` by the areas of what they moved.
+    void takeEngineFrames (juce::Rectangle<int>& changed, const CanvasCamera& camera, CanvasViewMode view);
+    // The shown objects in the order of the engine's frames, to find them without a lookup while that order holds.
+    void rememberFrameOrder();
 
     Composition& composition;
     SelectionManager& selection;
@@ -61,8 +75,13 @@ private:
     juce::ValueTree root;
 
     bool everything = true;
-    std::vector<EngineReadouts::ObjectFrame> shown, current;
-    std::unordered_map<juce::String, float> gravityOf;
+    CanvasShownObjects shown;
+    std::vector<EngineReadouts::ObjectFrame> frames;
+    std::vector<juce::String> frameUuids;
+    std::vector<CanvasShownObjects::Object*> frameObjects;
+    // Objects of the current Space the document changed since the last call.
+    std::vector<juce::ValueTree> edited;
+    juce::uint32 tick = 0;
 
     JUCE_DECLARE_NON_COPYABLE (CanvasChangeTracker)
 };

@@ -8,25 +8,36 @@
 
 #include <cmath>
 
-juce::Point<float> CanvasPathRenderer::pointPosition (const juce::ValueTree& point, CanvasViewMode view,
-                                                      const CanvasCamera& camera)
+std::vector<CanvasRenderer::Position> CanvasPathRenderer::pointsOf (const juce::ValueTree& path)
 {
-    const CanvasRenderer::Position position{ (float) (double) point[TreeKeys::posX], (float) (double) point[TreeKeys::posY],
-                                             (float) (double) point[TreeKeys::posZ] };
-    return camera.planeToScreen (CanvasRenderer::project (position, view));
+    std::vector<CanvasRenderer::Position> points;
+    for (const auto& point : PathPoints::inOrder (path))
+        points.push_back ({ (float) (double) point[TreeKeys::posX], (float) (double) point[TreeKeys::posY],
+                            (float) (double) point[TreeKeys::posZ] });
+    return points;
 }
 
-void CanvasPathRenderer::drawPath (juce::Graphics& g, const CanvasCamera& camera, const juce::ValueTree& path,
-                                   juce::Colour colour, bool selected, CanvasViewMode view, const EngineReadouts* engine,
-                                   int selectedPoint, CanvasSpriteCache* sprites)
+juce::Point<float> CanvasPathRenderer::nameTopLeft (juce::Point<float> firstPoint)
 {
-    const auto points = PathPoints::inOrder (path);
-    juce::Array<juce::Point<float>> screen;
-    screen.ensureStorageAllocated (points.size());
+    return { (float) (int) (firstPoint.x - 30.0f), (float) (int) (firstPoint.y - 20.0f) };
+}
 
-    for (const auto& point : points)
-        screen.add (pointPosition (point, view, camera));
+juce::Rectangle<int> CanvasPathRenderer::areaOf (const juce::Array<juce::Point<float>>& points)
+{
+    if (points.isEmpty())
+        return {};
 
+    const auto bounds = juce::Rectangle<float>::findAreaContainingPoints (points.begin(), points.size());
+
+    // The line's mitred corners reach three widths past a point, less than the rings do.
+    const auto name = nameTopLeft (points[0]).toInt();
+    return bounds.getSmallestIntegerContainer().expanded (pointReach).getUnion ({ name.x - 2, name.y - 2, 64, 20 });
+}
+
+void CanvasPathRenderer::drawPath (juce::Graphics& g, const juce::ValueTree& path, juce::Colour colour, bool selected,
+                                   int selectedPoint, const juce::Array<juce::Point<float>>& screen,
+                                   const std::vector<float>& followerPhases, CanvasSpriteCache* sprites)
+{
     const auto n = screen.size();
 
     if (n >= 2)
@@ -34,7 +45,7 @@ void CanvasPathRenderer::drawPath (juce::Graphics& g, const CanvasCamera& camera
         const auto lineColour = colour.withAlpha (selected ? 0.7f : 0.4f);
         const auto width = selected ? 2.5f : 2.0f;
         // Drawn from the first point, wherever that is put.
-        const auto strokeLine = [&] (juce::Graphics& target, juce::Point<float> start)
+        const auto strokeLine = [&] (auto& target, juce::Point<float> start)
         {
             juce::Path line;
             line.startNewSubPath (start);
@@ -83,7 +94,7 @@ void CanvasPathRenderer::drawPath (juce::Graphics& g, const CanvasCamera& camera
         if (!selected)
         {
             const auto dotColour = colour.withAlpha (0.9f);
-            const auto paintDot = [dotColour] (juce::Graphics& target, juce::Point<float> at)
+            const auto paintDot = [dotColour] (auto& target, juce::Point<float> at)
             {
                 target.setColour (dotColour);
                 target.fillEllipse (CanvasRenderer::circle (at, 4.0f));
@@ -120,7 +131,7 @@ void CanvasPathRenderer::drawPath (juce::Graphics& g, const CanvasCamera& camera
     {
         // Above the first point, in a box placed at whole pixels.
         const auto labelColour = colour.withAlpha (0.8f);
-        const juce::Point<float> topLeft ((float) (int) (screen[0].x - 30.0f), (float) (int) (screen[0].y - 20.0f));
+        const auto topLeft = nameTopLeft (screen[0]);
         const auto paintLabel = [&] (juce::Graphics& target, juce::Point<float> at)
         {
             target.setColour (labelColour);
@@ -135,23 +146,15 @@ void CanvasPathRenderer::drawPath (juce::Graphics& g, const CanvasCamera& camera
             paintLabel (g, topLeft);
     }
 
-    if (engine == nullptr || n < 2)
+    if (n < 2 || followerPhases.empty())
         return;
 
     if (sprites != nullptr)
         sprites->flush();
 
-    // Followers: every object of the Space that follows this Path.
-    const auto objects = path.getParent();
-    const auto uuid = path[TreeKeys::uuid].toString();
-
-    for (const auto& follower : objects)
+    for (const auto phase : followerPhases)
     {
-        if (!follower.hasType (TreeKeys::spaceObject) || follower[TreeKeys::linkedPathUUID].toString() != uuid)
-            continue;
-
-        float phase = 0.0f;
-        if (!engine->getPathFollowPhase (follower[TreeKeys::uuid].toString(), phase) || !std::isfinite (phase))
+        if (!std::isfinite (phase))
             continue;
 
         const auto f = juce::jlimit (0.0f, 1.0f, phase) * (float) (n - 1);

@@ -2,8 +2,11 @@
 
 #include "audio/engine/EngineReadouts.h"
 #include "canvas/CanvasCamera.h"
+#include "canvas/CanvasRenderer.h"
 
 #include <juce_graphics/juce_graphics.h>
+
+#include <vector>
 
 class CanvasSpriteCache;
 class SelectionManager;
@@ -25,9 +28,17 @@ public:
         int point = -1;
     };
 
-    static void drawPath (juce::Graphics& g, const CanvasCamera& camera, const juce::ValueTree& path, juce::Colour colour,
-                          bool selected, CanvasViewMode view, const EngineReadouts* engine, int selectedPoint,
+    // Draws a Path through its points (in canvas pixels, in drawing order),
+    // with a marker at each follower's phase (0..1 along the line).
+    static void drawPath (juce::Graphics& g, const juce::ValueTree& path, juce::Colour colour, bool selected, int selectedPoint,
+                          const juce::Array<juce::Point<float>>& points, const std::vector<float>& followerPhases,
                           CanvasSpriteCache* sprites = nullptr);
+
+    // The Path's points as the document holds them, in drawing order.
+    static std::vector<CanvasRenderer::Position> pointsOf (const juce::ValueTree& path);
+    // The area that a Path through these points (in canvas pixels) draws in:
+    // its line, its points and their rings, its name and its followers' markers.
+    static juce::Rectangle<int> areaOf (const juce::Array<juce::Point<float>>& points);
 
     // A point of a selected Path first, then any Path's point or line.
     static PathHit hitTestPaths (juce::Point<float> plane, const CanvasCamera& camera, const juce::ValueTree& objects,
@@ -36,7 +47,11 @@ public:
     CanvasPathRenderer() = delete;
 
 private:
-    static juce::Point<float> pointPosition (const juce::ValueTree& point, CanvasViewMode view, const CanvasCamera& camera);
+    // The name's box: 60 x 16 pixels above the first point, placed at whole pixels.
+    static juce::Point<float> nameTopLeft (juce::Point<float> firstPoint);
+
+    // The widest ring drawn around a point (a selected point's, with its stroke) and the anti-aliased edge.
+    static constexpr int pointReach = 13;
 
     static inline const juce::Colour pointRingColour{ 0xff00aaee };
 };

@@ -65,7 +65,8 @@ void CanvasPointerEditor::mouseDown (const juce::MouseEvent& e)
         return;
     }
 
-    const auto objectHit = CanvasRenderer::hitTestObjects (plane, canvas.camera, objects, canvas.viewMode, canvas.engine);
+    const auto objectHit = CanvasRenderer::hitTestObjects (plane, canvas.camera, objects, canvas.viewMode, canvas.engine,
+                                                           &canvas.changes.getShown());
 
     if (objectHit.isNotEmpty())
     {
@@ -227,7 +228,8 @@ void CanvasPointerEditor::mouseDoubleClick (const juce::MouseEvent& e)
 
     const auto shift = e.mods.isShiftDown();
     const auto plane = canvas.toPlane (e.position);
-    const auto objectHit = CanvasRenderer::hitTestObjects (plane, canvas.camera, objects, canvas.viewMode, canvas.engine);
+    const auto objectHit = CanvasRenderer::hitTestObjects (plane, canvas.camera, objects, canvas.viewMode, canvas.engine,
+                                                           &canvas.changes.getShown());
     const auto pathHit =
         CanvasPathRenderer::hitTestPaths (plane, canvas.camera, objects, canvas.viewMode, canvas.selectionManager);
 

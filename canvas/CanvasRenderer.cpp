@@ -4,6 +4,7 @@
 #include "canvas/CanvasEngineViews.h"
 #include "canvas/CanvasPathRenderer.h"
 #include "canvas/CanvasProjection.h"
+#include "canvas/CanvasShownObjects.h"
 #include "canvas/CanvasSpriteCache.h"
 #include "model/ModelTypes.h"
 #include "model/PathPoints.h"
@@ -14,6 +15,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 
 namespace
 {
@@ -27,11 +29,14 @@ const juce::Colour gridColour{ 0x22ffffff };
 struct DrawEntry
 {
     juce::ValueTree tree;
+    // As the canvas's last tick took it, or null.
+    const CanvasShownObjects::Object* shown = nullptr;
     CanvasRenderer::Position position;
     float depth = 0.0f;
 };
 
-std::vector<DrawEntry> buildDrawList (const juce::ValueTree& objects, CanvasViewMode view, const EngineReadouts* engine)
+std::vector<DrawEntry> buildDrawList (const juce::ValueTree& objects, CanvasViewMode view, const EngineReadouts* engine,
+                                      const CanvasShownObjects* shown)
 {
     std::vector<DrawEntry> list;
     list.reserve ((size_t) objects.getNumChildren());
@@ -41,8 +46,12 @@ std::vector<DrawEntry> buildDrawList (const juce::ValueTree& objects, CanvasView
         if (!child.hasType (TreeKeys::spaceObject))
             continue;
 
-        const auto position = CanvasRenderer::positionOf (child, engine);
-        list.push_back ({ child, position, view == CanvasViewMode::Isometric ? position.x - position.z : 0.0f });
+        const auto* taken = shown != nullptr ? shown->find (child[TreeKeys::uuid].toString()) : nullptr;
+        if (taken != nullptr && taken->node != child)
+            taken = nullptr;
+
+        const auto position = taken != nullptr ? taken->position : CanvasRenderer::positionOf (child, engine);
+        list.push_back ({ child, taken, position, view == CanvasViewMode::Isometric ? position.x - position.z : 0.0f });
     }
 
     // Nearer objects, lower on the screen, are painted later; equal depths keep
@@ -51,6 +60,36 @@ std::vector<DrawEntry> buildDrawList (const juce::ValueTree& objects, CanvasView
         std::stable_sort (list.begin(), list.end(), [] (const DrawEntry& a, const DrawEntry& b) { return a.depth < b.depth; });
 
     return list;
+}
+
+// Where the followers of each Path are along it (0..1), by the Path's uuid.
+std::unordered_map<juce::String, std::vector<float>> followerPhases (const std::vector<DrawEntry>& list,
+                                                                     const EngineReadouts* engine)
+{
+    std::unordered_map<juce::String, std::vector<float>> phases;
+    if (engine == nullptr)
+        return phases;
+
+    for (const auto& entry : list)
+    {
+        if (CanvasRenderer::isPath (entry.tree))
+            continue;
+
+        float phase = 0.0f;
+        const auto following = entry.shown != nullptr ? entry.shown->followingPath
+                                                      : engine->getPathFollowPhase (entry.tree[TreeKeys::uuid].toString(), phase);
+        if (!following)
+            continue;
+
+        if (entry.shown != nullptr)
+            phase = entry.shown->pathPhase;
+
+        const auto path = entry.shown != nullptr ? entry.shown->linkedPath : entry.tree[TreeKeys::linkedPathUUID].toString();
+        if (path.isNotEmpty())
+            phases[path].push_back (phase);
+    }
+
+    return phases;
 }
 
 void drawGridLines (juce::Graphics& g, const CanvasCamera& camera, CanvasViewMode view, float step)
@@ -68,7 +107,9 @@ void drawGridLines (juce::Graphics& g, const CanvasCamera& camera, CanvasViewMod
     }
 }
 
-void paintBody (juce::Graphics& g, juce::Point<float> centre, float size, juce::Colour colour, bool selected)
+// Drawn onto the canvas or into a kept picture (CanvasShapes).
+template <typename Target>
+void paintBody (Target& g, juce::Point<float> centre, float size, juce::Colour colour, bool selected)
 {
     const auto x0 = centre.x - size * 0.5f;
     const auto y0 = centre.y - size * 0.5f;
@@ -100,7 +141,8 @@ void paintName (juce::Graphics& g, juce::Point<float> centre, float size, const 
                 juce::Justification::centredTop, true);
 }
 
-void paintHalo (juce::Graphics& g, juce::Point<float> centre, float radius, juce::Colour colour, float gravity)
+template <typename Target>
+void paintHalo (Target& g, juce::Point<float> centre, float radius, juce::Colour colour, float gravity)
 {
     for (int i = 1; i <= 3; ++i)
     {
@@ -121,7 +163,7 @@ void drawBodyAndName (juce::Graphics& g, CanvasSpriteCache* sprites, juce::Point
     // The glow reaches 0.8 of the size from the centre, the selection ring 4 pixels past the body.
     sprites->draw (g, { CanvasSpriteCache::bodySprite, colour.getARGB(), quarters, selected ? 1 : 0 }, centre,
                    CanvasSpriteCache::squareAround (juce::jmax (0.8f * kept, 0.5f * kept + 4.0f)),
-                   [&] (juce::Graphics& target, juce::Point<float> at) { paintBody (target, at, kept, colour, selected); });
+                   [&] (auto& target, juce::Point<float> at) { paintBody (target, at, kept, colour, selected); });
 
     if (!showsName (kept, name))
         return;
@@ -213,19 +255,30 @@ juce::Point<float> CanvasRenderer::project (CanvasRenderer::Position position, C
 //==============================================================================
 void CanvasRenderer::drawObjects (juce::Graphics& g, juce::Rectangle<int>, const CanvasCamera& camera,
                                   const juce::ValueTree& objects, const SelectionManager& selection, CanvasViewMode view,
-                                  const EngineReadouts* engine, CanvasSpriteCache* sprites)
+                                  const EngineReadouts* engine, CanvasSpriteCache* sprites, const CanvasShownObjects* shown)
 {
-    const auto list = buildDrawList (objects, view, engine);
+    const auto list = buildDrawList (objects, view, engine, shown);
     // Only what reaches into the area being drawn is drawn.
     const auto clip = g.getClipBounds();
+    const auto followers = followerPhases (list, engine);
+    const std::vector<float> noFollowers;
 
     for (const auto& entry : list)
         if (isPath (entry.tree))
         {
+            juce::Array<juce::Point<float>> points;
+            for (const auto& point : entry.shown != nullptr ? entry.shown->points : CanvasPathRenderer::pointsOf (entry.tree))
+                points.add (camera.planeToScreen (project (point, view)));
+
+            if (!CanvasPathRenderer::areaOf (points).intersects (clip))
+                continue;
+
             const auto uuid = entry.tree[TreeKeys::uuid].toString();
             const auto selected = selection.isSelected (uuid);
-            CanvasPathRenderer::drawPath (g, camera, entry.tree, colourOf (entry.tree), selected, view, engine,
-                                          selected ? selection.getSelectedPathPoint() : -1, sprites);
+            const auto found = followers.find (uuid);
+            CanvasPathRenderer::drawPath (g, entry.tree, colourOf (entry.tree), selected,
+                                          selected ? selection.getSelectedPathPoint() : -1, points,
+                                          found != followers.end() ? found->second : noFollowers, sprites);
         }
 
     // Read-out records reused across objects so a frame allocates little.
@@ -240,21 +293,24 @@ void CanvasRenderer::drawObjects (juce::Graphics& g, juce::Rectangle<int>, const
             continue;
 
         const auto& tree = entry.tree;
-        const auto uuid = tree[TreeKeys::uuid].toString();
         const auto centre = camera.planeToScreen (project (entry.position, view));
         const auto size = objectSize (entry.position, camera, view);
         const auto radius = size * 0.5f;
+        // The level ring shows while the object plays, as it played when it was taken.
+        const auto mayPlay = engine != nullptr && (entry.shown == nullptr || entry.shown->playing);
 
-        if (!objectArea (centre, size, (float) (double) tree.getProperty (TreeKeys::gravity, 0.0), engine != nullptr)
-                 .intersects (clip))
+        const auto gravity =
+            entry.shown != nullptr ? entry.shown->gravity : (float) (double) tree.getProperty (TreeKeys::gravity, 0.0);
+
+        if (!objectArea (centre, size, gravity, mayPlay).intersects (clip))
             continue;
 
+        const auto uuid = tree[TreeKeys::uuid].toString();
         const auto colour = colourOf (tree);
 
         drawBodyAndName (g, sprites, centre, size, colour, tree[TreeKeys::name].toString(), selection.isSelected (uuid));
 
-        if (tree.hasProperty (TreeKeys::gravity))
-            drawGravityHalo (g, centre, radius, colour, (float) (double) tree[TreeKeys::gravity], sprites);
+        drawGravityHalo (g, centre, radius, colour, gravity, sprites);
 
         if (engine == nullptr)
             continue;
@@ -296,7 +352,7 @@ void CanvasRenderer::drawObjects (juce::Graphics& g, juce::Rectangle<int>, const
             }
         }
 
-        if (playing && radius >= 6.0f && engine->getSpectrumBands (uuid, bands.data()))
+        if (playing && mayPlay && radius >= 6.0f && engine->getSpectrumBands (uuid, bands.data()))
             CanvasEngineViews::drawLevelRing (g, centre, radius, colour, bands.data());
     }
 
@@ -331,8 +387,7 @@ void CanvasRenderer::drawGravityHalo (juce::Graphics& g, juce::Point<float> cent
     const auto reach = keptRadius * 1.8f * keptGravity + keptRadius + 0.5f * (keptGravity + 1.0f);
     sprites->draw (g, { CanvasSpriteCache::haloSprite, colour.getARGB(), quarters, hundredths }, centre,
                    CanvasSpriteCache::squareAround (reach),
-                   [&] (juce::Graphics& target, juce::Point<float> at)
-                   { paintHalo (target, at, keptRadius, colour, keptGravity); });
+                   [&] (auto& target, juce::Point<float> at) { paintHalo (target, at, keptRadius, colour, keptGravity); });
 }
 
 //==============================================================================
@@ -376,7 +431,7 @@ void CanvasRenderer::drawGrid (juce::Graphics& g, const CanvasCamera& camera, Ca
 
 //==============================================================================
 juce::String CanvasRenderer::hitTestObjects (juce::Point<float> plane, const CanvasCamera&, const juce::ValueTree& objects,
-                                             CanvasViewMode view, const EngineReadouts* engine)
+                                             CanvasViewMode view, const EngineReadouts* engine, const CanvasShownObjects* shown)
 {
     // Of the bodies that contain the point, the one whose centre is nearest
     // wins, whatever is painted on top: a press lands on the object it aims
@@ -389,7 +444,7 @@ juce::String CanvasRenderer::hitTestObjects (juce::Point<float> plane, const Can
         if (!child.hasType (TreeKeys::spaceObject) || isPath (child))
             continue;
 
-        const auto position = positionOf (child, engine);
+        const auto position = shown != nullptr ? shown->positionOf (child, engine) : positionOf (child, engine);
         const auto centre = project (position, view);
         const auto radius = view == CanvasViewMode::Front ? (3.0f - 2.6f * position.z) * 30.0f : 30.0f;
         const auto distance = distanceSquared (plane, centre);

@@ -5,6 +5,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+class CanvasShownObjects;
 class CanvasSpriteCache;
 class SelectionManager;
 
@@ -28,9 +29,12 @@ public:
     // The object's `colour`, else the default of its type.
     static juce::Colour colourOf (const juce::ValueTree& object);
 
+    // Draws the objects that reach into the graphics context's clip. Given
+    // `shown`, objects are drawn as the canvas's last tick took them.
     static void drawObjects (juce::Graphics& g, juce::Rectangle<int> bounds, const CanvasCamera& camera,
                              const juce::ValueTree& objects, const SelectionManager& selection, CanvasViewMode view,
-                             const EngineReadouts* engine, CanvasSpriteCache* sprites = nullptr);
+                             const EngineReadouts* engine, CanvasSpriteCache* sprites = nullptr,
+                             const CanvasShownObjects* shown = nullptr);
 
     static void drawObjectBody (juce::Graphics& g, float centreX, float centreY, float size, juce::Colour colour,
                                 const juce::String& name, bool selected);
@@ -46,9 +50,11 @@ public:
 
     // The sound object (never a Path) under a plane point: among those whose
     // body contains the point, the one with the nearest centre (the earlier
-    // child of equal distances).
+    // child of equal distances). Objects are where the canvas shows them when
+    // `shown` is given.
     static juce::String hitTestObjects (juce::Point<float> plane, const CanvasCamera& camera, const juce::ValueTree& objects,
-                                        CanvasViewMode view, const EngineReadouts* engine);
+                                        CanvasViewMode view, const EngineReadouts* engine,
+                                        const CanvasShownObjects* shown = nullptr);
 
     // An object's body size in pixels at a place in the cube.
     static float objectSize (Position position, const CanvasCamera& camera, CanvasViewMode view);

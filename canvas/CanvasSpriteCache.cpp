@@ -302,25 +302,18 @@ void CanvasSpriteCache::beginFrame (juce::Image* frameImage, juce::Rectangle<int
         targetArea = area.isEmpty() ? whole : area.getIntersection (whole);
     }
 
+    madeRoom = false;
+
     if (!std::exchange (refused, false) && bytes <= budget)
         return;
 
-    for (auto it = entries.begin(); it != entries.end();)
-    {
-        if (it->second.lastUsed + 1 < frame)
-        {
-            bytes -= it->second.bytes;
-            it = entries.erase (it);
-        }
-        else
-        {
-            ++it;
-        }
-    }
+    letGoOfPicturesUnusedSince (frame - 2);
 }
 
 void CanvasSpriteCache::flush()
 {
+    workOutPictures();
+
     if (!target.has_value() || pending.empty())
         return;
 
@@ -328,9 +321,7 @@ void CanvasSpriteCache::flush()
 
     if (pendingPixels >= sharedFlushPixels && bands > 1 && RenderWorkers::defaultCount() > 0)
     {
-        if (!std::exchange (helpersStarted, true))
-            helpers.start (juce::jmin (largestHelperCount, RenderWorkers::defaultCount()));
-
+        startHelpers();
         helpers.run (bands, blendBandTask, this);
     }
     else
@@ -341,6 +332,12 @@ void CanvasSpriteCache::flush()
 
     pending.clear();
     pendingPixels = 0;
+}
+
+void CanvasSpriteCache::startHelpers()
+{
+    if (!std::exchange (helpersStarted, true))
+        helpers.start (juce::jmin (largestHelperCount, RenderWorkers::defaultCount()));
 }
 
 void CanvasSpriteCache::blendBandTask (void* cache, int band, int) noexcept
@@ -372,20 +369,38 @@ const CanvasSpriteCache::Sprite* CanvasSpriteCache::find (const Key& key)
     return &found->second;
 }
 
-bool CanvasSpriteCache::canKeep (juce::Rectangle<int> extent) const noexcept
+bool CanvasSpriteCache::canKeep (juce::Rectangle<int> extent, size_t bytesNeeded) noexcept
 {
-    // A picture is counted at its whole area until its visible runs are known.
-    return extent.getWidth() > 0 && extent.getHeight() > 0 && extent.getWidth() <= largestSide
-           && extent.getHeight() <= largestSide && std::abs (extent.getX()) <= largestSide
-           && std::abs (extent.getY()) <= largestSide
-           && bytes + (size_t) extent.getWidth() * (size_t) extent.getHeight() * sizeof (juce::PixelARGB) <= budget;
+    if (extent.getWidth() <= 0 || extent.getHeight() <= 0 || extent.getWidth() > largestSide || extent.getHeight() > largestSide
+        || std::abs (extent.getX()) > largestSide || std::abs (extent.getY()) > largestSide)
+        return false;
+
+    // After a zoom the last frame's pictures are all of other sizes: they
+    // make room for this frame's rather than have these drawn straight.
+    if (bytes + reserved + bytesNeeded > budget && !std::exchange (madeRoom, true))
+        letGoOfPicturesUnusedSince (frame - 1);
+
+    return bytes + reserved + bytesNeeded <= budget;
+}
+
+void CanvasSpriteCache::letGoOfPicturesUnusedSince (juce::uint32 lastFrame)
+{
+    for (auto it = entries.begin(); it != entries.end();)
+    {
+        if (it->second.lastUsed <= lastFrame)
+        {
+            bytes -= it->second.bytes;
+            it = entries.erase (it);
+        }
+        else
+        {
+            ++it;
+        }
+    }
 }
 
 const CanvasSpriteCache::Sprite& CanvasSpriteCache::keep (const Key& key, const juce::Image& image, juce::Point<int> origin)
 {
-    // Transparent gaps at least this wide split a row into two runs.
-    constexpr int smallestGap = 8;
-
     Sprite sprite;
     const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
     const auto width = image.getWidth();
@@ -418,11 +433,118 @@ const CanvasSpriteCache::Sprite& CanvasSpriteCache::keep (const Key& key, const 
         }
     }
 
+    index (sprite, image.getHeight(), origin);
+    sprite.lastUsed = frame;
+    bytes += sprite.bytes;
+    return entries[key] = std::move (sprite);
+}
+
+const CanvasSpriteCache::Sprite& CanvasSpriteCache::toWorkOut (const Key& key, CanvasShapes shapes, juce::Rectangle<int> extent)
+{
+    auto& sprite = entries[key];
+    sprite.lastUsed = frame;
+    const auto estimate = shapes.estimateBytes();
+    reserved += estimate;
+    toBuild.push_back ({ &sprite, std::move (shapes), extent, estimate });
+    return sprite;
+}
+
+void CanvasSpriteCache::workOutPictures()
+{
+    if (toBuild.empty())
+        return;
+
+    const auto count = (int) toBuild.size();
+
+    if (count > 1 && RenderWorkers::defaultCount() > 0)
+    {
+        startHelpers();
+        helpers.run (count, workOutTask, this);
+    }
+    else
+    {
+        for (int i = 0; i < count; ++i)
+            workOutTask (this, i, 0);
+    }
+
+    for (auto& picture : toBuild)
+    {
+        reserved -= picture.estimate;
+        bytes += picture.sprite->bytes;
+    }
+
+    // The estimates fell short: the next frame makes room.
+    if (bytes > budget)
+        refused = true;
+
+    toBuild.clear();
+
+    pendingPixels = 0;
+    for (const auto& drawn : pending)
+        pendingPixels += drawn.first->covered;
+}
+
+void CanvasSpriteCache::workOutTask (void* cache, int item, int) noexcept
+{
+    auto& picture = static_cast<CanvasSpriteCache*> (cache)->toBuild[(size_t) item];
+    build (*picture.sprite, picture.shapes, picture.extent);
+}
+
+void CanvasSpriteCache::build (Sprite& sprite, const CanvasShapes& shapes, juce::Rectangle<int> extent)
+{
+    const auto origin = extent.getPosition();
+
+    shapes.compose (extent.getWidth(), extent.getHeight(),
+                    [&] (int y, const std::vector<CanvasShapes::Stretch>& stretches)
+                    {
+                        // Runs as a drawn picture's rows give them (see addRuns): a long
+                        // stretch of one colour is kept once; shorter ones, with the
+                        // narrow gaps between them, pixel by pixel in one run.
+                        const auto row = (juce::int16) (origin.y + y);
+                        bool literalOpen = false;
+                        int literalEnd = 0;
+
+                        for (const auto& stretch : stretches)
+                        {
+                            const auto length = stretch.end - stretch.x;
+
+                            if (length >= shortestRepeat)
+                            {
+                                literalOpen = false;
+                                sprite.runs.push_back ({ (juce::int16) (origin.x + stretch.x), row, (juce::uint16) length, true,
+                                                         (juce::uint32) sprite.pixels.size() });
+                                sprite.pixels.push_back (stretch.colour);
+                                continue;
+                            }
+
+                            if (literalOpen && stretch.x - literalEnd < smallestGap)
+                            {
+                                sprite.pixels.insert (sprite.pixels.end(), (size_t) (stretch.x - literalEnd),
+                                                      juce::PixelARGB (0, 0, 0, 0));
+                                sprite.runs.back().count = (juce::uint16) (sprite.runs.back().count + stretch.end - literalEnd);
+                            }
+                            else
+                            {
+                                sprite.runs.push_back ({ (juce::int16) (origin.x + stretch.x), row, (juce::uint16) length, false,
+                                                         (juce::uint32) sprite.pixels.size() });
+                                literalOpen = true;
+                            }
+
+                            sprite.pixels.insert (sprite.pixels.end(), (size_t) length, stretch.colour);
+                            literalEnd = stretch.end;
+                        }
+                    });
+
+    index (sprite, extent.getHeight(), origin);
+}
+
+void CanvasSpriteCache::index (Sprite& sprite, int height, juce::Point<int> origin)
+{
     // Where each row's runs start; runs were added row by row.
     sprite.top = origin.y;
     for (const auto& run : sprite.runs)
         sprite.covered += run.count;
-    sprite.rows.assign ((size_t) image.getHeight() + 1, 0);
+    sprite.rows.assign ((size_t) height + 1, 0);
     for (size_t k = 0, r = 0; k < sprite.rows.size(); ++k)
     {
         while (r < sprite.runs.size() && sprite.runs[r].y < origin.y + (int) k)
@@ -436,9 +558,6 @@ const CanvasSpriteCache::Sprite& CanvasSpriteCache::keep (const Key& key, const 
     sprite.runs.shrink_to_fit();
     sprite.bytes = sprite.pixels.size() * sizeof (juce::PixelARGB) + sprite.runs.size() * sizeof (Run)
                    + sprite.rows.size() * sizeof (juce::uint32);
-    sprite.lastUsed = frame;
-    bytes += sprite.bytes;
-    return entries[key] = std::move (sprite);
 }
 
 void CanvasSpriteCache::addRuns (Sprite& sprite, const juce::PixelARGB* line, int start, int end, juce::Point<int> origin)

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "audio/engine/RenderWorkers.h"
+#include "canvas/CanvasShapes.h"
 
 #include <juce_graphics/juce_graphics.h>
 
 #include <cmath>
 #include <optional>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -116,7 +118,7 @@ public:
             return pending.push_back ({ sprite, at });
         }
 
-        if (!canKeep (extent))
+        if (!canKeep (extent, (size_t) extent.getWidth() * (size_t) extent.getHeight() * sizeof (juce::PixelARGB)))
         {
             refused = true;
             flush();
@@ -124,14 +126,38 @@ public:
             return;
         }
 
-        juce::Image image (juce::Image::ARGB, extent.getWidth(), extent.getHeight(), true, juce::SoftwareImageType());
+        const juce::Point<float> anchorInPicture ((float) -extent.getX(), (float) -extent.getY());
+
+        // A painter of plain shapes gives their outlines, which the next flush
+        // works out into a picture, beside the others of the frame; one that
+        // draws text draws into a picture at once, whose pixels are then read.
+        if constexpr (std::is_invocable_v<Painter&, CanvasShapes&, juce::Point<float>>)
         {
-            juce::Graphics picture (image);
-            paint (picture, juce::Point<float> ((float) -extent.getX(), (float) -extent.getY()));
+            CanvasShapes shapes;
+            paint (shapes, anchorInPicture);
+
+            if (!canKeep (extent, shapes.estimateBytes()))
+            {
+                refused = true;
+                flush();
+                paint (g, anchor);
+                return;
+            }
+
+            pending.push_back ({ &toWorkOut (key, std::move (shapes), extent), at });
+            pendingPixels += (size_t) extent.getWidth() * (size_t) extent.getHeight() / 2;
         }
-        const auto& kept = keep (key, image, extent.getPosition());
-        pendingPixels += kept.covered;
-        pending.push_back ({ &kept, at });
+        else
+        {
+            juce::Image image (juce::Image::ARGB, extent.getWidth(), extent.getHeight(), true, juce::SoftwareImageType());
+            {
+                juce::Graphics picture (image);
+                paint (picture, anchorInPicture);
+            }
+            const auto& kept = keep (key, image, extent.getPosition());
+            pendingPixels += kept.covered;
+            pending.push_back ({ &kept, at });
+        }
     }
 
     size_t getBytesKept() const noexcept { return bytes; }
@@ -169,8 +195,20 @@ private:
     };
 
     const Sprite* find (const Key& key);
-    bool canKeep (juce::Rectangle<int> extent) const noexcept;
+    // Whether a picture of that extent, taking about that many bytes, fits.
+    // When the budget is short, first lets go of the pictures not drawn so far in this frame.
+    bool canKeep (juce::Rectangle<int> extent, size_t bytesNeeded) noexcept;
+    void letGoOfPicturesUnusedSince (juce::uint32 lastFrame);
     const Sprite& keep (const Key& key, const juce::Image& image, juce::Point<int> origin);
+    // Keeps a picture of shapes, empty until the next flush works it out.
+    const Sprite& toWorkOut (const Key& key, CanvasShapes shapes, juce::Rectangle<int> extent);
+    // Works out the pictures of shapes kept since the last flush, on helper threads when there are several.
+    void workOutPictures();
+    static void workOutTask (void* cache, int item, int lane) noexcept;
+    // Makes the runs of a picture of shapes; touches nothing but the sprite.
+    static void build (Sprite& sprite, const CanvasShapes& shapes, juce::Rectangle<int> extent);
+    // Indexes the runs of a sprite of `height` rows from `origin`, and counts its bytes.
+    static void index (Sprite& sprite, int height, juce::Point<int> origin);
     // Blends the sprite's rows from `firstRow` up to `endRow` (frame rows).
     void blend (const Sprite& sprite, juce::Point<int> anchor, int firstRow, int endRow);
     // Keeps the pixels from `start` to `end` of one row of a picture.
@@ -181,11 +219,26 @@ private:
     juce::uint32 frame = 1;
     // A picture was drawn without being kept because the budget was full.
     bool refused = false;
+    // This frame has let go of the pictures it had not drawn, to make room.
+    bool madeRoom = false;
     // Blends every pending picture into frame rows [first, end).
     void blendBand (int first, int end);
     static void blendBandTask (void* cache, int band, int lane) noexcept;
+    void startHelpers();
 
     std::optional<juce::Image::BitmapData> target;
+    // Pictures of shapes kept but not yet worked out, and the bytes they are
+    // thought to take until they are.
+    struct WorkOut
+    {
+        Sprite* sprite = nullptr;
+        CanvasShapes shapes;
+        juce::Rectangle<int> extent;
+        size_t estimate = 0;
+    };
+    std::vector<WorkOut> toBuild;
+    size_t reserved = 0;
+
     // Pictures drawn but not yet blended (a kept sprite stays put until
     // beginFrame lets go of it), with their anchors.
     std::vector<std::pair<const Sprite*, juce::Point<int>>> pending;
@@ -196,6 +249,8 @@ private:
 
     // A repeated colour is kept as one pixel when it covers at least this many.
     static constexpr int shortestRepeat = 16;
+    // Transparent gaps at least this wide split a row into two runs.
+    static constexpr int smallestGap = 8;
     // Rows blended at a time: their pixels (at 1280 RGB pixels a row) stay in
     // the processor's nearest caches while every picture is blended into them.
     static constexpr int bandRows = 16;

@@ -21,7 +21,8 @@ public:
         CanvasViewMode view = CanvasViewMode::Front;
         bool grid = true;
         bool hasSpace = false;
-        juce::ImagePixelData* picture = nullptr;
+        // Which picture is shown: a number its owner gives each new picture (0 for none).
+        juce::uint64 picture = 0;
         int fitMode = 0;
         float opacity = 1.0f;
 

@@ -70,16 +70,17 @@ SpatialCanvas::SpatialCanvas (Composition& compositionToUse, const EngineReadout
                              [onChosen = std::move (onChosen)] (int result) { onChosen (result); });
     };
 
-    changes.onEverythingChanged = [this] { setTickRate (true); };
+    changes.onChange = [this] { setTickRate (true); };
     setTickRate (true);
 }
 
 void SpatialCanvas::setTickRate (bool busy)
 {
-    // Painting takes at most about half of the message thread, so that even a
-    // very large Space leaves menus and keys answering at once.
-    const auto interval = busy ? juce::jmax (1000 / frameRateHz, juce::roundToInt (2.0 * paintMilliseconds))
-                               : 1000 / idleFrameRateHz;
+    // Ticking and painting take at most about half of the message thread, and
+    // an idle canvas's looks a fifth of it, so that even a very large Space
+    // leaves menus and keys answering at once.
+    const auto interval = busy ? juce::jmax (1000 / frameRateHz, juce::roundToInt (2.0 * (paintMilliseconds + tickMilliseconds)))
+                               : juce::jmax (1000 / idleFrameRateHz, juce::roundToInt (5.0 * tickMilliseconds));
     if (busy)
         idleTicks = 0;
 
@@ -89,7 +90,7 @@ void SpatialCanvas::setTickRate (bool busy)
 
 SpatialCanvas::~SpatialCanvas()
 {
-    changes.onEverythingChanged = nullptr;
+    changes.onChange = nullptr;
     stopTimer();
 }
 
@@ -190,7 +191,7 @@ juce::StringArray SpatialCanvas::getObjectsInRect (juce::Rectangle<float> area) 
         if (!child.hasType (TreeKeys::spaceObject))
             continue;
 
-        const auto p = camera.planeToScreen (CanvasRenderer::project (CanvasRenderer::positionOf (child, engine), viewMode));
+        const auto p = camera.planeToScreen (CanvasRenderer::project (changes.getShown().positionOf (child, engine), viewMode));
 
         if (area.getX() <= p.x && p.x < area.getRight() && area.getY() <= p.y && p.y < area.getBottom())
             inside.add (child[TreeKeys::uuid].toString());
@@ -238,6 +239,14 @@ void SpatialCanvas::paint (juce::Graphics& g)
     paintMilliseconds = 0.5 * paintMilliseconds + 0.5 * (juce::Time::getMillisecondCounterHiRes() - started);
 }
 
+void SpatialCanvas::showPicture (const juce::Image& image)
+{
+    backgroundImage = image;
+    // A new picture may be given the memory of the one it replaces, so it is
+    // told apart by its number, never by where it lies.
+    ++pictureNumber;
+}
+
 float SpatialCanvas::backgroundOpacityOf (const juce::ValueTree& space)
 {
     const auto absent = SoundParameters::row (StoredValue::backgroundOpacity).shownWhenAbsent;
@@ -257,7 +266,7 @@ CanvasStaticLayer::Look SpatialCanvas::staticLook() const
 
     if (space.isValid() && backgroundImage.isValid())
     {
-        look.picture = backgroundImage.getPixelData();
+        look.picture = pictureNumber;
         look.fitMode = (int) space[TreeKeys::backgroundFitMode];
         look.opacity = backgroundOpacityOf (space);
     }
@@ -292,7 +301,8 @@ void SpatialCanvas::paintCanvas (juce::Graphics& g, bool withStaticLayer)
         if (viewMode == CanvasViewMode::Isometric)
             CanvasOverlay::drawHeightPlane (g, camera, objects, selectionManager);
 
-        CanvasRenderer::drawObjects (g, getLocalBounds(), camera, objects, selectionManager, viewMode, engine, &sprites);
+        CanvasRenderer::drawObjects (g, getLocalBounds(), camera, objects, selectionManager, viewMode, engine, &sprites,
+                                     &changes.getShown());
     }
 
     if (selectionManager.isRubberBandActive())
@@ -334,7 +344,7 @@ juce::Rectangle<int> SpatialCanvas::updateFrame()
         if (path != backgroundPath)
         {
             backgroundPath = path;
-            backgroundImage = {};
+            showPicture ({});
             backgroundProblem.clear();
 
             if (path.isNotEmpty())
@@ -346,7 +356,7 @@ juce::Rectangle<int> SpatialCanvas::updateFrame()
                                          if (safeThis == nullptr || safeThis->backgroundPath != loadedPath)
                                              return;
 
-                                         safeThis->backgroundImage = image;
+                                         safeThis->showPicture (image);
                                          safeThis->backgroundProblem = image.isValid() ? juce::String()
                                                                                        : juce::File (loadedPath).getFileName()
                                                                                              + backgroundProblemText + whyNot;
@@ -357,7 +367,9 @@ juce::Rectangle<int> SpatialCanvas::updateFrame()
     }
 
     const auto bounds = getLocalBounds();
+    const auto started = juce::Time::getMillisecondCounterHiRes();
     const auto area = changes.takeChangedArea (bounds, camera, viewMode);
+    tickMilliseconds = 0.5 * tickMilliseconds + 0.5 * (juce::Time::getMillisecondCounterHiRes() - started);
 
     if (area == bounds)
         repaint();

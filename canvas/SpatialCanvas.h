@@ -121,6 +121,7 @@ private:
     void paintCanvas (juce::Graphics& g, bool withStaticLayer);
     void paintStaticLayer (juce::Graphics& g);
     CanvasStaticLayer::Look staticLook() const;
+    void showPicture (const juce::Image& image);
     // The background picture's opacity; a Space that stores none shows the
     // table's value, as its "Opacity:" slider does.
     static float backgroundOpacityOf (const juce::ValueTree& space);
@@ -152,6 +153,8 @@ private:
     CanvasPointerEditor pointer{ *this };
 
     juce::Image backgroundImage;
+    // Counts the pictures taken, so that the static layer knows each new one.
+    juce::uint64 pictureNumber = 0;
     juce::String backgroundPath;
     juce::String backgroundProblem;
     CanvasImageLoader imageLoader;
@@ -161,8 +164,8 @@ private:
     // Ticks in a row that found nothing to paint; after a while the canvas
     // looks less often, until something changes again.
     int idleTicks = 0;
-    // How long painting has lately taken, smoothed.
-    double paintMilliseconds = 0.0;
+    // How long painting and working out what to paint have lately taken, smoothed.
+    double paintMilliseconds = 0.0, tickMilliseconds = 0.0;
     juce::Image frame;
 
     CanvasViewToggleButton viewToggle;

@@ -73,11 +73,11 @@ void AudioEngine::timerCallback()
         releaseOutgoingObjects();
 
     // A file replaced on disk is heard as it now is within two seconds.
-    const auto now = juce::Time::getMillisecondCounter();
-    if (now - filesLookedAt >= (juce::uint32) filesLookIntervalMs)
+    if (juce::Time::getMillisecondCounter() - filesLookedAt >= (juce::uint32) filesLookIntervalMs)
     {
-        filesLookedAt = now;
         builder.reloadChangedSounds (core.sets, transport.isRunning(), true);
+        // Counted from the end of the look, so that a slow look is never followed by another at once.
+        filesLookedAt = juce::Time::getMillisecondCounter();
     }
 
     // Quick looks only while an old Space waits to be freed.

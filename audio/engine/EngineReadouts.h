@@ -72,8 +72,9 @@ public:
     virtual ~EngineReadouts() = default;
 
     // Every object of the current Space, in no particular order. The vector
-    // is cleared and refilled; reusing one vector frame after frame keeps the
-    // call from allocating once it has grown to the Space's size.
+    // is overwritten and resized to the number of objects; reusing one
+    // vector frame after frame keeps the call from allocating once it has
+    // grown to the Space's size.
     virtual void getObjectFrames (std::vector<ObjectFrame>& frames) const = 0;
 
     // One object's values. Each answers 0 or false for an unknown uuid.

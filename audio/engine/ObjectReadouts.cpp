@@ -40,14 +40,17 @@ void ObjectReadouts::publishGravity (ObjectProcessors& set) noexcept
 
 void ObjectReadouts::getObjectFrames (std::vector<EngineReadouts::ObjectFrame>& frames) const
 {
-    frames.clear();
-    frames.reserve (core.sets.size());
+    frames.resize (core.sets.size());
+    auto next = frames.begin();
 
     for (const auto& entry : core.sets)
     {
         const auto& set = *entry.second;
-        EngineReadouts::ObjectFrame frame;
-        frame.uuid = set.uuid;
+        auto& frame = *next++;
+        // Most frames hold the same uuid text as the last time; copying it
+        // again would touch its shared count for every object of a big Space.
+        if (frame.uuid.getCharPointer() != set.uuid.getCharPointer())
+            frame.uuid = set.uuid;
         frame.type = set.type;
         frame.x = set.shownX.load (std::memory_order_relaxed);
         frame.y = set.shownY.load (std::memory_order_relaxed);
@@ -57,7 +60,6 @@ void ObjectReadouts::getObjectFrames (std::vector<EngineReadouts::ObjectFrame>& 
         frame.followingPath = set.shownFollowing.load (std::memory_order_relaxed);
         frame.pathPhase = (float) set.shownPathPhase.load (std::memory_order_relaxed);
         frame.soundChanges = set.sound.processor != nullptr ? set.sound.processor->getWaveformChanges() : 0;
-        frames.push_back (std::move (frame));
     }
 }
 

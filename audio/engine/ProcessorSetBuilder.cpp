@@ -6,6 +6,7 @@
 #include "model/TreeKeys.h"
 
 #include <cmath>
+#include <unordered_map>
 
 ProcessorSetBuilder::ProcessorSetBuilder (EngineCore& engineCore)
     : core (engineCore)
@@ -405,6 +406,9 @@ void ProcessorSetBuilder::swapInSource (ObjectProcessors& set, SoundSource fresh
 void ProcessorSetBuilder::reloadChangedSounds (EngineCore::SetMap& sets, bool startPlaying, bool onceSettled)
 {
     std::vector<std::pair<ObjectProcessors*, juce::File>> changed;
+    // Many objects play one file: each file is looked at once, so that a big
+    // Space does not keep the message thread from menus and keys.
+    std::unordered_map<juce::String, FileKind::Stamp> stamps;
 
     for (auto& entry : sets)
     {
@@ -414,8 +418,11 @@ void ProcessorSetBuilder::reloadChangedSounds (EngineCore::SetMap& sets, bool st
         if (!set.hasSource() || path.isEmpty() || !juce::File::isAbsolutePath (path))
             continue;
 
-        const juce::File file (path);
-        const auto stamp = FileKind::stampOf (file);
+        auto [known, isNew] = stamps.try_emplace (path);
+        if (isNew)
+            known->second = FileKind::stampOf (juce::File (path));
+
+        const auto& stamp = known->second;
 
         if (!stamp.exists || (stamp == set.sound.fileStamp && path == set.sound.filePath))
             continue;
@@ -424,7 +431,7 @@ void ProcessorSetBuilder::reloadChangedSounds (EngineCore::SetMap& sets, bool st
         set.sound.stampLastSeen = stamp;
 
         if (settled || !onceSettled)
-            changed.emplace_back (&set, file);
+            changed.emplace_back (&set, juce::File (path));
     }
 
     // The old sounds go first, so that the memory they hold is free for

@@ -17,8 +17,10 @@ juce::Image blankFrame()
     return frame;
 }
 
-// A glowing disc around its anchor, as the canvas draws object bodies.
-void paintDisc (juce::Graphics& g, juce::Point<float> at, juce::Colour colour)
+// A glowing disc around its anchor, as the canvas draws object bodies: onto
+// a graphics context, or as shapes the cache works out into a picture.
+template <typename Target>
+void paintDisc (Target& g, juce::Point<float> at, juce::Colour colour)
 {
     g.setColour (colour.withAlpha (0.15f));
     g.fillEllipse (at.x - 16.0f, at.y - 16.0f, 32.0f, 32.0f);
@@ -153,6 +155,52 @@ TEST (CanvasSpriteCache, AWholeFrameOfManyPicturesSharedWithHelpersIsTheSameAsOn
         EXPECT_EQ (largestPixelDifference (shared, oneByOne), 0) << "frame " << i;
     }
     EXPECT_LE (largestPixelDifference (oneByOne, direct), 6) << "rounding adds up a little under many layers";
+}
+
+TEST (CanvasSpriteCache, PicturesOfShapesWorkedOutTogetherOnHelpersAreTheSameAsOneByOne)
+{
+    // Many new pictures of shapes in one frame are worked out side by side at
+    // the flush; drawn one by one, each is worked out alone. The frames must
+    // not differ, and must look like the discs drawn straight.
+    juce::Random random (5);
+    std::vector<std::pair<juce::Colour, juce::Point<float>>> discs;
+    for (int i = 0; i < 300; ++i)
+        discs.emplace_back (juce::Colour ((juce::uint32) random.nextInt() | 0xff000000u),
+                            juce::Point<float> ((float) random.nextInt (200), (float) random.nextInt (100)));
+
+    const auto drawFrame = [&] (CanvasSpriteCache& cache, bool oneByOne)
+    {
+        auto frame = blankFrame();
+        juce::Graphics g (frame);
+        cache.beginFrame (&frame);
+        for (const auto& [colour, at] : discs)
+        {
+            cache.draw (g, { 1, colour.getARGB() }, at, { -18, -18, 36, 36 },
+                        [colour = colour] (auto& target, juce::Point<float> p) { paintDisc (target, p, colour); });
+            if (oneByOne)
+                cache.flush();
+        }
+        cache.endFrame();
+        return frame;
+    };
+
+    auto direct = blankFrame();
+    {
+        juce::Graphics g (direct);
+        for (const auto& [colour, at] : discs)
+            paintDisc (g, at, colour);
+    }
+
+    CanvasSpriteCache alone, together;
+    const auto oneByOne = drawFrame (alone, true);
+    EXPECT_LE (largestPixelDifference (oneByOne, direct), 6);
+
+    for (int i = 0; i < 3; ++i)
+    {
+        // The first frame works the pictures out, the next ones copy them.
+        EXPECT_EQ (largestPixelDifference (drawFrame (together, false), oneByOne), 0) << "frame " << i;
+        EXPECT_EQ (together.getNumKept(), (int) discs.size());
+    }
 }
 
 TEST (CanvasSpriteCache, DrawingStraightAfterAFlushGoesOverThePicturesBeforeIt)

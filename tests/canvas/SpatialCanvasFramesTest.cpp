@@ -2,11 +2,18 @@
 
 #include "audio/engine/EngineReadouts.h"
 #include "model/DefaultNodes.h"
+#include "model/ModelTypes.h"
+#include "model/PathPoints.h"
+
+#include <cmath>
+#include <functional>
 
 // A tick of the canvas's timer repaints only what changed: nothing when
-// nothing visible changed, the areas of the objects the engine moved or that
-// play, everything after a change of the document, the selection or the view.
-// What a window shows after region repaints must equal a fresh full paint.
+// nothing visible changed; the areas of the objects an edit changed, the
+// engine moved or that play; everything after objects come or go, or the
+// selection, the Space or the view changes. What a window shows after region
+// repaints must equal a fresh full paint, and what a repaint draws lies in
+// the area it repaints, however the engine moves objects in between.
 namespace
 {
 // Read-outs whose objects the test moves and plays by hand.
@@ -27,7 +34,16 @@ public:
     float getLfoModulation (const juce::String&, const juce::Identifier&) const override { return 0.0f; }
     float getGravityModulation (const juce::String&, const juce::Identifier&) const override { return 0.0f; }
     float getEffectGravityModulation (const juce::String&, int, const juce::Identifier&) const override { return 0.0f; }
-    bool getPathFollowPhase (const juce::String&, float&) const override { return false; }
+    bool getPathFollowPhase (const juce::String& uuid, float& phase) const override
+    {
+        for (const auto& frame : frames)
+            if (frame.uuid == uuid && frame.followingPath)
+            {
+                phase = frame.pathPhase;
+                return true;
+            }
+        return false;
+    }
 
     bool getModulatedPosition (const juce::String& uuid, float& x, float& y, float& z) const override
     {
@@ -47,6 +63,38 @@ public:
     bool isCrossfadeActive() const noexcept override { return false; }
     double getCrossfadeProgress() const noexcept override { return 0.0; }
     int getMissedBlockCount() const noexcept override { return 0; }
+};
+
+// The picture a window holds of a canvas: each tick paints only the area it asks for.
+struct WindowPicture
+{
+    explicit WindowPicture (SpatialCanvas& canvasToShow)
+        : canvas (canvasToShow)
+    {
+    }
+
+    juce::Rectangle<int> tick()
+    {
+        const auto area = canvas.updateFrame();
+        if (!area.isEmpty())
+        {
+            juce::Graphics g (image);
+            g.reduceClipRegion (area);
+            canvas.paintEntireComponent (g, false);
+        }
+        return area;
+    }
+
+    juce::Image freshPaint() const
+    {
+        juce::Image fresh (juce::Image::RGB, image.getWidth(), image.getHeight(), true, juce::SoftwareImageType());
+        juce::Graphics g (fresh);
+        canvas.paintEntireComponent (g, false);
+        return fresh;
+    }
+
+    SpatialCanvas& canvas;
+    juce::Image image{ juce::Image::RGB, canvas.getWidth(), canvas.getHeight(), true, juce::SoftwareImageType() };
 };
 
 // A canvas over two objects whose positions come from scripted read-outs,
@@ -70,6 +118,7 @@ struct EngineCanvas
         }
 
         canvas.setSize (1280, 720);
+        picture.image = juce::Image (juce::Image::RGB, 1280, 720, true, juce::SoftwareImageType());
     }
 
     juce::String uuid (int i) const { return readouts.frames[(size_t) i].uuid; }
@@ -83,31 +132,15 @@ struct EngineCanvas
     }
 
     // One tick, and the paint of what it asked for into the window's picture.
-    juce::Rectangle<int> tick()
-    {
-        const auto area = canvas.updateFrame();
-        if (!area.isEmpty())
-        {
-            juce::Graphics g (window);
-            g.reduceClipRegion (area);
-            canvas.paintEntireComponent (g, false);
-        }
-        return area;
-    }
-
-    juce::Image freshPaint()
-    {
-        juce::Image image (juce::Image::RGB, 1280, 720, true, juce::SoftwareImageType());
-        juce::Graphics g (image);
-        canvas.paintEntireComponent (g, false);
-        return image;
-    }
+    juce::Rectangle<int> tick() { return picture.tick(); }
+    juce::Image freshPaint() const { return picture.freshPaint(); }
+    const juce::Image& window() const { return picture.image; }
 
     juce::UndoManager undo;
     Composition composition{ &undo };
     ScriptedFrames readouts;
     SpatialCanvas canvas{ composition, &readouts, nullptr };
-    juce::Image window{ juce::Image::RGB, 1280, 720, true, juce::SoftwareImageType() };
+    WindowPicture picture{ canvas };
 };
 
 int pixelsThatDiffer (const juce::Image& a, const juce::Image& b)
@@ -124,28 +157,127 @@ int pixelsThatDiffer (const juce::Image& a, const juce::Image& b)
 }
 } // namespace
 
-TEST_F (CanvasFixture, AnIdleTickPaintsNothingWhileEditsSelectionAndViewChangesPaintEverything)
+TEST_F (CanvasFixture, AnEditRepaintsTheEditedObjectOnlyWhileObjectsComingAndGoingSelectionAndSpaceRepaintEverything)
 {
     auto object = addObject (0, 0.3f, 0.5f, 0.5f);
-    addObject (1, 0.7f, 0.4f, 0.2f);
+    auto other = addObject (1, 0.8f, 0.4f, 0.2f);
+    auto path = addPath ({ { 0.1f, 0.9f, 0.5f }, { 0.3f, 0.9f, 0.5f } });
+    composition.insertSpace (createDefaultSpace ("Elsewhere", juce::Colours::grey), -1);
+    auto elsewhere = composition.getSpace (1).getChildWithName (TreeKeys::objects);
+    elsewhere.appendChild (createDefaultSpaceObject ("Away", 0), nullptr);
+
+    WindowPicture window (canvas);
     const auto everything = canvas.getLocalBounds();
+    const auto centreOf = [this] (const juce::ValueTree& node)
+    {
+        return screenOf ((float) get (node, TreeKeys::posX), (float) get (node, TreeKeys::posY),
+                         (float) get (node, TreeKeys::posZ))
+            .roundToInt();
+    };
 
-    EXPECT_EQ (canvas.updateFrame(), everything) << "the first tick paints the canvas";
+    EXPECT_EQ (window.tick(), everything) << "the first tick paints the canvas";
     for (int i = 0; i < 3; ++i)
-        EXPECT_TRUE (canvas.updateFrame().isEmpty()) << "idle tick " << i;
+        EXPECT_TRUE (window.tick().isEmpty()) << "idle tick " << i;
 
-    object.setProperty (TreeKeys::posX, 0.4, nullptr);
-    EXPECT_EQ (canvas.updateFrame(), everything) << "a moved object";
-    EXPECT_TRUE (canvas.updateFrame().isEmpty());
+    enum class Repaints
+    {
+        nothing,
+        theEditedObject,
+        theWholeCanvas
+    };
 
-    canvas.selectionManager.selectOnly (object[TreeKeys::uuid].toString());
-    EXPECT_EQ (canvas.updateFrame(), everything) << "a new selection";
-    EXPECT_TRUE (canvas.updateFrame().isEmpty());
+    struct Case
+    {
+        const char* name;
+        std::function<void()> edit;
+        Repaints expected;
+        // Places the repaint covers, and one it leaves alone (when it repaints the edited object only).
+        std::function<std::vector<juce::Point<int>>()> covered;
+    };
 
-    object.setProperty (TreeKeys::name, "Renamed", &undo);
-    undo.undo();
-    EXPECT_EQ (canvas.updateFrame(), everything) << "an undo";
-    EXPECT_TRUE (canvas.updateFrame().isEmpty());
+    juce::Point<int> before;
+    const auto objectBeforeAndAfter = [&] { return std::vector<juce::Point<int>>{ before, centreOf (object) }; };
+
+    const std::vector<Case> cases{
+        { "a moved object",
+          [&]
+          {
+              before = centreOf (object);
+              object.setProperty (TreeKeys::posX, 0.36, nullptr);
+          },
+          Repaints::theEditedObject, objectBeforeAndAfter },
+        { "a dragged object, step after step",
+          [&]
+          {
+              before = centreOf (object);
+              undo.beginNewTransaction ("Move");
+              for (const auto x : { 0.37, 0.38, 0.39 })
+                  object.setProperty (TreeKeys::posX, x, &undo);
+          },
+          Repaints::theEditedObject, objectBeforeAndAfter },
+        { "an undone drag", [&] { before = centreOf (object), undo.undo(); }, Repaints::theEditedObject, objectBeforeAndAfter },
+        { "a new name and gravity",
+          [&]
+          {
+              before = centreOf (object);
+              object.setProperty (TreeKeys::name, "Renamed", nullptr);
+              object.setProperty (TreeKeys::gravity, 0.8, nullptr);
+          },
+          Repaints::theEditedObject, objectBeforeAndAfter },
+        { "a Path's point moved",
+          [&]
+          {
+              before = screenOf (0.3f, 0.9f, 0.5f).roundToInt();
+              PathPoints::getByChildOrder (path, 1).setProperty (TreeKeys::posX, 0.2, nullptr);
+          },
+          Repaints::theEditedObject,
+          [&] {
+              return std::vector<juce::Point<int>>{ before, screenOf (0.2f, 0.9f, 0.5f).roundToInt() };
+          } },
+        { "an object of another Space moved",
+          [&] { elsewhere.getChild (0).setProperty (TreeKeys::posX, 0.9, nullptr); },
+          Repaints::nothing,
+          {} },
+        { "an object added", [&] { addObject (2, 0.6f, 0.6f, 0.6f); }, Repaints::theWholeCanvas, {} },
+        { "an object removed",
+          [&] { objects().removeChild (objects().getNumChildren() - 1, nullptr); },
+          Repaints::theWholeCanvas,
+          {} },
+        { "a new selection",
+          [&] { canvas.selectionManager.selectOnly (object[TreeKeys::uuid].toString()); },
+          Repaints::theWholeCanvas,
+          {} },
+        { "the Space's picture opacity",
+          [&] { composition.getCurrentSpace().setProperty (TreeKeys::backgroundOpacity, 0.3, nullptr); },
+          Repaints::theWholeCanvas,
+          {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        c.edit();
+        const auto area = window.tick();
+
+        switch (c.expected)
+        {
+            case Repaints::nothing:
+                EXPECT_TRUE (area.isEmpty()) << c.name;
+                break;
+            case Repaints::theWholeCanvas:
+                EXPECT_EQ (area, everything) << c.name;
+                break;
+            case Repaints::theEditedObject:
+                for (const auto p : c.covered())
+                    EXPECT_TRUE (area.contains (p)) << c.name << ": " << p.toString() << " in " << area.toString();
+                EXPECT_FALSE (area.contains (centreOf (other))) << c.name;
+                EXPECT_LT (area.getWidth() * area.getHeight() * 4, everything.getWidth() * everything.getHeight()) << c.name;
+                break;
+        }
+
+        EXPECT_EQ (pixelsThatDiffer (window.image, window.freshPaint()), 0) << c.name << ": no trace of what was before";
+        EXPECT_TRUE (window.tick().isEmpty()) << c.name << ": then nothing";
+    }
 }
 
 TEST (SpatialCanvasFrames, OnlyWhatTheEngineMovesOrPlaysIsRepaintedAndTheWindowMatchesAFullPaint)
@@ -164,7 +296,7 @@ TEST (SpatialCanvasFrames, OnlyWhatTheEngineMovesOrPlaysIsRepaintedAndTheWindowM
     EXPECT_TRUE (moved.contains (e.centreOf (0)));
     EXPECT_FALSE (moved.contains (e.centreOf (1)));
     EXPECT_LT (moved.getWidth() * moved.getHeight() * 4, everything.getWidth() * everything.getHeight());
-    EXPECT_EQ (pixelsThatDiffer (e.window, e.freshPaint()), 0) << "no trace of the old place";
+    EXPECT_EQ (pixelsThatDiffer (e.window(), e.freshPaint()), 0) << "no trace of the old place";
     EXPECT_TRUE (e.tick().isEmpty());
 
     // A playing object is repainted every tick; it stops, and once more after.
@@ -183,17 +315,139 @@ TEST (SpatialCanvasFrames, OnlyWhatTheEngineMovesOrPlaysIsRepaintedAndTheWindowM
     e.readouts.frameOf (e.uuid (0)).y = 0.1f;
     e.readouts.frameOf (e.uuid (1)).y = 0.9f;
     EXPECT_EQ (e.tick(), everything);
-    EXPECT_EQ (pixelsThatDiffer (e.window, e.freshPaint()), 0);
+    EXPECT_EQ (pixelsThatDiffer (e.window(), e.freshPaint()), 0);
 
     // A view change repaints everything at once, through the component.
     e.canvas.toggleViewMode();
     e.readouts.frameOf (e.uuid (0)).z = 0.2f;
     e.tick();
     {
-        juce::Graphics g (e.window);
+        juce::Graphics g (e.picture.image);
         e.canvas.paintEntireComponent (g, false);
     }
     e.readouts.frameOf (e.uuid (0)).x = 0.3f;
     EXPECT_FALSE (e.tick().isEmpty());
-    EXPECT_EQ (pixelsThatDiffer (e.window, e.freshPaint()), 0) << "isometric region repaint";
+    EXPECT_EQ (pixelsThatDiffer (e.window(), e.freshPaint()), 0) << "isometric region repaint";
+}
+
+// The engine keeps its objects in an order of its own, adds them as their
+// sounds are built and drops them as they go. None of that changes what is
+// shown of the others: only the objects coming or going are repainted, and a
+// new order alone repaints nothing (a big Space would otherwise repaint in
+// full, tick after tick, while its sounds load).
+TEST (SpatialCanvasFrames, ObjectsComingIntoOrLeavingTheEngineRepaintOnlyThemselves)
+{
+    EngineCanvas e;
+    const auto everything = e.canvas.getLocalBounds();
+    const auto leftFrame = e.readouts.frames[0];
+    const auto rightFrame = e.readouts.frames[1];
+    const auto screenOf = [&e] (float x, float y) {
+        return e.canvas.getCamera().planeToScreen (CanvasRenderer::project ({ x, y, 0.5f }, e.canvas.getViewMode())).roundToInt();
+    };
+    const auto left = screenOf (0.2f, 0.5f), right = screenOf (0.8f, 0.5f);
+    EXPECT_EQ (e.tick(), everything);
+
+    e.readouts.frames = { rightFrame, leftFrame };
+    EXPECT_TRUE (e.tick().isEmpty()) << "a new order";
+
+    // The engine drops the left object: it is shown where the document has it, as before.
+    e.readouts.frames = { rightFrame };
+    auto area = e.tick();
+    EXPECT_NE (area, everything);
+    EXPECT_FALSE (area.contains (right)) << "the right object stays as it is";
+    EXPECT_EQ (pixelsThatDiffer (e.window(), e.freshPaint()), 0);
+    EXPECT_TRUE (e.tick().isEmpty());
+
+    // It comes back moved, and a frame of an object the document does not hold comes with it.
+    auto back = leftFrame;
+    back.y = 0.3f;
+    EngineReadouts::ObjectFrame stranger;
+    stranger.uuid = "not-in-the-document";
+    stranger.x = 0.9f;
+    e.readouts.frames = { back, stranger, rightFrame };
+    area = e.tick();
+    EXPECT_TRUE (area.contains (left));
+    EXPECT_TRUE (area.contains (screenOf (0.2f, 0.3f)));
+    EXPECT_FALSE (area.contains (right));
+    EXPECT_EQ (pixelsThatDiffer (e.window(), e.freshPaint()), 0);
+    EXPECT_TRUE (e.tick().isEmpty());
+}
+
+// An oscillator on an object's X or Y moves it between the tick that works
+// out what to repaint and the paint itself (the engine publishes every
+// block). The paint draws it where the tick took it, so its body is never
+// cut at the edge of the repainted area, nor left out of it.
+TEST (SpatialCanvasFrames, ARepaintDrawsObjectsWhereItsTickTookThemThoughTheEngineMovedThemSince)
+{
+    EngineCanvas e;
+    e.canvas.setGridVisible (false);
+    EXPECT_EQ (e.tick(), e.canvas.getLocalBounds());
+
+    // Half a tick apart, an oscillator at 3 Hz on X (depth 0.5) and one at 20 Hz on Y.
+    const auto moveTo = [&e] (double seconds)
+    {
+        e.readouts.frameOf (e.uuid (0)).x = 0.5f + 0.25f * (float) std::sin (juce::MathConstants<double>::twoPi * 3.0 * seconds);
+        e.readouts.frameOf (e.uuid (1)).y = 0.5f + 0.25f * (float) std::sin (juce::MathConstants<double>::twoPi * 20.0 * seconds);
+    };
+
+    for (int frame = 1; frame <= 30; ++frame)
+    {
+        moveTo (frame / 60.0);
+        const auto area = e.canvas.updateFrame();
+        moveTo ((frame + 0.5) / 60.0);
+
+        if (!area.isEmpty())
+        {
+            juce::Graphics g (e.picture.image);
+            g.reduceClipRegion (area);
+            e.canvas.paintEntireComponent (g, false);
+        }
+
+        EXPECT_EQ (pixelsThatDiffer (e.window(), e.freshPaint()), 0) << "frame " << frame;
+    }
+}
+
+// A follower moved along its Path by the engine: its body and its marker on
+// the Path's line are drawn where the tick took them, though the engine has
+// carried both on before the paint.
+TEST (SpatialCanvasFrames, AFollowerAndItsMarkerOnThePathAreDrawnWhereTheTickTookThem)
+{
+    EngineCanvas e;
+    e.canvas.setGridVisible (false);
+
+    auto path = createDefaultSpaceObject ("Line", (int) ObjectType::Path);
+    for (const auto& [index, x] : { std::pair (0, 0.1f), std::pair (1, 0.9f) })
+        path.appendChild (PathPoints::create (index, x, 0.3f, 0.5f), nullptr);
+    e.composition.getCurrentSpace().getChildWithName (TreeKeys::objects).appendChild (path, nullptr);
+    e.composition.getCurrentSpace()
+        .getChildWithName (TreeKeys::objects)
+        .getChild (0)
+        .setProperty (TreeKeys::linkedPathUUID, path[TreeKeys::uuid].toString(), nullptr);
+    EXPECT_EQ (e.tick(), e.canvas.getLocalBounds());
+
+    // Once along the Path in half a second, from the left end.
+    const auto moveTo = [&e] (double seconds)
+    {
+        auto& follower = e.readouts.frameOf (e.uuid (0));
+        follower.followingPath = true;
+        follower.pathPhase = (float) std::fmod (2.0 * seconds, 1.0);
+        follower.x = 0.1f + 0.8f * follower.pathPhase;
+        follower.y = 0.3f;
+    };
+
+    for (int frame = 1; frame <= 30; ++frame)
+    {
+        moveTo (frame / 60.0);
+        const auto area = e.canvas.updateFrame();
+        moveTo ((frame + 0.5) / 60.0);
+
+        if (!area.isEmpty())
+        {
+            juce::Graphics g (e.picture.image);
+            g.reduceClipRegion (area);
+            e.canvas.paintEntireComponent (g, false);
+        }
+
+        EXPECT_EQ (pixelsThatDiffer (e.window(), e.freshPaint()), 0) << "frame " << frame;
+    }
 }

@@ -2,8 +2,10 @@
 
 #include "canvas/CanvasProjection.h"
 #include "canvas/CanvasRenderer.h"
+#include "model/DefaultNodes.h"
 #include "model/ModelTypes.h"
 #include "model/PictureFile.h"
+#include "support/MessageLoop.h"
 #include "support/TempFolder.h"
 
 #include <sys/stat.h>
@@ -298,6 +300,42 @@ TEST_F (CanvasBackgroundTest, PicturesAreDecodedFromTheFileAndPlacedByTheFitMode
     EXPECT_GT (pixelAt (snapshot(), wallCentre).getBlue(), 200);
     EXPECT_EQ (pixelAt (snapshot(), canvas.getCamera().planeToScreen (projectIsometric (0.5f, 0.5f, 0.0f))), canvasBackground)
         << "the front wall stays clear";
+}
+
+// Switching between two Spaces whose pictures have the same size: the new
+// picture may be decoded into the memory the old one left, and must still be
+// the one shown, switch after switch, without a zoom or a resize.
+TEST_F (CanvasBackgroundTest, ASpaceSwitchShowsTheNewSpacesPictureEvenInTheOldOnesMemory)
+{
+    canvas.setGridVisible (false);
+    const auto red = writeImage ("red.png", 64, 64, juce::Colours::red);
+    const auto blue = writeImage ("blue.png", 64, 64, juce::Colours::blue);
+    composition.insertSpace (createDefaultSpace ("Blue", juce::Colours::grey), -1);
+
+    for (const auto& [index, file] : { std::pair (0, red), std::pair (1, blue) })
+    {
+        auto space = composition.getSpace (index);
+        space.setProperty (TreeKeys::backgroundFitMode, 0, nullptr);
+        space.setProperty (TreeKeys::backgroundOpacity, 1.0, nullptr);
+        space.setProperty (TreeKeys::backgroundImage, file.getFullPathName(), nullptr);
+    }
+
+    const auto faceCentre = screenOf (0.5f, 0.5f, 0.0f);
+
+    for (int i = 0; i < 20; ++i)
+    {
+        const auto index = (i + 1) % 2;
+        composition.setCurrentSpaceIndex (index);
+        const auto expected = index == 0 ? juce::Colours::red : juce::Colours::blue;
+
+        // The new picture is taken up by the canvas's ticks, with no paint in between.
+        ASSERT_TRUE (runUntil (
+            [&] { return canvas.getBackgroundImage().isValid() && canvas.getBackgroundImage().getPixelAt (1, 1) == expected; }))
+            << "switch " << i;
+
+        const auto shown = pixelAt (canvas.createComponentSnapshot (canvas.getLocalBounds()), faceCentre);
+        EXPECT_EQ (shown, expected) << "switch " << i << " to Space " << index + 1;
+    }
 }
 
 TEST_F (CanvasBackgroundTest, OutsizedOrUnreadablePicturesLeaveTheBackgroundPlain)
