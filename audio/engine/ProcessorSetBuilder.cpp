@@ -6,6 +6,7 @@
 #include "model/TreeKeys.h"
 
 #include <cmath>
+#include <map>
 
 ProcessorSetBuilder::ProcessorSetBuilder (EngineCore& engineCore)
     : core (engineCore)
@@ -404,6 +405,8 @@ void ProcessorSetBuilder::swapInSource (ObjectProcessors& set, SoundSource fresh
 void ProcessorSetBuilder::reloadChangedSounds (EngineCore::SetMap& sets, bool startPlaying, bool onceSettled)
 {
     std::vector<std::pair<ObjectProcessors*, juce::File>> changed;
+    // Many objects often play one file: each file is looked at once per look.
+    std::map<juce::String, FileKind::Stamp> stamps;
 
     for (auto& entry : sets)
     {
@@ -414,7 +417,12 @@ void ProcessorSetBuilder::reloadChangedSounds (EngineCore::SetMap& sets, bool st
             continue;
 
         const juce::File file (path);
-        const auto stamp = FileKind::stampOf (file);
+        auto [known, isNew] = stamps.try_emplace (path);
+
+        if (isNew)
+            known->second = FileKind::stampOf (file);
+
+        const auto& stamp = known->second;
 
         if (!stamp.exists || (stamp == set.sound.fileStamp && path == set.sound.filePath))
             continue;
