@@ -24,11 +24,10 @@
 // Ended by SIGTERM, SIGINT or SIGHUP, it leaves no part-written file.
 
 #include "audio/engine/AudioEngine.h"
-#include "audio/recording/AudioRecorder.h"
-#include "audio/recording/WrittenFileCheck.h"
 #include "audio/engine/OfflineAudioDevice.h"
 #include "audio/plugins/PluginManager.h"
 #include "audio/recording/AudioRecorder.h"
+#include "audio/recording/WrittenFileCheck.h"
 #include "model/ApplicationInfo.h"
 #include "model/Composition.h"
 #include "model/FileKind.h"
@@ -390,6 +389,10 @@ int render (const Options& options)
     // render begins, Spaces change without a crossfade: the first one sounds
     // from the first sample.
     OfflineAudioDevice device (options.rate, options.block);
+    // No block has a deadline here: the helper threads take part in every
+    // block with more than one item, however little of a real device's
+    // period its work would fill, so that a render uses the CPUs it may.
+    engine.setShareBeforeHelping (0.0f);
     const auto crossfadeSeconds = engine.getCrossfadeTime();
     engine.setCrossfadeTime (0.0f);
     engine.audioDeviceAboutToStart (&device);

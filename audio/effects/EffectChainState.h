@@ -31,7 +31,7 @@ public:
 
     // Message thread: the lock the audio thread holds while it uses this
     // state, from the moment the state can be reached by it.
-    void setEngineLock (juce::CriticalSection* lock) noexcept { engineLock = lock; }
+    void setEngineLock (EngineLock* lock) noexcept { engineLock = lock; }
 
     // Message thread: publishes the node's current values.
     void publish (const juce::ValueTree& fxChainNode);
@@ -57,7 +57,7 @@ private:
 
     std::unique_ptr<FXChainProcessor> chain;
     std::unique_ptr<ChainLayout> layout;
-    juce::CriticalSection* engineLock = nullptr;
+    EngineLock* engineLock = nullptr;
     std::unique_ptr<SizedLatestValue<ChainValues>> values;
     std::unique_ptr<ChainValues> applied;
     const ChainValues* currentValues = nullptr;

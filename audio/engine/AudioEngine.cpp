@@ -109,7 +109,7 @@ void AudioEngine::startObjectSet (ObjectProcessors& set)
 
 void AudioEngine::audioDeviceAboutToStart (juce::AudioIODevice* device)
 {
-    const juce::ScopedLock sl (core.lock);
+    const EngineLock::ScopedLockType sl (core.lock);
     core.prepared = false;
 
     if (device == nullptr)
@@ -160,7 +160,7 @@ void AudioEngine::audioDeviceStopped()
     auto outgoingPlan = std::make_unique<SetPlan>();
 
     {
-        const juce::ScopedLock sl (core.lock);
+        const EngineLock::ScopedLockType sl (core.lock);
         core.prepared = false;
         renderer.release();
 
@@ -188,7 +188,7 @@ void AudioEngine::audioDeviceStopped()
 
 void AudioEngine::transportStateChanged (int state)
 {
-    const juce::ScopedLock sl (core.lock);
+    const EngineLock::ScopedLockType sl (core.lock);
 
     // Every play starts from the top, with nothing left in the filters of
     // what was heard before: that would begin the sound with a click.
@@ -267,7 +267,7 @@ void AudioEngine::triggerObject (const juce::String& uuid)
 {
     if (auto* set = core.findSet (uuid))
     {
-        const juce::ScopedLock sl (core.lock);
+        const EngineLock::ScopedLockType sl (core.lock);
         set->sound.start();
     }
 }
@@ -277,7 +277,7 @@ void AudioEngine::startPathFollowing (const juce::String& uuid)
     if (auto* set = core.findSet (uuid))
     {
         const int direction = set->object->getPathDirection();
-        const juce::ScopedLock sl (core.lock);
+        const EngineLock::ScopedLockType sl (core.lock);
         PathFollower::start (set->path, direction);
         set->shownPathPhase = set->path.phase;
         set->shownFollowing = true;
@@ -288,7 +288,7 @@ void AudioEngine::stopPathFollowing (const juce::String& uuid)
 {
     if (auto* set = core.findSet (uuid))
     {
-        const juce::ScopedLock sl (core.lock);
+        const EngineLock::ScopedLockType sl (core.lock);
         set->path.following = false;
         set->shownFollowing = false;
     }
@@ -363,7 +363,7 @@ FXChainProcessor* AudioEngine::getObjectChain (const juce::String& uuid) const
 
 juce::AudioProcessor* AudioEngine::findEffectProcessor (const juce::String& uuid, bool fromSpaceChain, const juce::String& slotId)
 {
-    const juce::ScopedLock sl (core.lock);
+    const EngineLock::ScopedLockType sl (core.lock);
     auto* chain = fromSpaceChain ? core.spaceChain->getChain() : getObjectChain (uuid);
     return chain != nullptr ? chain->getEffectProcessor (slotId) : nullptr;
 }
@@ -426,7 +426,7 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const*, int, fl
     // Reverb and delay tails fading into denormal numbers would cost many
     // times their usual time just when the sound dies away.
     const juce::ScopedNoDenormals noDenormals;
-    const juce::ScopedTryLock tryLock (core.lock);
+    const EngineLock::ScopedTryLockType tryLock (core.lock);
 
     if (!tryLock.isLocked())
     {
@@ -452,11 +452,12 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const*, int, fl
 
 void AudioEngine::renderBlock (float* const* outputs, int numOutputs, int numSamples) noexcept
 {
-    renderer.beginBlock (numSamples);
+    const bool running = transport.isRunning();
+    renderer.beginBlock (numSamples, running);
     const auto fade = spaces.advanceCrossfade (numSamples);
 
     // A stopped transport is silent, but everything above has moved on.
-    if (transport.isRunning())
+    if (running)
     {
         renderer.render (outputs, numOutputs, numSamples, fade);
         transport.advance (numSamples, core.sampleRate);

@@ -113,7 +113,7 @@ public:
 
     // How many threads help the audio thread render the objects of a block,
     // from the next device start on: 0 for none, -1 (the default) for one
-    // less than the machine's cores. They start with the device and stop
+    // less than the CPUs the process may use. They start with the device and stop
     // with it; the sound is the same, sample for sample, however many help.
     void setHelperThreads (int count) noexcept { renderer.setHelperThreads (count); }
     int getHelperThreads() const noexcept { return renderer.getHelperThreads(); }
@@ -189,6 +189,11 @@ public:
     int getOutputMode() const noexcept { return core.outputMode.load(); }
     // Blocks that found the lock busy and stayed silent, since construction.
     int getMissedBlockCount() const noexcept override { return missedBlocks.load(); }
+    // For tests and benchmarks: the objects the last block worked on. With
+    // the transport stopped and nothing changed, only those that move by
+    // themselves (paths, oscillators, gravity); a still Space costs nothing
+    // per object.
+    int getObjectsWorkedOnLastBlock() const noexcept { return renderer.getObjectsWorkedOn(); }
     double getSampleRate() const noexcept { return core.sampleRate; }
     // The effects chain of an object's set or of the Space (tests, the effects tab).
     FXChainProcessor* getObjectChain (const juce::String& uuid) const;
@@ -196,7 +201,7 @@ public:
     // The sound engine of an object's set (null for none): for meters and tests.
     SpaceObjectProcessor* getSoundEngine (const juce::String& uuid) const;
     // The engine lock, for tools and tests that must hold the audio thread off.
-    juce::CriticalSection& getLock() noexcept { return core.lock; }
+    EngineLock& getLock() noexcept { return core.lock; }
     // The last gains an object was encoded with in binaural output (W, Y, Z, X).
     std::array<float, 4> getEncoderGains (const juce::String& uuid) const;
 

@@ -73,9 +73,21 @@ void BlockRenderer::startAfresh() noexcept
 //==============================================================================
 // The block.
 
-void BlockRenderer::beginBlock (int numSamples) noexcept
+void BlockRenderer::beginBlock (int numSamples, bool rendering) noexcept
 {
     const auto& plan = *core.plan;
+    const auto changes = core.lock.getChanges();
+
+    // Stopped, and nothing new in the document or the engine: what stood
+    // still in the last block stands still in this one, as do its read-outs.
+    if (!rendering && changes == changesSeen && &plan == planSeen)
+    {
+        moveWhatMoves (numSamples);
+        return;
+    }
+
+    changesSeen = changes;
+    planSeen = &plan;
 
     // Every set picks up the document values published since the last block.
     for (auto* set : plan.all)
@@ -94,20 +106,73 @@ void BlockRenderer::beginBlock (int numSamples) noexcept
 
     // Gravity.
     modulation.applyGravity();
+    numMoving = 0;
 
     for (auto* set : plan.all)
-        if (!set->isPath())
-            ObjectReadouts::publish (*set);
+    {
+        if (set->isPath())
+            continue;
+
+        ObjectReadouts::publish (*set);
+
+        if (movesByItself (*set))
+            plan.moving[(size_t) numMoving++] = set;
+    }
+
+    objectsWorkedOn.store ((int) (plan.all.size() + core.outgoingPlan->all.size()), std::memory_order_relaxed);
+}
+
+bool BlockRenderer::movesByItself (const ObjectProcessors& set) noexcept
+{
+    return (set.routing != nullptr && !set.routing->oscillators.empty()) || set.receivesGravity
+           || (set.path.following && !set.blockValues.linkedPathUuid.isEmpty());
+}
+
+void BlockRenderer::moveWhatMoves (int numSamples) noexcept
+{
+    // The same steps as a whole block's, in the same order, for the sets
+    // that move: every set gravity moves is among them, so each starts from
+    // its own position before gravity shifts it.
+    const auto& plan = *core.plan;
+
+    for (int i = 0; i < numMoving; ++i)
+        modulation.moveAlongPath (*plan.moving[(size_t) i], numSamples);
+
+    modulation.applyGravity();
+
+    // A follower that reached the end of its path is shown there once more,
+    // then left alone.
+    int stillMoving = 0;
+
+    for (int i = 0; i < numMoving; ++i)
+    {
+        auto* set = plan.moving[(size_t) i];
+        ObjectReadouts::publish (*set);
+
+        if (movesByItself (*set))
+            plan.moving[(size_t) stillMoving++] = set;
+    }
+
+    objectsWorkedOn.store (numMoving, std::memory_order_relaxed);
+    numMoving = stillMoving;
 }
 
 void BlockRenderer::showSilence() noexcept
 {
+    // Levels stay 0 from the first stopped block on.
+    if (!levelsShown)
+        return;
+
     for (auto* set : core.plan->all)
         set->shownLevel.store (0.0f, std::memory_order_relaxed);
+
+    levelsShown = false;
 }
 
 void BlockRenderer::render (float* const* outputs, int numOutputs, int numSamples, const Fade& fade) noexcept
 {
+    levelsShown = true;
+
     // Buses.
     binaural = core.outputMode.load() == (int) OutputMode::Binaural;
     clearForBlock (mixBuffer, numSamples);

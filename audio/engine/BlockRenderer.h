@@ -55,7 +55,7 @@ public:
 
     // Message thread: how many threads help the audio thread render the
     // objects from the next device start on (0: it renders them alone; -1,
-    // the default: one less than the machine's cores). The sound is sample
+    // the default: one less than the CPUs the process may use). The sound is sample
     // for sample the same however many there are.
     void setHelperThreads (int count) noexcept { helpersWanted = count; }
     int getHelperThreads() const noexcept { return workers.getNumWorkers(); }
@@ -70,12 +70,18 @@ public:
     // starts as the first one did.
     void startAfresh() noexcept;
 
-    // The first half of every block, whether the transport runs or not.
-    void beginBlock (int numSamples) noexcept;
+    // The first half of every block, whether the transport runs (rendering)
+    // or not. A stopped block in which nothing changed since the last one
+    // works only on the objects that move by themselves.
+    void beginBlock (int numSamples, bool rendering) noexcept;
     // The sound of a running transport into the outputs.
     void render (float* const* outputs, int numOutputs, int numSamples, const Fade& fade) noexcept;
     // A stopped transport: every level reads 0.
     void showSilence() noexcept;
+
+    // For tests and benchmarks: the objects the last block worked on (moved,
+    // published the read-outs of, or rendered).
+    int getObjectsWorkedOn() const noexcept { return objectsWorkedOn.load (std::memory_order_relaxed); }
 
 private:
     // One current object's modulation for this block, from its start to its finish.
@@ -95,6 +101,10 @@ private:
     };
 
     void beginSetBlock (ObjectProcessors& set) noexcept;
+    // Whether the set moves without anything changing in the document.
+    static bool movesByItself (const ObjectProcessors& set) noexcept;
+    // A stopped block with nothing changed: the listed moving sets move on.
+    void moveWhatMoves (int numSamples) noexcept;
     // Mute and solo of the current objects; lists those that run this block.
     // An object that is silenced and has faded out does not run at all.
     int listHeardSets (int numSamples, bool anySolo) noexcept;
@@ -157,6 +167,15 @@ private:
     float shareBeforeHelping = 0.25f;
     bool sharing = false;
     double workPerItem = 0.0; // seconds, as the last block's items took
+
+    // What the last whole block saw: the engine's change count and plan, and
+    // how many of the plan's sets moved by themselves.
+    uint32_t changesSeen = 0;
+    const SetPlan* planSeen = nullptr;
+    int numMoving = 0;
+    // Whether a level other than 0 may show since the transport last ran.
+    bool levelsShown = false;
+    std::atomic<int> objectsWorkedOn{ 0 };
 
     // This block's, for the rendering threads.
     bool recordingStems = false;

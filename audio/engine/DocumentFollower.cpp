@@ -160,7 +160,10 @@ void DocumentFollower::valueTreePropertyChanged (juce::ValueTree& node, const ju
         if (key == TreeKeys::lfoTarget)
             rebuildRouting (*set);
         else if (set->routing != nullptr)
+        {
             set->routing->publishOscillatorSettings (object);
+            core.lock.noteChange();
+        }
     }
     else if (node.hasType (TreeKeys::axisBinding) && node.getParent() == object)
     {
@@ -209,7 +212,7 @@ void DocumentFollower::objectAdded (const juce::ValueTree& child)
         set->sound.start();
 
     auto plan = SetPlan::build (core.sets, set.get());
-    const juce::ScopedLock sl (core.lock);
+    const EngineLock::ScopedLockType sl (core.lock);
     plan = core.swapPlan (std::move (plan));
     core.sets[uuid] = std::move (set);
 }
@@ -240,7 +243,7 @@ void DocumentFollower::rebuildRouting (ObjectProcessors& set)
     set.publishDocumentValues();
 
     {
-        const juce::ScopedLock sl (core.lock);
+        const EngineLock::ScopedLockType sl (core.lock);
         std::swap (set.routing, routing);
         layout = set.effects.swapLayout (std::move (layout));
     }
@@ -287,7 +290,7 @@ void DocumentFollower::publishChainValues (const juce::ValueTree& fxChain)
 // under the lock, so that an editor or a capture sees them at once.
 void DocumentFollower::applyChainValuesWhileStopped (EffectChainState& state)
 {
-    const juce::ScopedLock sl (core.lock);
+    const EngineLock::ScopedLockType sl (core.lock);
 
     if (!core.prepared)
         state.beginBlock();
@@ -304,7 +307,7 @@ void DocumentFollower::editChain (EffectChainState& state, ObjectProcessors* own
     auto layout = ownerSet == nullptr ? std::make_unique<ChainLayout> (fxChain) : nullptr;
 
     {
-        const juce::ScopedLock sl (core.lock);
+        const EngineLock::ScopedLockType sl (core.lock);
         edit();
 
         if (layout != nullptr)
@@ -441,7 +444,7 @@ void DocumentFollower::rebuildWholeChain (const juce::ValueTree& owner)
     state->publish (fxChain);
 
     {
-        const juce::ScopedLock sl (core.lock);
+        const EngineLock::ScopedLockType sl (core.lock);
         oldChain = state->takeChain();
         state->setChain (std::move (newChain));
         layout = state->swapLayout (std::move (layout));

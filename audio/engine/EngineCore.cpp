@@ -29,7 +29,7 @@ std::unique_ptr<SetPlan> EngineCore::swapOutgoingPlan (std::unique_ptr<SetPlan> 
 void EngineCore::replan()
 {
     auto newPlan = SetPlan::build (sets);
-    const juce::ScopedLock sl (lock);
+    const EngineLock::ScopedLockType sl (lock);
     newPlan = swapPlan (std::move (newPlan));
 }
 
@@ -39,7 +39,7 @@ std::unique_ptr<ObjectProcessors> EngineCore::takeOut (SetMap::iterator found)
     std::unique_ptr<ObjectProcessors> removed;
 
     {
-        const juce::ScopedLock sl (lock);
+        const EngineLock::ScopedLockType sl (lock);
         newPlan = swapPlan (std::move (newPlan));
         removed = std::move (found->second);
         sets.erase (found);

@@ -46,7 +46,7 @@ public:
     // out of the map, and hands it back to be retired away from the audio thread.
     std::unique_ptr<ObjectProcessors> takeOut (SetMap::iterator found);
 
-    juce::CriticalSection lock;
+    EngineLock lock;
     SetMap sets;
     SetMap outgoingSets;
     std::unique_ptr<EffectChainState> spaceChain;

@@ -99,7 +99,7 @@ ObjectProcessors::~ObjectProcessors()
     spatial.reset();
 }
 
-void ObjectProcessors::setEngineLock (juce::CriticalSection* lock) noexcept
+void ObjectProcessors::setEngineLock (EngineLock* lock) noexcept
 {
     engineLock = lock;
     effects.setEngineLock (lock);
@@ -112,7 +112,13 @@ void ObjectProcessors::publishDocumentValues()
     publishPathPoints();
 }
 
-void ObjectProcessors::publishParameterValues() { parameterValues.publish (DocumentValues::readObject (object->getTree())); }
+void ObjectProcessors::publishParameterValues()
+{
+    parameterValues.publish (DocumentValues::readObject (object->getTree()));
+
+    if (engineLock != nullptr)
+        engineLock->noteChange();
+}
 
 void ObjectProcessors::publishChainValues()
 {

@@ -79,7 +79,7 @@ public:
 
     // Message thread: the engine lock, which the copies below take to grow
     // once the set is live.
-    void setEngineLock (juce::CriticalSection* lock) noexcept;
+    void setEngineLock (EngineLock* lock) noexcept;
 
     // Message thread: refreshes the plain copies from the object's tree.
     void publishDocumentValues();
@@ -110,7 +110,7 @@ public:
 
     LatestValue<ObjectParameterValues> parameterValues;
     std::unique_ptr<SizedLatestValue<PathPointList>> pathPoints; // Paths only
-    juce::CriticalSection* engineLock = nullptr;
+    EngineLock* engineLock = nullptr;
 
     //==============================================================================
     // Render state: the audio thread's, or the message thread's under the lock.

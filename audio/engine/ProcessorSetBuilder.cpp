@@ -284,11 +284,11 @@ void ProcessorSetBuilder::applySoundParameter (SoundSource& sound, const juce::I
 
     // The sequencer's step lists are not atomic: a live engine changes them
     // only while the audio thread cannot render.
-    std::unique_ptr<juce::ScopedLock> listLock;
+    std::unique_ptr<EngineLock::ScopedLockType> listLock;
     const auto lockListsWhenLive = [&]
     {
         if (live)
-            listLock = std::make_unique<juce::ScopedLock> (core.lock);
+            listLock = std::make_unique<EngineLock::ScopedLockType> (core.lock);
     };
 
     if (sound.looper != nullptr)
@@ -395,7 +395,7 @@ SoundSource ProcessorSetBuilder::makeSource (ObjectProcessors& set)
 void ProcessorSetBuilder::swapInSource (ObjectProcessors& set, SoundSource fresh)
 {
     {
-        const juce::ScopedLock sl (core.lock);
+        const EngineLock::ScopedLockType sl (core.lock);
         std::swap (set.sound, fresh);
     }
 

@@ -1,5 +1,7 @@
 #include "audio/engine/RenderWorkers.h"
 
+#include "audio/engine/UsableCpus.h"
+
 #include <algorithm>
 #include <chrono>
 #include <climits>
@@ -79,11 +81,7 @@ RenderWorkers::RenderWorkers() = default;
 
 RenderWorkers::~RenderWorkers() { stop(); }
 
-int RenderWorkers::defaultCount()
-{
-    const int cores = (int) std::thread::hardware_concurrency();
-    return std::clamp (cores - 1, 0, maximumHelpers);
-}
+int RenderWorkers::defaultCount() { return std::clamp (UsableCpus::ofThisThread() - 1, 0, maximumHelpers); }
 
 void RenderWorkers::start (int count)
 {

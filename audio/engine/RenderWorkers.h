@@ -39,8 +39,8 @@ public:
     RenderWorkers();
     ~RenderWorkers();
 
-    // The helpers to start for this machine: one less than its cores, at
-    // most 15.
+    // The helpers to start from the calling thread: one less than the CPUs
+    // it may use (its affinity, within the process's CPU quota), at most 15.
     static int defaultCount();
 
     // Starts that many helpers (0 for none), stopping any running first.

@@ -82,6 +82,7 @@ std::unique_ptr<SetPlan> SetPlan::build (const EngineCore::SetMap& sets, ObjectP
 
     plan->heard.resize (plan->sounding.size());
     plan->heardChannels.resize (2 * plan->sounding.size());
+    plan->moving.resize (plan->all.size());
 
     for (auto* set : plan->all)
         if (set->pathPoints != nullptr)

@@ -39,6 +39,10 @@ public:
     // And the two channels of each listed set's sound once rendered, side by
     // side, so that the mix walks one array.
     mutable std::vector<const float*> heardChannels;
+    // Room, as long as `all`, for the audio thread to list the sets that
+    // move by themselves (following a path, carrying oscillators, pulled by
+    // gravity): all that a stopped block with nothing changed works on.
+    mutable std::vector<ObjectProcessors*> moving;
 
 private:
     std::vector<std::pair<uint64_t, ObjectProcessors*>> pathsByHash;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "audio/engine/EngineLock.h"
+
 #include <juce_core/juce_core.h>
 
 #include <atomic>
@@ -26,15 +28,20 @@ public:
     }
 
     // Writer (message thread). engineLock: the lock the reader holds while
-    // it uses a value, or null while no reader can see this one yet. When
+    // it uses a value (which also hears of the change), or null while no
+    // reader can see this one yet. When
     // the copies grow, afterGrowing runs in the same hold of the lock, for a
     // reader that keeps pointers into the old copies.
     template <typename AfterGrowing>
-    void publish (const Value& value, juce::CriticalSection* engineLock, AfterGrowing&& afterGrowing)
+    void publish (const Value& value, EngineLock* engineLock, AfterGrowing&& afterGrowing)
     {
         if (slots->fits (value))
         {
             slots->publish (value);
+
+            if (engineLock != nullptr)
+                engineLock->noteChange();
+
             return;
         }
 
@@ -47,8 +54,9 @@ public:
 
         if (engineLock != nullptr)
         {
-            const juce::ScopedLock sl (*engineLock);
+            const EngineLock::ScopedLockType sl (*engineLock);
             swapIn();
+            engineLock->noteChange();
         }
         else
         {
@@ -56,7 +64,7 @@ public:
         }
     }
 
-    void publish (const Value& value, juce::CriticalSection* engineLock)
+    void publish (const Value& value, EngineLock* engineLock)
     {
         publish (value, engineLock, [] {});
     }

@@ -29,7 +29,7 @@ void SpaceSwitch::releaseEverything()
     auto outgoingPlan = std::make_unique<SetPlan>();
 
     {
-        const juce::ScopedLock sl (core.lock);
+        const EngineLock::ScopedLockType sl (core.lock);
         plan = core.swapPlan (std::move (plan));
         outgoingPlan = core.swapOutgoingPlan (std::move (outgoingPlan));
         std::swap (current, core.sets);
@@ -54,7 +54,7 @@ bool SpaceSwitch::switchTo (const juce::ValueTree& space)
     auto cutShortPlan = std::make_unique<SetPlan>();
 
     {
-        const juce::ScopedLock sl (core.lock);
+        const EngineLock::ScopedLockType sl (core.lock);
         leavingPlan = core.swapPlan (std::move (leavingPlan));
         std::swap (cutShort, core.outgoingSets);
 
@@ -84,7 +84,7 @@ bool SpaceSwitch::switchTo (const juce::ValueTree& space)
         std::unique_ptr<FXChainProcessor> oldChain;
 
         {
-            const juce::ScopedLock sl (core.lock);
+            const EngineLock::ScopedLockType sl (core.lock);
             oldChain = core.spaceChain->takeChain();
         }
 
@@ -123,7 +123,7 @@ bool SpaceSwitch::switchTo (const juce::ValueTree& space)
     auto plan = SetPlan::build (newSets);
 
     {
-        const juce::ScopedLock sl (core.lock);
+        const EngineLock::ScopedLockType sl (core.lock);
         plan = core.swapPlan (std::move (plan));
         std::swap (oldSpaceChain, core.spaceChain);
         core.spaceChain = std::move (newSpaceChain);
@@ -146,7 +146,7 @@ void SpaceSwitch::removeAllObjects()
     auto plan = std::make_unique<SetPlan>();
 
     {
-        const juce::ScopedLock sl (core.lock);
+        const EngineLock::ScopedLockType sl (core.lock);
         plan = core.swapPlan (std::move (plan));
         std::swap (released, core.sets);
     }
@@ -161,7 +161,7 @@ void SpaceSwitch::addObject (SpaceObject& object)
 
     auto set = builder.createObjectProcessors (std::make_unique<SpaceObject> (object.getTree()));
     auto plan = SetPlan::build (core.sets, set.get());
-    const juce::ScopedLock sl (core.lock);
+    const EngineLock::ScopedLockType sl (core.lock);
     plan = core.swapPlan (std::move (plan));
     core.sets[set->uuid] = std::move (set);
 }
@@ -182,7 +182,7 @@ void SpaceSwitch::releaseOutgoingObjects()
     auto plan = std::make_unique<SetPlan>();
 
     {
-        const juce::ScopedLock sl (core.lock);
+        const EngineLock::ScopedLockType sl (core.lock);
 
         if (crossfadeActive.load())
             return;

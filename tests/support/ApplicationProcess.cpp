@@ -93,7 +93,7 @@ bool ApplicationProcess::start (const juce::StringArray& parameters, const juce:
         command.addArray ({ "-u", name });
     for (const auto& name : environment.getAllKeys())
         command.add (name + "=" + environment[name]);
-    command.add (DesktopSession::applicationExecutable().getFullPathName());
+    command.add ((executable != juce::File() ? executable : DesktopSession::applicationExecutable()).getFullPathName());
     command.addArray (parameters);
 
     if (!process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))

@@ -25,6 +25,10 @@ public:
     bool start (const juce::StringArray& parameters, const juce::StringPairArray& environment = {},
                 const juce::StringArray& unset = {}, const juce::File& workingFolder = {});
 
+    // Another build of the program, for comparing builds in a benchmark; the
+    // test build's own by default.
+    void useExecutable (const juce::File& program) { executable = program; }
+
     // The exit code, or -1 when the program has not ended in time.
     int waitForExit (int timeoutMs);
     bool isRunning() const;
@@ -37,6 +41,7 @@ private:
     class OutputReader;
     class InteractiveTurn;
 
+    juce::File executable;
     juce::ChildProcess process;
     std::shared_ptr<InteractiveTurn> turn;
     std::unique_ptr<OutputReader> reader;

@@ -13,6 +13,7 @@ extern char** environ;
 namespace
 {
 const char* const jackd = "/usr/bin/jackd";
+const char* const setpriv = "/usr/bin/setpriv";
 // Far longer than any test that runs a server lasts on a loaded machine, where
 // a journey can take minutes and several may be waiting for their turn.
 constexpr int turnTimeoutMs = 600000;
@@ -31,7 +32,11 @@ JackServer::JackServer()
     if (!haveTurn)
         return;
 
-    const juce::StringArray arguments{ jackd, "-n", name, "-d", "dummy", "-r", "48000", "-p", "512" };
+    // A test or benchmark killed mid-run (a timeout, a crash) takes its
+    // server with it: a server left behind keeps a real-time thread running
+    // forever, which later servers' clients hear as overruns.
+    const juce::StringArray arguments{ setpriv, "--pdeathsig", "TERM", jackd, "-n",    name,
+                                       "-d",    "dummy",        "-r",   "48000", "-p", "512" };
     std::vector<char*> argv;
     for (const auto& argument : arguments)
         argv.push_back (const_cast<char*> (argument.toRawUTF8()));
@@ -42,7 +47,7 @@ JackServer::JackServer()
     posix_spawn_file_actions_init (&actions);
     posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    const bool started = posix_spawn (&pid, jackd, &actions, nullptr, argv.data(), environ) == 0;
+    const bool started = posix_spawn (&pid, setpriv, &actions, nullptr, argv.data(), environ) == 0;
     posix_spawn_file_actions_destroy (&actions);
 
     if (!started)

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 namespace
 {
 // A Space that uses every feature of the audio block: all three sound
@@ -138,4 +140,88 @@ TEST (AudioEngineRealTime, SteadyBlocksAllocateNothing)
     EXPECT_TRUE (SignalMeasure::allFinite (block));
     h.engine->setRecorder (nullptr);
     recorder.stop();
+}
+
+// With the transport stopped and nothing changed, a block works only on the
+// objects that move by themselves (following a path, carrying an
+// oscillator, pulled by gravity): a big still Space idles at the cost of an
+// empty one. Yet every change shows in the read-outs from the next block
+// on, and what starts moving keeps moving.
+TEST (AudioEngineRealTime, AStoppedStillSpaceWorksOnlyOnWhatMoves)
+{
+    EngineHarness h;
+    juce::Random random (3);
+    std::vector<juce::ValueTree> still;
+
+    for (int i = 0; i < 200; ++i)
+        still.push_back (h.add (EngineHarness::makeObject (i % 3, random.nextFloat(), random.nextFloat(), 0.5f)));
+
+    auto path = h.add (EngineHarness::makeObject ((int) ObjectType::Path, 0.5f, 0.5f, 0.5f));
+    PathPoints::append (path, 0.0, 0.0, 0.0, nullptr);
+    PathPoints::append (path, 1.0, 1.0, 1.0, nullptr);
+    h.start();
+
+    const auto positionOf = [&h] (const juce::ValueTree& object)
+    {
+        std::array<float, 3> p{};
+        h.engine->getModulatedPosition (uuidOf (object), p[0], p[1], p[2]);
+        return p;
+    };
+
+    h.render (3);
+    EXPECT_EQ (h.engine->getObjectsWorkedOnLastBlock(), 0);
+
+    // A move in the document shows from the next block on.
+    still[0].setProperty (TreeKeys::posX, 0.875, nullptr);
+    h.render (1);
+    EXPECT_FLOAT_EQ (positionOf (still[0])[0], 0.875f);
+    h.render (1);
+    EXPECT_EQ (h.engine->getObjectsWorkedOnLastBlock(), 0);
+
+    // An oscillator on the position moves its object block after block.
+    auto& swaying = still[1];
+    auto lfo = EngineHarness::addLfo (swaying, TreeKeys::posY.toString(), 5.0f, 0.3f);
+    h.render (2);
+    const float swayed = positionOf (swaying)[1];
+    h.render (2);
+    EXPECT_NE (positionOf (swaying)[1], swayed);
+    EXPECT_EQ (h.engine->getObjectsWorkedOnLastBlock(), 1);
+
+    // Path following started from the interface moves its follower.
+    auto& follower = still[2];
+    follower.setProperty (TreeKeys::linkedPathUUID, uuidOf (path), nullptr);
+    follower.setProperty (TreeKeys::pathSpeed, 5.0, nullptr);
+    h.render (1);
+    h.engine->startPathFollowing (uuidOf (follower));
+    h.render (2);
+    const auto followed = positionOf (follower);
+    h.render (2);
+    EXPECT_GT (positionOf (follower)[0], followed[0]);
+    EXPECT_FLOAT_EQ (positionOf (follower)[0], positionOf (follower)[1]) << "on the path's diagonal";
+    EXPECT_EQ (h.engine->getObjectsWorkedOnLastBlock(), 2);
+
+    // A source of gravity pulls its receiver, and a moved source pulls it
+    // to where it now is.
+    auto& source = still[3];
+    auto& receiver = still[4];
+    source.setProperty (TreeKeys::posX, 0.0, nullptr);
+    source.setProperty (TreeKeys::gravity, 1.0, nullptr);
+    receiver.setProperty (TreeKeys::posX, 0.5, nullptr);
+    receiver.setProperty (TreeKeys::gravRecvPosX, (int) GravityReceiveMode::Attract, nullptr);
+    h.render (2);
+    const float pulledLeft = positionOf (receiver)[0];
+    EXPECT_LT (pulledLeft, 0.5f);
+    source.setProperty (TreeKeys::posX, 1.0, nullptr);
+    h.render (2);
+    EXPECT_GT (positionOf (receiver)[0], 0.5f);
+
+    // Once nothing moves by itself any more, the block works on nothing
+    // again, and the oscillator's object is back where the document has it.
+    swaying.removeChild (lfo, nullptr);
+    h.engine->stopPathFollowing (uuidOf (follower));
+    source.setProperty (TreeKeys::gravity, 0.0, nullptr);
+    h.render (2);
+    EXPECT_FLOAT_EQ (positionOf (swaying)[1], (float) (double) swaying[TreeKeys::posY]);
+    EXPECT_FLOAT_EQ (positionOf (receiver)[0], 0.5f);
+    EXPECT_EQ (h.engine->getObjectsWorkedOnLastBlock(), 0);
 }

@@ -196,7 +196,7 @@ TEST (AudioEngineTransport, ABusyLockGivesASilentBlockInWhichNothingMoves)
 
     juce::AudioBuffer<float> out;
     {
-        const juce::ScopedLock held (h.engine->getLock());
+        const EngineLock::ScopedLockType held (h.engine->getLock());
         std::thread audio ([&] { out = h.render (1); });
         audio.join();
     }
