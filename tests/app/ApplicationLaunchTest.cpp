@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iostream>
+
 // The real program on the test display, with its own HOME so that it reads and
 // writes a settings file of the test's own.
 namespace
@@ -124,18 +127,58 @@ protected:
         juce::Thread::sleep (250);
     }
 
+    // Input to a window that is made again until the state it brings holds.
+    // A key or click that took shows within moments, on a loaded machine
+    // within seconds, so it is made again only after a wait far longer than
+    // that: made sooner, a slow one would act twice (a second click on a
+    // question's button would answer the next question). Nothing is made
+    // again once the window has gone.
+    static bool inputUntil (const juce::String& title, const std::function<void()>& input, const std::function<bool()>& done)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            if (done())
+                return true;
+            if (attempt > 0)
+            {
+                if (windowIds (title).isEmpty())
+                    break;
+                std::cout << "Nothing came of the input to \"" << title << "\" after " << inputTakesMs << " ms: made again"
+                          << std::endl;
+            }
+            input();
+            if (waitUntil (done, inputTakesMs))
+                return true;
+        }
+        return done();
+    }
+
+    static bool pressKeysUntil (const juce::String& title, const juce::String& keys, const std::function<bool()>& done)
+    {
+        return inputUntil (
+            title, [&] { pressKeysIn (title, keys); }, done);
+    }
+
+    static bool clickInUntil (const juce::String& title, juce::Point<int> where, const std::function<bool()>& done)
+    {
+        return inputUntil (
+            title, [&] { clickIn (title, where); }, done);
+    }
+
     // "Don't Save" is the middle one of the question's three buttons, along its bottom edge.
-    static void clickDontSave()
+    static bool clickDontSaveUntil (const std::function<bool()>& done)
     {
         const auto id = activate (SessionDialogs::saveQuestionTitle);
         juce::StringPairArray geometry;
         for (const auto& line :
              juce::StringArray::fromLines (DesktopSession::runAndRead ({ "xdotool", "getwindowgeometry", "--shell", id })))
             geometry.set (line.upToFirstOccurrenceOf ("=", false, false), line.fromFirstOccurrenceOf ("=", false, false));
-        clickIn (SessionDialogs::saveQuestionTitle,
-                 { geometry["WIDTH"].getIntValue() / 2, geometry["HEIGHT"].getIntValue() - questionButtonsFromBottom });
+        return clickInUntil (
+            SessionDialogs::saveQuestionTitle,
+            { geometry["WIDTH"].getIntValue() / 2, geometry["HEIGHT"].getIntValue() - questionButtonsFromBottom }, done);
     }
 
+    static constexpr int inputTakesMs = 30000;
     // The toolbar's "Grain Cloud" button, below the menu bar: a click adds an object.
     static constexpr juce::Point<int> grainCloudButton{ 116, 44 };
     static constexpr int questionButtonsFromBottom = 29;
@@ -288,8 +331,8 @@ TEST_F (ApplicationLaunch, LaterLaunchesHandTheirSessionsToTheRunningWindowOneQu
         if (launch.openFails)
         {
             ASSERT_TRUE (DesktopSession::waitForWindow (SessionDialogs::openFailedTitle, DesktopSession::stepTimeoutMs));
-            pressKeysIn (SessionDialogs::openFailedTitle, "Return");
-            EXPECT_TRUE (waitUntil ([] { return DesktopSession::countWindows (SessionDialogs::openFailedTitle) == 0; }));
+            EXPECT_TRUE (pressKeysUntil (SessionDialogs::openFailedTitle, "Return",
+                                         [] { return DesktopSession::countWindows (SessionDialogs::openFailedTitle) == 0; }));
         }
 
         EXPECT_TRUE (DesktopSession::waitForWindow (launch.title, DesktopSession::stepTimeoutMs));
@@ -298,17 +341,10 @@ TEST_F (ApplicationLaunch, LaterLaunchesHandTheirSessionsToTheRunningWindowOneQu
     }
 
     // Unsaved work, and the quit's question open: a session handed over now waits.
-    // A window just handed a session can miss a synthetic click on a loaded
-    // machine; the button is clicked again while the title shows no change.
-    for (int attempt = 0; attempt < 3; ++attempt)
-    {
-        clickIn ("B - Oskra", grainCloudButton);
-        if (DesktopSession::waitForWindow ("B * - Oskra", 5000))
-            break;
-    }
-    ASSERT_TRUE (DesktopSession::waitForWindow ("B * - Oskra", DesktopSession::stepTimeoutMs));
-    pressKeysIn ("B * - Oskra", "ctrl+q");
-    ASSERT_TRUE (DesktopSession::waitForWindow (SessionDialogs::saveQuestionTitle, DesktopSession::stepTimeoutMs));
+    // (A window just handed a session can miss a synthetic click.)
+    ASSERT_TRUE (clickInUntil ("B - Oskra", grainCloudButton, [] { return !windowIds ("B * - Oskra").isEmpty(); }));
+    ASSERT_TRUE (
+        pressKeysUntil ("B * - Oskra", "ctrl+q", [] { return !windowIds (SessionDialogs::saveQuestionTitle).isEmpty(); }));
     const auto quitQuestion = windowIds (SessionDialogs::saveQuestionTitle);
 
     ApplicationProcess third;
@@ -318,7 +354,9 @@ TEST_F (ApplicationLaunch, LaterLaunchesHandTheirSessionsToTheRunningWindowOneQu
     EXPECT_EQ (DesktopSession::countWindows (SessionDialogs::saveQuestionTitle), 1) << "a second question stacked on the first";
 
     // "Cancel" keeps the program; then the handed-over session asks its own question.
-    pressKeysIn (SessionDialogs::saveQuestionTitle, "Escape");
+    // Escape is made again only while the quit's own question still shows.
+    ASSERT_TRUE (pressKeysUntil (SessionDialogs::saveQuestionTitle, "Escape",
+                                 [&] { return windowIds (SessionDialogs::saveQuestionTitle) != quitQuestion; }));
     ASSERT_TRUE (waitUntil (
         [&]
         {
@@ -326,8 +364,7 @@ TEST_F (ApplicationLaunch, LaterLaunchesHandTheirSessionsToTheRunningWindowOneQu
             return ids.size() == 1 && ids != quitQuestion;
         }))
         << "the handed-over session did not ask about the unsaved work";
-    clickDontSave();
-    EXPECT_TRUE (DesktopSession::waitForWindow ("C - Oskra", DesktopSession::stepTimeoutMs)) << running.getOutput();
+    EXPECT_TRUE (clickDontSaveUntil ([] { return !windowIds ("C - Oskra").isEmpty(); })) << running.getOutput();
     EXPECT_EQ (DesktopSession::countWindows (SessionDialogs::saveQuestionTitle), 0);
     EXPECT_TRUE (running.isRunning());
 

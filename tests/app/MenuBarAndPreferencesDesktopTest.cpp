@@ -161,16 +161,13 @@ struct MenuBarAndPreferencesDesktop : ::testing::Test
         return menu;
     }
 
-    // Clicks the menu's n-th item row (separators not counted) and waits for
-    // the menu to close. The click is not made again: an item's click that
-    // was only slow would then land on what lies under the closed menu, and
-    // the effect each choice has is waited for by the test.
-    void choose (const OpenMenu& menu, size_t item)
+    // Chooses the menu's n-th item row (separators not counted); true once the menu has closed.
+    bool choose (const OpenMenu& menu, size_t item)
     {
-        ASSERT_LT (item, menu.items.size());
+        if (item >= menu.items.size())
+            return false;
         const auto origin = screenOrigin (desk.windowId());
-        desk.click (juce::Point<int> (menu.frame.getX() + 40, menu.items[item].centreY) - origin);
-        JourneyDesktop::waitFor ([] { return JourneyDesktop::openMenus() == 0; }, JourneyDesktop::inputTakesMs);
+        return desk.chooseMenuRow (juce::Point<int> (menu.frame.getX() + 40, menu.items[item].centreY) - origin);
     }
 
     static constexpr size_t editMenuRows = 6;
@@ -220,10 +217,10 @@ TEST_F (MenuBarAndPreferencesDesktop, TheEditMenuActsInOrderAndPreferencesWrites
     EXPECT_EQ (menu.states.joinIntoString (" "), "on off - on off - on on");
 
     // Copy, then Paste from the reopened menu: a second body beside the first.
-    choose (menu, 2);
+    ASSERT_TRUE (choose (menu, 2)) << "the menu stayed open";
     menu = openEditMenu ("03-edit-copied");
     EXPECT_EQ (menu.states.joinIntoString (" "), "on off - on on - on on");
-    choose (menu, 3);
+    ASSERT_TRUE (choose (menu, 3)) << "the menu stayed open";
     int twoObjects = 0;
     EXPECT_TRUE (JourneyDesktop::waitFor (
         [&]
@@ -236,7 +233,7 @@ TEST_F (MenuBarAndPreferencesDesktop, TheEditMenuActsInOrderAndPreferencesWrites
     // Undo takes the copy back, Redo brings it again.
     // (The looper left alone is no longer selected: it lacks its ring.)
     menu = openEditMenu ("04-edit-pasted");
-    choose (menu, 0);
+    ASSERT_TRUE (choose (menu, 0)) << "the menu stayed open";
     int undone = 0;
     EXPECT_TRUE (JourneyDesktop::waitFor (
         [&]
@@ -247,7 +244,7 @@ TEST_F (MenuBarAndPreferencesDesktop, TheEditMenuActsInOrderAndPreferencesWrites
         << "Undo kept the pasted copy";
     menu = openEditMenu ("05-edit-undone");
     EXPECT_EQ (menu.states.joinIntoString (" "), "on on - off on - off on");
-    choose (menu, 1);
+    ASSERT_TRUE (choose (menu, 1)) << "the menu stayed open";
     EXPECT_TRUE (JourneyDesktop::waitFor ([&] { return canvasBodies() > undone + 1000; })) << "Redo did not bring the copy back";
 
     // Preferences from its key: the device selector shows the open JACK

@@ -358,6 +358,64 @@ bool JourneyDesktop::keyUntil (const juce::String& keys, const std::function<boo
     return false;
 }
 
+bool JourneyDesktop::highlightMenuRow (juce::Point<int> row)
+{
+    if (openMenus() == 0)
+        return false;
+    // A menu counts its clicks only from a quarter second after it opened;
+    // it has opened by now, so a click made this long after is counted.
+    const auto earliestClick = juce::Time::getMillisecondCounter() + 300;
+    moveTo (row);
+    // The highlighted row is filled with the accent blue, which nothing else
+    // in a menu shows; around the pointer most of the row is that fill (the
+    // rest is its text).
+    // The pointer rests on the row: where it is on the screen is where to look.
+    juce::StringPairArray pointer;
+    for (const auto& line : juce::StringArray::fromLines (xdotool ({ "getmouselocation", "--shell" })))
+        pointer.set (line.upToFirstOccurrenceOf ("=", false, false), line.fromFirstOccurrenceOf ("=", false, false));
+    const juce::Point<int> at (pointer["X"].getIntValue(), pointer["Y"].getIntValue());
+    const auto highlighted = [&]
+    {
+        const auto screen = captureScreen ("menu-row");
+        if (!screen.isValid())
+            return false;
+        int blue = 0, samples = 0;
+        for (int dy = -4; dy <= 4; dy += 4)
+            for (int dx = -12; dx <= 12; dx += 4, ++samples)
+            {
+                const auto c = screen.getPixelAt (at.x + dx, at.y + dy);
+                if ((int) c.getBlue() - (int) c.getRed() > 80)
+                    ++blue;
+            }
+        return blue * 3 >= samples;
+    };
+    if (!waitFor (highlighted))
+        return false;
+    while (juce::Time::getMillisecondCounter() < earliestClick)
+        pause (20);
+    return true;
+}
+
+bool JourneyDesktop::chooseMenuRow (juce::Point<int> row, int menusLeft, int attempts)
+{
+    const auto done = [&] { return openMenus() == menusLeft; };
+    for (int attempt = 0; attempt < attempts; ++attempt)
+    {
+        if (attempt > 0 && done())
+            return true;
+        noteRetry (attempt, "click on the menu row at " + row.toString());
+        if (!highlightMenuRow (row))
+        {
+            std::cout << "The menu row at " << row.toString() << " never showed highlighted" << std::endl;
+            return false;
+        }
+        xdotool ({ "click", "1" });
+        if (waitFor (done, inputTakesMs))
+            return true;
+    }
+    return false;
+}
+
 bool JourneyDesktop::chooseInFileChooser (const juce::String& title, const juce::File& file, int confirmations)
 {
     if (!waitForWindow (title))

@@ -81,6 +81,18 @@ public:
     // Presses the keys until the state they bring holds, as clickUntil does.
     bool keyUntil (const juce::String& keys, const std::function<bool()>& done, int attempts = 3);
 
+    // Rests the pointer on the row of an open popup menu at `row` (main window
+    // coordinates) until the menu highlights it. The menu follows the pointer
+    // on a timer and takes a click only on the row it has highlighted, so a
+    // click made sooner is lost. True once the row shows highlighted.
+    bool highlightMenuRow (juce::Point<int> row);
+    // Chooses that row: highlights it, then clicks it, and waits until
+    // `menusLeft` popup menus remain open (0: the choice closed them all).
+    // The click is made again only while the menu still shows after a wait
+    // far longer than a click takes: made sooner, a click that was only slow
+    // would land on what lies under the closed menu.
+    bool chooseMenuRow (juce::Point<int> row, int menusLeft = 0, int attempts = 3);
+
     // Types a full path into the file chooser of this title and confirms it:
     // the chooser's file name box sits above its buttons.
     bool chooseInFileChooser (const juce::String& title, const juce::File& file, int confirmations = 1);

@@ -108,12 +108,10 @@ struct JourneysDesktop : ::testing::Test
         ASSERT_TRUE (desk.clickUntil (
             where, [] { return JourneyDesktop::openMenus() > 0; }, 3, 3))
             << "no canvas menu";
-        desk.moveTo (where + juce::Point<int> (38, 11));
+        ASSERT_TRUE (desk.highlightMenuRow (where + juce::Point<int> (38, 11))) << "\"Add\" never highlighted";
         ASSERT_TRUE (JourneyDesktop::waitFor ([] { return JourneyDesktop::openMenus() == 2; })) << "no Add sub-menu";
         desk.moveTo (where + juce::Point<int> (150, 11));
-        ASSERT_TRUE (desk.clickUntil (where + juce::Point<int> (150, 11 + 22 * (kind - 1)),
-                                      [] { return JourneyDesktop::openMenus() == 0; }))
-            << "the menu stayed open";
+        ASSERT_TRUE (desk.chooseMenuRow (where + juce::Point<int> (150, 11 + 22 * (kind - 1)))) << "the menu stayed open";
     }
 
     // Opens a menu with a click (button 3 for a right click) and chooses the
@@ -123,7 +121,7 @@ struct JourneysDesktop : ::testing::Test
         ASSERT_TRUE (desk.clickUntil (
             opener, [] { return JourneyDesktop::openMenus() > 0; }, 3, button))
             << "no menu opened";
-        ASSERT_TRUE (desk.clickUntil (item, [] { return JourneyDesktop::openMenus() == 0; })) << "the menu stayed open";
+        ASSERT_TRUE (desk.chooseMenuRow (item)) << "the menu stayed open";
     }
 
     // On the selected object's Effects page: "Add Effect" (where it lies), "VST/AU Plugin...",
