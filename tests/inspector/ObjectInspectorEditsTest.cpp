@@ -1,4 +1,5 @@
 #include "InspectorFixture.h"
+#include "support/GifBytes.h"
 #include "support/TestSignals.h"
 
 #include "model/SoundParameters.h"
@@ -504,6 +505,19 @@ TEST_F (ObjectInspectorEdits, TheSpaceFormEditsTheCurrentSpacesBackground)
     EXPECT_TRUE (files.problems[0].contains ("it is not a PNG, JPEG or GIF picture")) << files.problems[0];
     EXPECT_TRUE (files.problems[1].contains (cut.getFile().getFileName() + " could not be read as an image: it is damaged"))
         << files.problems[1];
+
+    // A GIF of a few bytes whose image claims far more pixels than its screen
+    // is refused before it is decoded, as a PNG of that size is.
+    juce::TemporaryFile bomb (".gif");
+    {
+        const auto bytes = gifBytes (16, 16, 9000, 9000);
+        ASSERT_TRUE (bomb.getFile().replaceWithData (bytes.getData(), bytes.getSize()));
+    }
+    click (content().spaceBackground().chooseImageButton);
+    files.choose (bomb.getFile());
+    EXPECT_EQ (space.getProperty (TreeKeys::backgroundImage).toString(), "");
+    ASSERT_EQ (files.problems.size(), 3);
+    EXPECT_TRUE (files.problems[2].contains ("it is too large (9000 x 9000 pixels)")) << files.problems[2];
 
     click (content().spaceBackground().chooseImageButton);
     files.choose (png.getFile());
