@@ -27,14 +27,6 @@ juce::int64 framesTheFileCanHold (const juce::AudioFormatReader& reader, juce::i
     return fileSize * AudioFileDecoder::maximumFramesPerCompressedByte;
 }
 
-// The channel count the file's header claims. WAV and AIFF headers hold it in
-// 16 bits, which JUCE's readers take as signed: 65535 arrives as 0xffffffff.
-juce::int64 claimedChannels (const juce::AudioFormatReader& reader)
-{
-    const auto count = (juce::uint32) reader.numChannels;
-    return count > 0xffff && (count >> 16) == 0xffff ? (juce::int64) (count & 0xffff) : (juce::int64) count;
-}
-
 // The frame count the file's header claims, or the most there can be when it
 // is unknown. AIFF holds it in 32 bits, which JUCE's reader takes as signed:
 // a count past 2^31 (a file written to a pipe claims 0xffffffff) arrives
@@ -101,26 +93,8 @@ bool AudioFileDecoder::decode (const juce::File& file, juce::AudioBuffer<float>&
     if (reader == nullptr)
         return fail (whyNot);
 
-    const auto claimedChannelCount = claimedChannels (*reader);
-
-    if (claimedChannelCount <= 0)
-        return fail ("its header claims no channels");
-
-    if (claimedChannelCount > maximumChannels)
-        return fail ("its header claims " + juce::String (claimedChannelCount) + " channels; at most "
-                     + juce::String (maximumChannels) + " can be played");
-
-    const auto channels = (int) claimedChannelCount;
-
-    // The readers of uncompressed files turn only these sample sizes into
-    // sound; any other would play as silence.
-    if (isUncompressed (*reader))
-        if (const auto bits = (int) reader->bitsPerSample; bits != 8 && bits != 16 && bits != 24 && bits != 32)
-            return fail ("its header claims " + juce::String ((juce::int64) (juce::uint32) reader->bitsPerSample)
-                         + " bits per sample; only 8, 16, 24 and 32 can be played");
-
-    if (!std::isfinite (reader->sampleRate) || reader->sampleRate <= 0.0)
-        return fail ("it has no valid sample rate");
+    // The reader comes only for a header that the engine can play.
+    const auto channels = (int) reader->numChannels;
 
     // A header that claims more than the file holds (a file written to a
     // pipe, whose length field was never filled in, a broken or hostile

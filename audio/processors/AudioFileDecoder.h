@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/MediaProbe.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <limits>
@@ -37,7 +39,7 @@ public:
     // Why the last decode failed; empty after a successful one.
     const juce::String& getLastError() const { return lastError; }
 
-    static constexpr int maximumChannels = 64;
+    static constexpr int maximumChannels = MediaProbe::maximumChannels;
     // The decoded samples of one file, all channels together, at most.
     static constexpr juce::int64 maximumSamples = (juce::int64) 1 << 28;
     // A compressed file yields at most this many frames per byte it holds:

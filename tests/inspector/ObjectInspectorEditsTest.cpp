@@ -4,6 +4,7 @@
 
 #include "model/SoundParameters.h"
 
+#include <cstring>
 #include <optional>
 
 namespace
@@ -459,8 +460,37 @@ TEST_F (ObjectInspectorEdits, ColourAndFilesJoinTheClickThatAskedForThem)
     files.choose (notes.getFile());
     EXPECT_EQ (looper.getProperty (TreeKeys::audioFile).toString(), wav.getFile().getFullPathName());
     EXPECT_EQ (content().sound().soundFileLabel.getText(), wav.getFile().getFileName());
-    EXPECT_EQ (files.problems, juce::StringArray (juce::String (ObjectInspector::notAudioTitle) + ": "
-                                                  + notes.getFile().getFileName() + ObjectInspector::notAudioMessageSuffix));
+    EXPECT_EQ (files.problems,
+               juce::StringArray (juce::String (ObjectInspector::notAudioTitle) + ": " + notes.getFile().getFileName()
+                                  + ObjectInspector::notAudioMessageMiddle + "it is not audio in a format this program reads"
+                                  + ObjectInspector::notAudioMessageEnd));
+
+    // A real AIFF whose header claims 99 bits per sample would play as
+    // silence: it is refused, and the message says what is wrong with it.
+    juce::TemporaryFile wide (".aiff");
+    {
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            juce::AiffAudioFormat().createWriterFor (new juce::FileOutputStream (wide.getFile()), 48000.0, 1, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        const auto tone = TestSignals::sine (1, 4800, 441.0, 48000.0);
+        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (tone, 0, tone.getNumSamples()));
+    }
+    {
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (wide.getFile().loadFileAsData (bytes));
+        size_t comm = 12;
+        while (comm + 16 < bytes.getSize() && std::memcmp (static_cast<const char*> (bytes.getData()) + comm, "COMM", 4) != 0)
+            ++comm;
+        ASSERT_LT (comm + 16, bytes.getSize());
+        bytes[comm + 14] = 0; // the bits per sample, big-endian, after channels and frames
+        bytes[comm + 15] = 99;
+        ASSERT_TRUE (wide.getFile().replaceWithData (bytes.getData(), bytes.getSize()));
+    }
+    click (content().sound().soundFileButton);
+    files.choose (wide.getFile());
+    EXPECT_EQ (looper.getProperty (TreeKeys::audioFile).toString(), wav.getFile().getFullPathName());
+    ASSERT_EQ (files.problems.size(), 2);
+    EXPECT_TRUE (files.problems[1].contains ("its header claims 99 bits per sample")) << files.problems[1];
 }
 
 TEST_F (ObjectInspectorEdits, TheSpaceFormEditsTheCurrentSpacesBackground)
