@@ -176,13 +176,20 @@ juce::String SessionManager::describeUnreadableSounds (const juce::StringArray& 
 bool SessionManager::loadSessionFrom (const juce::File& folder)
 {
     juce::Array<SessionStorage::SetAsideNode> setAside;
-    const auto document = SessionStorage::read (folder, setAside);
+    lastOpenError.clear();
+    const auto document = SessionStorage::read (folder, setAside, &lastOpenError);
 
     if (!document.isValid())
         return false;
 
     replaceDocument (document, folder, setAside);
     return true;
+}
+
+void SessionManager::showWarning (const juce::String& title, const juce::String& message)
+{
+    if (dialogs != nullptr)
+        dialogs->showWarning (title, message);
 }
 
 void SessionManager::resetToNewSession() { replaceDocument (createDefaultComposition(), {}, {}); }
@@ -317,7 +324,10 @@ void SessionManager::openChosenFolder (const juce::File& folder, std::function<v
     }
     else
         dialogs->showWarning (SessionDialogs::openFailedTitle,
-                              juce::String (SessionDialogs::openFailedMessagePrefix) + folder.getFullPathName());
+                              juce::String (SessionDialogs::openFailedMessagePrefix) + folder.getFullPathName()
+                                  + (lastOpenError.isEmpty()
+                                         ? juce::String()
+                                         : "\n\n" + lastOpenError.substring (0, 1).toUpperCase() + lastOpenError.substring (1)));
 
     finish (done, loaded);
 }

@@ -66,6 +66,9 @@ public:
     // The session folder's name without its extension, or "Untitled" when there is no such folder.
     juce::String getSessionName() const;
 
+    // Why the last load failed ("its session.json ..."); empty after a successful one.
+    juce::String getLastOpenError() const { return lastOpenError; }
+
     // Why the last save failed; empty after a successful one.
     juce::String getLastSaveError() const { return lastSaveError; }
 
@@ -101,6 +104,10 @@ public:
     // A session folder dropped on the canvas.
     void openSessionFolder (const juce::File& folder, std::function<void (bool)> done);
 
+    // A warning that another part of the program has for the user, shown
+    // through the same dialogs as the commands' own.
+    void showWarning (const juce::String& title, const juce::String& message);
+
     // True while a question or chooser of these commands awaits its answer.
     bool isAsking() const noexcept { return openDialogs > 0; }
 
@@ -134,6 +141,7 @@ private:
     juce::PropertiesFile* settings = nullptr;
     std::unique_ptr<SessionDialogs> dialogs;
     juce::StringArray unreadableSounds;
+    juce::String lastOpenError;
     juce::ValueTree root;
     juce::File sessionFolder;
     bool dirty = false;

@@ -23,11 +23,10 @@
 // Exit code 0 on success; 1 with a message on standard error otherwise.
 
 #include "audio/engine/AudioEngine.h"
-#include "audio/recording/AudioRecorder.h"
-#include "audio/recording/WrittenFileCheck.h"
 #include "audio/engine/OfflineAudioDevice.h"
 #include "audio/plugins/PluginManager.h"
 #include "audio/recording/AudioRecorder.h"
+#include "audio/recording/WrittenFileCheck.h"
 #include "model/ApplicationInfo.h"
 #include "model/Composition.h"
 #include "model/FileKind.h"
@@ -339,7 +338,8 @@ int render (const Options& options)
         return fail ("the engine could not start at that rate and block size");
 
     if (!sessions.loadSessionFrom (options.sessionFolder))
-        return fail ("could not load the session in " + options.sessionFolder.getFullPathName());
+        return fail ("could not load the session in " + options.sessionFolder.getFullPathName() + ": "
+                     + sessions.getLastOpenError());
 
     for (const auto& warning : sessions.getUnreadableSounds())
         std::cerr << "oskra-render: warning: cannot play " << warning << std::endl;
