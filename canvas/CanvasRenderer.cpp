@@ -8,6 +8,7 @@
 #include "model/ModelTypes.h"
 #include "model/PathPoints.h"
 #include "model/SelectionManager.h"
+#include "model/ShownName.h"
 #include "model/TreeKeys.h"
 
 #include <algorithm>
@@ -251,7 +252,8 @@ void CanvasRenderer::drawObjects (juce::Graphics& g, juce::Rectangle<int>, const
 
         const auto colour = colourOf (tree);
 
-        drawBodyAndName (g, sprites, centre, size, colour, tree[TreeKeys::name].toString(), selection.isSelected (uuid));
+        drawBodyAndName (g, sprites, centre, size, colour, ShownName::of (tree[TreeKeys::name].toString()),
+                         selection.isSelected (uuid));
 
         if (tree.hasProperty (TreeKeys::gravity))
             drawGravityHalo (g, centre, radius, colour, (float) (double) tree[TreeKeys::gravity], sprites);

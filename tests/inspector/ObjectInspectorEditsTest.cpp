@@ -2,6 +2,7 @@
 #include "support/GifBytes.h"
 #include "support/TestSignals.h"
 
+#include "model/ShownName.h"
 #include "model/SoundParameters.h"
 
 #include <cstring>
@@ -260,6 +261,41 @@ TEST_F (ObjectInspectorEdits, OneUndoAfterAnotherEditTakesBackOnlyTheRenameCombo
         EXPECT_NE (sequencer.getProperty (k.key), afterZ.getProperty (k.key));
         deliverMessages();
     }
+}
+
+// A name of a million characters (from a session from anywhere) is shown cut
+// in the Name box and the object selector, and stays stored whole until the
+// user edits it: committing the cut text as it was shown changes nothing.
+TEST_F (ObjectInspectorEdits, AVeryLongNameIsShownCutAndKeptUntilEdited)
+{
+    const auto longName = juce::String::repeatedString ("Loop", 250'000);
+    auto looper = addObject (longName, ObjectType::WaveLooper);
+    select (looper);
+    auto& c = content();
+
+    const auto shown = c.nameEditor.getText();
+    EXPECT_LE (shown.length(), ShownName::maxCharacters);
+    EXPECT_TRUE (shown.startsWith ("LoopLoop"));
+    EXPECT_EQ (shown.getLastCharacter(), ShownName::ellipsis);
+    ASSERT_EQ (inspector->getObjectSelector().getNumItems(), 1);
+    EXPECT_LE (inspector->getObjectSelector().getItemText (0).length(), ShownName::maxCharacters);
+
+    undoManager.clearUndoHistory();
+    c.nameEditor.onReturnKey();
+    c.nameEditor.onFocusLost();
+    EXPECT_EQ (looper.getProperty (TreeKeys::name).toString(), longName);
+    EXPECT_FALSE (undoManager.canUndo()) << "an unchanged name was written";
+
+    // Typing or pasting is held to what can be shown.
+    c.nameEditor.setText ({}, false);
+    c.nameEditor.insertTextAtCaret (juce::String::repeatedString ("x", 5000));
+    EXPECT_EQ (c.nameEditor.getText().length(), ShownName::maxCharacters);
+
+    c.nameEditor.setText ("Kick", false);
+    c.nameEditor.onReturnKey();
+    EXPECT_EQ (looper.getProperty (TreeKeys::name).toString(), "Kick");
+    undoManager.undo();
+    EXPECT_EQ (looper.getProperty (TreeKeys::name).toString(), longName);
 }
 
 TEST_F (ObjectInspectorEdits, LoopAndSampleRangesStayOrderedWithAGap)
