@@ -140,7 +140,7 @@ void SessionManager::replaceDocument (const juce::ValueTree& newContent, const j
         undoManager->clearUndoHistory();
 
     audioEngine.setCurrentSpace (composition.getCurrentSpace());
-    unreadableSounds = audioEngine.takeSoundLoadWarnings();
+    unreadableSounds.clear();
     sessionFolder = newFolder;
     storage.startSession (setAside);
     tracking = true;
@@ -154,9 +154,21 @@ void SessionManager::replaceDocument (const juce::ValueTree& newContent, const j
 
     listeners.call ([] (Listener& l) { l.sessionLoaded(); });
 
-    // The session opens whole; the user learns which sounds stay silent.
-    if (dialogs != nullptr && !unreadableSounds.isEmpty())
-        dialogs->showWarning (unreadableSoundsTitle, describeUnreadableSounds (unreadableSounds));
+    // The session opens whole; once its sounds are read (at once, or in the
+    // background), the user learns which of them stay silent.
+    juce::WeakReference<SessionManager> self (this);
+    const auto loaded = documentGeneration;
+    audioEngine.whenSoundsAreRead (
+        [self, loaded]
+        {
+            if (self == nullptr || self->documentGeneration != loaded)
+                return;
+
+            self->unreadableSounds = self->audioEngine.takeSoundLoadWarnings();
+
+            if (self->dialogs != nullptr && !self->unreadableSounds.isEmpty())
+                self->dialogs->showWarning (unreadableSoundsTitle, describeUnreadableSounds (self->unreadableSounds));
+        });
 }
 
 juce::String SessionManager::describeUnreadableSounds (const juce::StringArray& unreadable)

@@ -82,7 +82,8 @@ public:
     // read: the title, and the message listing them.
     static constexpr const char* unreadableSoundsTitle = "Some Sounds Could Not Be Read";
     static juce::String describeUnreadableSounds (const juce::StringArray& unreadable);
-    // The sounds of the last opened session that could not be read ("<file>: <why>").
+    // The sounds of the last opened session that could not be read ("<file>: <why>"),
+    // once they have all been read.
     const juce::StringArray& getUnreadableSounds() const noexcept { return unreadableSounds; }
 
     //==============================================================================

@@ -84,7 +84,7 @@ juce::String AudioFileDecoder::describeBytes (juce::int64 bytes)
 }
 
 bool AudioFileDecoder::decode (const juce::File& file, juce::AudioBuffer<float>& buffer, double& fileRate,
-                               juce::int64 memoryAllowance)
+                               juce::int64 memoryAllowance, const Progress& progress)
 {
     lastError.clear();
     juce::String whyNot;
@@ -125,8 +125,19 @@ bool AudioFileDecoder::decode (const juce::File& file, juce::AudioBuffer<float>&
         return fail ("there is not enough memory to hold it");
     }
 
-    if (!reader->read (&decoded, 0, (int) length, 0, true, true))
-        return fail ("its audio could not be read");
+    // In pieces, so that a long read can be followed and stopped.
+    for (int done = 0; done < (int) length;)
+    {
+        if (progress && !progress ((float) done / (float) length))
+            return fail (stoppedReason);
+
+        const auto piece = juce::jmin (framesPerPiece, (int) length - done);
+
+        if (!reader->read (&decoded, done, piece, done, true, true))
+            return fail ("its audio could not be read");
+
+        done += piece;
+    }
 
     silenceNonFiniteSamples (decoded);
 
