@@ -19,16 +19,50 @@ namespace
 constexpr size_t maximumMessageBytes = 64 * 1024;
 constexpr int readTimeoutMs = 2000;
 
-bool makeAddress (const juce::File& socketFile, sockaddr_un& address)
+// A socket's address. A path too long for it (a deep home folder) is given
+// as the socket's name in its folder, reached through this process's open
+// descriptor of that folder: "/proc/self/fd/N/instance.socket".
+class SocketAddress
 {
-    const auto path = socketFile.getFullPathName().toStdString();
-    std::memset (&address, 0, sizeof (address));
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof (address.sun_path))
-        return false;
-    std::memcpy (address.sun_path, path.c_str(), path.size());
-    return true;
-}
+public:
+    explicit SocketAddress (const juce::File& socketFile)
+    {
+        address.sun_family = AF_UNIX;
+        auto path = socketFile.getFullPathName().toStdString();
+
+        if (path.size() >= sizeof (address.sun_path))
+        {
+            folderDescriptor =
+                ::open (socketFile.getParentDirectory().getFullPathName().toRawUTF8(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            if (folderDescriptor < 0)
+                return;
+            path = "/proc/self/fd/" + std::to_string (folderDescriptor) + "/" + socketFile.getFileName().toStdString();
+        }
+
+        if (path.size() >= sizeof (address.sun_path))
+            return;
+
+        std::memcpy (address.sun_path, path.c_str(), path.size());
+        valid = true;
+    }
+
+    ~SocketAddress()
+    {
+        if (folderDescriptor >= 0)
+            ::close (folderDescriptor);
+    }
+
+    bool isValid() const noexcept { return valid; }
+    const sockaddr* get() const noexcept { return reinterpret_cast<const sockaddr*> (&address); }
+    static constexpr socklen_t size = sizeof (sockaddr_un);
+
+private:
+    sockaddr_un address{};
+    int folderDescriptor = -1;
+    bool valid = false;
+
+    JUCE_DECLARE_NON_COPYABLE (SocketAddress)
+};
 
 // A socket file is removed with unlink: juce::File takes a socket for a
 // folder and would try rmdir, which leaves it in place.
@@ -118,8 +152,26 @@ juce::File InstanceHandOver::defaultFolder()
         .getChildFile ("." + juce::String (ApplicationInfo::name));
 }
 
+juce::Array<juce::File> InstanceHandOver::defaultFolders()
+{
+    juce::Array<juce::File> result{ defaultFolder() };
+    const auto runtime = juce::SystemStats::getEnvironmentVariable ("XDG_RUNTIME_DIR", {});
+
+    if (juce::File::isAbsolutePath (runtime) && juce::File (runtime).isDirectory())
+        result.add (juce::File (runtime).getChildFile (ApplicationInfo::name));
+
+    result.add (juce::File ("/tmp").getChildFile (juce::String (ApplicationInfo::name) + "-" + juce::String ((int) ::getuid())));
+    return result;
+}
+
 InstanceHandOver::InstanceHandOver (const juce::File& privateFolder)
-    : folder (privateFolder)
+    : InstanceHandOver (juce::Array<juce::File>{ privateFolder })
+{
+}
+
+InstanceHandOver::InstanceHandOver (const juce::Array<juce::File>& foldersInOrder)
+    : folders (foldersInOrder)
+    , folder (foldersInOrder.isEmpty() ? juce::File() : foldersInOrder.getFirst())
 {
 }
 
@@ -136,23 +188,48 @@ InstanceHandOver::~InstanceHandOver()
     }
 }
 
-bool InstanceHandOver::makePrivateFolder() const
+// The folder is made when missing and must then be a folder of this user's
+// own (not a link: in the temporary folder another user could have placed
+// one), which only this user may enter; the lock file in it must open for
+// writing, so that the socket can be made beside it.
+bool InstanceHandOver::takeLockIn (const juce::File& candidate)
 {
-    if (!folder.isDirectory() && !folder.createDirectory())
+    const auto path = candidate.getFullPathName();
+
+    if (!candidate.isDirectory() && !candidate.createDirectory())
         return false;
 
-    // Only this user may reach the lock and the socket.
-    return ::chmod (folder.getFullPathName().toRawUTF8(), S_IRWXU) == 0;
+    struct stat status;
+    if (::lstat (path.toRawUTF8(), &status) != 0 || !S_ISDIR (status.st_mode) || status.st_uid != ::geteuid()
+        || ::chmod (path.toRawUTF8(), S_IRWXU) != 0)
+        return false;
+
+    const auto descriptor = ::open (candidate.getChildFile (lockFileName).getFullPathName().toRawUTF8(),
+                                    O_RDWR | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (descriptor < 0)
+        return false;
+
+    folder = candidate;
+    lockDescriptor = descriptor;
+    return true;
 }
 
 InstanceHandOver::Role InstanceHandOver::claim (const juce::String& commandLine)
 {
-    if (!makePrivateFolder())
-        return Role::noLock;
+    for (const auto& candidate : folders)
+        if (takeLockIn (candidate))
+            break;
 
-    lockDescriptor = ::open (getLockFile().getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
     if (lockDescriptor < 0)
+    {
+        juce::StringArray tried;
+        for (const auto& candidate : folders)
+            tried.add (candidate.getFullPathName());
+        problem = juce::String (ApplicationInfo::name) + " cannot make sure that it runs only once: none of these folders "
+                  + "can hold its lock file:\n" + tried.joinIntoString ("\n")
+                  + "\nLaunching it again opens another window, which does not know of this one's changes.";
         return Role::noLock;
+    }
 
     if (::flock (lockDescriptor, LOCK_EX | LOCK_NB) != 0)
     {
@@ -160,18 +237,27 @@ InstanceHandOver::Role InstanceHandOver::claim (const juce::String& commandLine)
         return sendToRunningInstance (commandLine) ? Role::handedOver : Role::unreachable;
     }
 
+    if (!listenForLaterLaunches())
+        // Later launches cannot reach this one, but they still find the lock and end.
+        problem = "Later launches of " + juce::String (ApplicationInfo::name)
+                  + " cannot hand their sessions to this window: its socket cannot be made in\n" + folder.getFullPathName();
+
+    return Role::firstInstance;
+}
+
+bool InstanceHandOver::listenForLaterLaunches()
+{
     // This process holds the lock: a socket file left here belongs to an instance that is gone.
     const auto socketFile = getSocketFile();
     removeSocketFile (socketFile);
 
-    sockaddr_un address;
+    const SocketAddress address (socketFile);
     int listening = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (listening < 0 || !makeAddress (socketFile, address)
-        || ::bind (listening, reinterpret_cast<sockaddr*> (&address), sizeof (address)) != 0 || ::listen (listening, 4) != 0)
+    if (listening < 0 || !address.isValid() || ::bind (listening, address.get(), SocketAddress::size) != 0
+        || ::listen (listening, 4) != 0)
     {
-        // Later launches cannot reach this one, but they still find the lock and end.
         closeDescriptor (listening);
-        return Role::firstInstance;
+        return false;
     }
 
     std::weak_ptr<bool> weakAlive = alive;
@@ -186,13 +272,13 @@ InstanceHandOver::Role InstanceHandOver::claim (const juce::String& commandLine)
                                                            onAnotherInstance (received);
                                                    });
                                            });
-    return Role::firstInstance;
+    return true;
 }
 
 bool InstanceHandOver::sendToRunningInstance (const juce::String& commandLine) const
 {
-    sockaddr_un address;
-    if (!makeAddress (getSocketFile(), address))
+    const SocketAddress address (getSocketFile());
+    if (!address.isValid())
         return false;
 
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) connectTimeoutMs;
@@ -204,7 +290,7 @@ bool InstanceHandOver::sendToRunningInstance (const juce::String& commandLine) c
         if (connection < 0)
             return false;
 
-        if (::connect (connection, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) == 0)
+        if (::connect (connection, address.get(), SocketAddress::size) == 0)
         {
             const auto text = commandLine.toStdString();
             bool sent = true;

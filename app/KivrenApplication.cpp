@@ -38,22 +38,57 @@ void KivrenApplication::initialise (const juce::String&)
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
     xEventQueueWatcher = std::make_unique<XEventQueueWatcher>();
 
-    appProperties.setStorageParameters (UserSettings::makeOptions (ApplicationInfo::name));
-    installedSettings.emplace (appProperties.getUserSettings());
+    openUserSettings();
+    installedSettings.emplace (userSettings.get());
 
     pluginManager = std::make_unique<PluginManager>();
-    pluginManager->loadSettings (appProperties.getUserSettings());
+    pluginManager->loadSettings (userSettings.get());
 
     openAudioDevice();
     createMainWindow();
+    tellAboutStartUpProblems();
     openSessionFrom ({ parameters, juce::File::getCurrentWorkingDirectory() });
     startUpdateCheck();
+}
+
+void KivrenApplication::openUserSettings()
+{
+    const auto options = UserSettings::makeOptions (ApplicationInfo::name);
+    const auto file = options.getDefaultFile();
+
+    // Checked before JUCE's reader sees it: an unreadable file is moved aside
+    // and the program starts with its defaults.
+    settingsCheck = SettingsFileCheck::prepare (file);
+    userSettings = std::make_unique<juce::PropertiesFile> (settingsCheck.fileIsUsable ? file : juce::File(), options);
+}
+
+void KivrenApplication::tellAboutStartUpProblems()
+{
+    if (mainWindow == nullptr)
+        return;
+
+    auto& sessions = mainWindow->getMainComponent().getSessionManager();
+
+    if (settingsCheck.message.isNotEmpty())
+    {
+        juce::Logger::writeToLog (settingsCheck.message);
+        sessions.showWarning (settingsCheck.setAside != juce::File() || !settingsCheck.fileIsUsable
+                                  ? SettingsFileCheck::unreadableTitle
+                                  : SettingsFileCheck::unwritableTitle,
+                              settingsCheck.message);
+    }
+
+    if (instanceHandOver != nullptr && instanceHandOver->getProblem().isNotEmpty())
+    {
+        juce::Logger::writeToLog (instanceHandOver->getProblem());
+        sessions.showWarning (singleInstanceProblemTitle, instanceHandOver->getProblem());
+    }
 }
 
 void KivrenApplication::startUpdateCheck()
 {
     // The host is a setting with no built-in value: without one no check runs.
-    auto* settings = appProperties.getUserSettings();
+    auto* settings = userSettings.get();
     const auto host = settings != nullptr ? settings->getValue (SettingsKeys::updateHost) : juce::String();
     updateChecker = std::make_unique<UpdateChecker> (UpdateChecker::manifestAddressForHost (host));
     updateChecker->checkIfDue (settings);
@@ -61,7 +96,7 @@ void KivrenApplication::startUpdateCheck()
 
 bool KivrenApplication::becomeTheOnlyInstance()
 {
-    instanceHandOver = std::make_unique<InstanceHandOver> (InstanceHandOver::defaultFolder());
+    instanceHandOver = std::make_unique<InstanceHandOver> (InstanceHandOver::defaultFolders());
     // The folder this launch started in goes along: a session path may be relative to it.
     const auto role = instanceHandOver->claim (
         LaunchRequest{ getCommandLineParameterArray(), juce::File::getCurrentWorkingDirectory() }.toMessage());
@@ -123,7 +158,7 @@ void KivrenApplication::openAudioDevice()
 void KivrenApplication::createMainWindow()
 {
     MainComponent::Services services;
-    services.userSettings = appProperties.getUserSettings();
+    services.userSettings = userSettings.get();
     services.pluginManager = pluginManager.get();
     mainWindow = std::make_unique<MainWindow> (getApplicationName(), &deviceManager, std::move (services));
 }
@@ -156,10 +191,13 @@ void KivrenApplication::shutdown()
     {
         // A running scan would keep changing the list after it was saved.
         pluginManager->stopScan();
-        pluginManager->savePluginList (appProperties.getUserSettings());
+        pluginManager->savePluginList (userSettings.get());
     }
     pluginManager.reset();
     xEventQueueWatcher.reset();
+
+    installedSettings.reset();
+    userSettings.reset();
 
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }

@@ -3,6 +3,7 @@
 #include "app/KivrenLookAndFeel.h"
 #include "app/UpdateChecker.h"
 #include "app/XEventQueueWatcher.h"
+#include "model/SettingsFileCheck.h"
 #include "model/UserSettings.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -47,7 +48,7 @@ public:
     // The services of the workstation; null in a scan child.
     PluginManager* getPluginManager() noexcept { return pluginManager.get(); }
     juce::AudioDeviceManager& getDeviceManager() noexcept { return deviceManager; }
-    juce::PropertiesFile* getUserSettings() { return appProperties.getUserSettings(); }
+    juce::PropertiesFile* getUserSettings() noexcept { return userSettings.get(); }
     bool isScanChild() const noexcept { return scanMode; }
     // The main window's content, or null when there is no window.
     MainComponent* getMainComponent() noexcept;
@@ -56,6 +57,7 @@ public:
     static constexpr const char* audioDeviceErrorPrefix = "Audio device init error: ";
     static constexpr const char* noAudioDeviceError = "no audio output device could be opened";
     static constexpr const char* anotherInstanceUnreachableText = "Oskra is already running but did not answer.";
+    static constexpr const char* singleInstanceProblemTitle = "Oskra May Run Twice";
     // Logged at quit: how many audio blocks the engine gave up because its lock was held.
     static constexpr const char* missedBlocksPrefix = "Audio blocks missed: ";
     // Logged beside it: how often the device itself ran out of time (its own
@@ -70,6 +72,10 @@ private:
     void openSessionFrom (const LaunchRequest& request);
     // False when another instance of this user runs: this launch then ends.
     bool becomeTheOnlyInstance();
+    void openUserSettings();
+    // Once the window is up: why the settings file was set aside or cannot be
+    // saved, and why later launches may open windows of their own.
+    void tellAboutStartUpProblems();
     void openAudioDevice();
     void createMainWindow();
     void startUpdateCheck();
@@ -86,7 +92,9 @@ private:
     std::unique_ptr<XEventQueueWatcher> xEventQueueWatcher;
     std::unique_ptr<PluginManager> pluginManager;
     juce::AudioDeviceManager deviceManager;
-    juce::ApplicationProperties appProperties;
+    // Null in a scan child. Written 3 s after a change and at the end.
+    std::unique_ptr<juce::PropertiesFile> userSettings;
+    SettingsFileCheck::Outcome settingsCheck;
     // Makes the settings file reachable through UserSettings while the workstation runs.
     std::optional<UserSettings::Scope> installedSettings;
     KivrenLookAndFeel lookAndFeel;

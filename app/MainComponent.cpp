@@ -59,10 +59,19 @@ MainComponent::MainComponent (juce::AudioDeviceManager* devices, Services servic
     if (services.pluginManager != nullptr)
         audioEngine.setPluginSources (&services.pluginManager->getFormatManager(), &services.pluginManager->getKnownPluginList());
 
+    // The window stays usable while a session's sounds are read; each object
+    // sounds once its file is ready.
+    audioEngine.setDecodingInBackground (true);
+
     // The canvas comes first: the toolbar and the inspector work on its selection.
     canvas = std::make_unique<SpatialCanvas> (composition, &audioEngine, &sessionManager);
     toolbar = std::make_unique<MainToolbar> (&composition, deviceManager, &selectionManager(), userSettings);
     transportBar = std::make_unique<TransportBar> (&audioEngine.getTransport(), &composition);
+    transportBar->soundReading = [this]
+    {
+        const auto progress = audioEngine.getSoundReadingProgress();
+        return TransportBar::SoundReading{ progress.done, progress.total, progress.current };
+    };
     inspector = std::make_unique<ObjectInspector> (composition, selectionManager(),
                                                    InspectorServices{ &audioEngine, &midiEngine, nullptr, pluginManager,
                                                                       [settings = userSettings] { return settings; }, nullptr });

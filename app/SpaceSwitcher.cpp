@@ -2,6 +2,7 @@
 
 #include "app/KivrenLookAndFeel.h"
 #include "audio/engine/AudioEngine.h"
+#include "model/ShownName.h"
 #include "model/TreeKeys.h"
 
 #include <cmath>
@@ -86,7 +87,7 @@ void SpaceSwitcher::refreshTabs()
     for (int i = 0; i < composition.getSpaceCount(); ++i)
     {
         SpaceTab tab;
-        tab.name = composition.getSpace (i)[TreeKeys::name].toString();
+        tab.name = ShownName::of (composition.getSpace (i)[TreeKeys::name].toString());
         tab.spaceIndex = i;
         tab.width = juce::jlimit (minimumTabWidth, maximumTabWidth, (int) std::ceil (font.getStringWidthFloat (tab.name)) + 24);
         tabs.push_back (tab);
@@ -301,7 +302,8 @@ void SpaceSwitcher::beginRename (int spaceIndex)
     renameEditor = std::make_unique<juce::TextEditor>();
     auto& editor = *renameEditor;
     editor.setJustification (juce::Justification::centred);
-    editor.setText (composition.getSpace (spaceIndex)[TreeKeys::name].toString(), false);
+    editor.setInputRestrictions (ShownName::maxCharacters);
+    editor.setText (ShownName::of (composition.getSpace (spaceIndex)[TreeKeys::name].toString()), false);
     editor.selectAll();
     editor.onReturnKey = [this] { commitRename(); };
     editor.onFocusLost = [this] { commitRename(); };
@@ -319,9 +321,15 @@ void SpaceSwitcher::commitRename()
         return;
 
     const auto index = renamingIndex;
-    const auto newName = renameEditor->getText().trim();
+    const auto edited = renameEditor->getText();
     endRename (false);
-    spaces.renameSpace (index, newName);
+
+    // A name too long to show whole was shown cut: unless the user changed
+    // that text, the stored name stays.
+    const auto stored = composition.getSpace (index)[TreeKeys::name].toString();
+    if (ShownName::of (stored) == stored || !ShownName::isUnchanged (edited, stored))
+        spaces.renameSpace (index, edited.trim());
+
     refreshTabs();
 }
 

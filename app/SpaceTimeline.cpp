@@ -1,6 +1,7 @@
 #include "app/SpaceTimeline.h"
 
 #include "app/KivrenLookAndFeel.h"
+#include "model/ShownName.h"
 #include "model/TreeKeys.h"
 
 SpaceTimeline::SpaceTimeline (Composition& compositionToShow)
@@ -60,7 +61,7 @@ void SpaceTimeline::paint (juce::Graphics& g)
         g.drawRoundedRectangle (bar, 4.0f, 1.0f);
         g.setColour (juce::Colour (KivrenLookAndFeel::text));
         g.setFont (juce::Font (11.0f));
-        g.drawText (space[TreeKeys::name].toString(), bar.withTrimmedLeft (4.0f).withTrimmedRight (4.0f),
+        g.drawText (ShownName::of (space[TreeKeys::name].toString()), bar.withTrimmedLeft (4.0f).withTrimmedRight (4.0f),
                     juce::Justification::centredLeft, true);
     }
 

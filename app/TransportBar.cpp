@@ -17,6 +17,11 @@ TransportBar::TransportBar (TransportController* transportToDrive, Composition* 
     timeLabel.setText (formatTime (0.0), juce::dontSendNotification);
     timeLabel.setJustificationType (juce::Justification::centred);
 
+    soundReadingLabel.setFont (juce::Font (12.0f));
+    soundReadingLabel.setJustificationType (juce::Justification::centredRight);
+    soundReadingLabel.setColour (juce::Label::textColourId, juce::Colour (KivrenLookAndFeel::secondaryText));
+    addChildComponent (soundReadingLabel);
+
     binauralButton.setClickingTogglesState (true);
     binauralButton.setTooltip ("Binaural 3D output (headphones)");
     resetButton.setClickingTogglesState (true);
@@ -98,6 +103,19 @@ void TransportBar::resized()
     recButton.setBounds (row.removeFromRight (48).reduced (0, 3));
 
     timeLabel.setBounds (inner.getX() + (inner.getWidth() - 100) / 2, inner.getY(), 100, h);
+
+    // Between the time and REC.
+    soundReadingLabel.setBounds (row.withLeft (timeLabel.getRight() + 8).withTrimmedRight (8));
+}
+
+juce::String TransportBar::describeSoundReading (const SoundReading& reading)
+{
+    if (reading.total <= 0 || reading.done >= reading.total)
+        return {};
+
+    const auto share = ((float) reading.done + juce::jlimit (0.0f, 1.0f, reading.current)) / (float) reading.total;
+    return soundReadingPrefix + juce::String (reading.done) + " of " + juce::String (reading.total) + " ("
+           + juce::String (juce::roundToInt (100.0f * share)) + "%)";
 }
 
 void TransportBar::buttonClicked (juce::Button* button)
@@ -168,6 +186,11 @@ void TransportBar::refresh()
         setRecordButtonIdle();
 
     recordModeBox.setEnabled (!recording);
+
+    const auto reading = soundReading ? describeSoundReading (soundReading()) : juce::String();
+    if (reading != soundReadingLabel.getText())
+        soundReadingLabel.setText (reading, juce::dontSendNotification);
+    soundReadingLabel.setVisible (reading.isNotEmpty());
 
     const auto rate = stopped && !recording ? idleRefreshRateHz : refreshRateHz;
     if (getTimerInterval() != 1000 / rate)

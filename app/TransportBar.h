@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/KivrenLookAndFeel.h"
-#include "model/Composition.h"
 #include "inspector/widgets/TransportIconButton.h"
+#include "model/Composition.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -11,9 +11,9 @@
 class TransportController;
 
 // The strip above the Space switcher: Play, Stop, the reset-on-play toggle,
-// BINAURAL, the time read-out, REC (blinking while a take runs) and the
-// record mode. It drives the transport, switches the composition between
-// stereo and binaural output and keeps its read-out current 30 times a second.
+// BINAURAL, the time read-out, how far the reading of sound files has come
+// (while files are read), REC (blinking while a take runs) and the record mode. It drives the transport, switches the composition
+// between stereo and binaural output and keeps its read-out current 30 times a second.
 class TransportBar final
     : public juce::Component
     , private juce::Button::Listener
@@ -45,6 +45,18 @@ public:
     // "m:ss.mmm": minutes with as many digits as needed, seconds with two.
     static juce::String formatTime (double seconds);
 
+    // How many sound files of those asked for are ready, and how much of the
+    // next one has been read; the status then reads "Reading sounds: 2 of 5
+    // (48%)". Asked at every refresh; while it answers total 0 or done ==
+    // total, nothing is shown.
+    struct SoundReading
+    {
+        int done = 0, total = 0;
+        float current = 0.0f;
+    };
+    std::function<SoundReading()> soundReading;
+    static juce::String describeSoundReading (const SoundReading& reading);
+
     // The 30 Hz refresh, callable directly.
     void refresh();
 
@@ -53,6 +65,7 @@ public:
     juce::TextButton& getRecButton() noexcept { return recButton; }
     juce::ComboBox& getRecordModeBox() noexcept { return recordModeBox; }
     juce::Label& getTimeLabel() noexcept { return timeLabel; }
+    juce::Label& getSoundReadingLabel() noexcept { return soundReadingLabel; }
     juce::TextButton& getBinauralButton() noexcept { return binauralButton; }
     juce::Button& getResetButton() noexcept { return resetButton; }
 
@@ -69,6 +82,7 @@ public:
     // moves: it looks a few times a second for a start from elsewhere.
     static constexpr int idleRefreshRateHz = 4;
     static constexpr int blinkPeriodMs = 250;
+    static constexpr const char* soundReadingPrefix = "Reading sounds: ";
 
 private:
     void buttonClicked (juce::Button* button) override;
@@ -87,6 +101,7 @@ private:
     juce::TextButton recButton{ "REC" };
     juce::ComboBox recordModeBox;
     juce::Label timeLabel;
+    juce::Label soundReadingLabel;
     juce::TextButton binauralButton{ "BINAURAL" };
     TransportIconButton resetButton{ TransportIconKind::ResetOnPlay };
 

@@ -4,6 +4,7 @@
 #include "canvas/CanvasSpriteCache.h"
 #include "model/PathPoints.h"
 #include "model/SelectionManager.h"
+#include "model/ShownName.h"
 #include "model/TreeKeys.h"
 
 #include <cmath>
@@ -126,7 +127,7 @@ void CanvasPathRenderer::drawPath (juce::Graphics& g, const juce::ValueTree& pat
         }
     }
 
-    const auto name = path[TreeKeys::name].toString();
+    const auto name = ShownName::of (path[TreeKeys::name].toString());
     if (n >= 1 && name.isNotEmpty())
     {
         // Above the first point, in a box placed at whole pixels.

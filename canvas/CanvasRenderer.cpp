@@ -9,6 +9,7 @@
 #include "model/ModelTypes.h"
 #include "model/PathPoints.h"
 #include "model/SelectionManager.h"
+#include "model/ShownName.h"
 #include "model/TreeKeys.h"
 
 #include <algorithm>
@@ -308,7 +309,8 @@ void CanvasRenderer::drawObjects (juce::Graphics& g, juce::Rectangle<int>, const
         const auto uuid = tree[TreeKeys::uuid].toString();
         const auto colour = colourOf (tree);
 
-        drawBodyAndName (g, sprites, centre, size, colour, tree[TreeKeys::name].toString(), selection.isSelected (uuid));
+        drawBodyAndName (g, sprites, centre, size, colour, ShownName::of (tree[TreeKeys::name].toString()),
+                         selection.isSelected (uuid));
 
         drawGravityHalo (g, centre, radius, colour, gravity, sprites);
 

@@ -1,6 +1,7 @@
 #include "inspector/InspectorContent.h"
 
 #include "app/KivrenLookAndFeel.h"
+#include "model/ShownName.h"
 
 namespace
 {
@@ -18,6 +19,8 @@ InspectorContent::InspectorContent()
 
     nameLabel.setText ("Name:", juce::dontSendNotification);
     addChildComponent (nameLabel);
+    // A typed or pasted name is kept to what the interface shows.
+    nameEditor.setInputRestrictions (ShownName::maxCharacters);
     addChildComponent (nameEditor);
     multiTitle.setFont (juce::Font (16.0f, juce::Font::bold));
     multiTitle.setColour (juce::Label::textColourId, juce::Colour (titleColour));

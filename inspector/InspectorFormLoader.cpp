@@ -2,6 +2,7 @@
 
 #include "inspector/ObjectInspector.h"
 #include "model/ModelTypes.h"
+#include "model/ShownName.h"
 #include "model/TreeKeys.h"
 
 InspectorFormLoader::InspectorFormLoader (ObjectInspector& ownerToUse)
@@ -38,7 +39,7 @@ void InspectorFormLoader::refreshObjectSelector()
             auto child = owner.objectsTree.getChild (i);
             if (!child.hasType (TreeKeys::spaceObject))
                 continue;
-            const auto name = child.getProperty (TreeKeys::name).toString();
+            const auto name = ShownName::of (child.getProperty (TreeKeys::name).toString());
             owner.objectSelector.addItem (name.isEmpty() ? juce::String ("Untitled") : name, i + 1);
         }
     }
@@ -81,7 +82,7 @@ void InspectorFormLoader::refreshFromObject()
     const auto typing = c.nameEditor.hasKeyboardFocus (true) || c.nameEditor.getText() != owner.loadedName;
     if (owner.nameLoadedFor != object || !typing)
     {
-        owner.loadedName = object.getProperty (TreeKeys::name).toString();
+        owner.loadedName = ShownName::of (object.getProperty (TreeKeys::name).toString());
         owner.nameLoadedFor = object;
         c.nameEditor.setText (owner.loadedName, false);
     }

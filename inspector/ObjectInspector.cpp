@@ -6,6 +6,7 @@
 #include "inspector/NativeInspectorFilePresenter.h"
 #include "inspector/StepPitches.h"
 #include "model/ModelTypes.h"
+#include "model/ShownName.h"
 #include "model/SpaceObject.h"
 #include "model/TreeKeys.h"
 
@@ -165,7 +166,10 @@ void ObjectInspector::commitName()
         return;
     auto object = liveShownObject();
     const auto text = content.nameEditor.getText();
-    if (object.isValid() && object == nameLoadedFor && object.getProperty (TreeKeys::name).toString() != text)
+    // A name too long to show whole is shown cut; unless the user changed
+    // that text, the stored name stays.
+    if (object.isValid() && object == nameLoadedFor
+        && !ShownName::isUnchanged (text, object.getProperty (TreeKeys::name).toString()))
     {
         loadedName = text;
         if (auto* um = getUndoManager())

@@ -62,7 +62,8 @@ public:
     static constexpr int refreshRateHz = 30;
     static constexpr int idleRefreshRateHz = 4;
     static constexpr const char* notAudioTitle = SectionComponent::notAudioTitle;
-    static constexpr const char* notAudioMessageSuffix = SectionComponent::notAudioMessageSuffix;
+    static constexpr const char* notAudioMessageMiddle = SectionComponent::notAudioMessageMiddle;
+    static constexpr const char* notAudioMessageEnd = SectionComponent::notAudioMessageEnd;
     static constexpr const char* notImageTitle = SpaceBackgroundSection::notImageTitle;
     ~ObjectInspector() override;
 

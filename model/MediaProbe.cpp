@@ -5,6 +5,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <cmath>
+
 std::unique_ptr<juce::AudioFormatReader> MediaProbe::openAudio (juce::AudioFormatManager& formats, const juce::File& file,
                                                                 juce::String& whyNot)
 {
@@ -40,11 +42,23 @@ std::unique_ptr<juce::AudioFormatReader> MediaProbe::openAudio (juce::AudioForma
         return file.createInputStream();
     };
 
+    juce::String headerProblem;
+
     const auto tryFormat = [&] (juce::AudioFormat& format) -> std::unique_ptr<juce::AudioFormatReader>
     {
         if (auto stream = openStream())
-            if (auto* reader = format.createReaderFor (stream.release(), true))
-                return std::unique_ptr<juce::AudioFormatReader> (reader);
+        {
+            if (std::unique_ptr<juce::AudioFormatReader> reader{ format.createReaderFor (stream.release(), true) })
+            {
+                if (const auto problem = describeHeaderProblem (*reader); problem.isNotEmpty())
+                {
+                    headerProblem = problem;
+                    return nullptr;
+                }
+
+                return reader;
+            }
+        }
 
         return nullptr;
     };
@@ -69,16 +83,51 @@ std::unique_ptr<juce::AudioFormatReader> MediaProbe::openAudio (juce::AudioForma
             return reader;
     }
 
-    whyNot = "it is not audio in a format this program reads";
+    whyNot = headerProblem.isNotEmpty() ? headerProblem : juce::String ("it is not audio in a format this program reads");
     return nullptr;
 }
 
 bool MediaProbe::isReadableAudio (const juce::File& file)
 {
+    juce::String whyNot;
+    return isReadableAudio (file, whyNot);
+}
+
+bool MediaProbe::isReadableAudio (const juce::File& file, juce::String& whyNot)
+{
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
-    juce::String whyNot;
     return openAudio (formats, file, whyNot) != nullptr;
+}
+
+juce::String MediaProbe::describeHeaderProblem (const juce::AudioFormatReader& reader)
+{
+    // WAV and AIFF headers hold the channel count in 16 bits, which JUCE's
+    // readers take as signed: 65535 arrives as 0xffffffff.
+    auto channels = (juce::uint32) reader.numChannels;
+    if (channels > 0xffff && (channels >> 16) == 0xffff)
+        channels &= 0xffff;
+
+    if (channels == 0)
+        return "its header claims no channels";
+
+    if (channels > (juce::uint32) maximumChannels)
+        return "its header claims " + juce::String (channels) + " channels; at most " + juce::String (maximumChannels)
+               + " can be played";
+
+    if (!std::isfinite (reader.sampleRate) || reader.sampleRate <= 0.0)
+        return "its header claims no valid sample rate";
+
+    // The readers of uncompressed files turn only these sample sizes into
+    // sound; any other would play as silence.
+    const auto& format = reader.getFormatName();
+    const auto bits = (juce::uint32) reader.bitsPerSample;
+
+    if ((format.containsIgnoreCase ("WAV") || format.containsIgnoreCase ("AIFF")) && bits != 8 && bits != 16 && bits != 24
+        && bits != 32)
+        return "its header claims " + juce::String (bits) + " bits per sample; only 8, 16, 24 and 32 can be played";
+
+    return {};
 }
 
 bool MediaProbe::isReadableImage (const juce::File& file)

@@ -1,6 +1,7 @@
 #include "model/PictureFile.h"
 
 #include "model/FileKind.h"
+#include "model/GifDecoder.h"
 #include "model/PngDecoder.h"
 
 #include <cstring>
@@ -33,13 +34,73 @@ bool isGif (const juce::uint8* p, size_t size)
     return size >= 10 && (memcmp (p, "GIF87a", 6) == 0 || memcmp (p, "GIF89a", 6) == 0);
 }
 
+int littleEndian16 (const juce::uint8* p) { return p[0] | (p[1] << 8); }
+
+// The decoder sizes its picture from the first image descriptor, not from the
+// screen the header announces, and a descriptor may claim far more than the
+// screen (a 16 x 16 screen holding a 65535 x 65535 image). Both are read, the
+// blocks before the descriptor skipped the way the decoder skips them, and the
+// larger of each side is the size.
 bool readGifDimensions (const juce::uint8* p, size_t size, int& width, int& height)
 {
     if (!isGif (p, size))
         return false;
 
-    width = p[6] | (p[7] << 8);
-    height = p[8] | (p[9] << 8);
+    width = littleEndian16 (p + 6);
+    height = littleEndian16 (p + 8);
+
+    constexpr size_t screenDescriptorEnd = 13;
+    if (size < screenDescriptorEnd)
+        return true;
+
+    size_t pos = screenDescriptorEnd;
+
+    if ((p[10] & 0x80) != 0) // a global colour table
+        pos += 3 * ((size_t) 2 << (p[10] & 7));
+
+    // Sub-blocks, each a length byte and that many bytes, up to a zero length.
+    const auto skipSubBlocks = [&]
+    {
+        while (pos < size && p[pos] != 0)
+            pos += 1 + (size_t) p[pos];
+        ++pos;
+    };
+
+    while (pos < size)
+    {
+        const auto introducer = p[pos++];
+
+        if (introducer == ';') // the end of the file: no image
+            break;
+
+        if (introducer == '!') // an extension: its label, then its sub-blocks
+        {
+            ++pos;
+            skipSubBlocks();
+            continue;
+        }
+
+        if (introducer != ',') // anything else is passed over a byte at a time
+            continue;
+
+        if (pos + 9 <= size)
+        {
+            const auto imageWidth = littleEndian16 (p + pos + 4);
+            const auto imageHeight = littleEndian16 (p + pos + 6);
+
+            // An image with no pixels would be written to as if it had some.
+            if (imageWidth == 0 || imageHeight == 0)
+                width = height = 0;
+            else
+            {
+                width = juce::jmax (width, imageWidth);
+                height = juce::jmax (height, imageHeight);
+            }
+        }
+
+        break;
+    }
+
     return true;
 }
 
@@ -138,7 +199,13 @@ juce::Image PictureFile::decode (const juce::MemoryBlock& data, juce::String& wh
         return {};
     }
 
-    if (width <= 0 || height <= 0 || width > maxSide || height > maxSide || (juce::int64) width * height > maxPixels)
+    if (width <= 0 || height <= 0)
+    {
+        whyNot = "it is damaged (it has no pixels)";
+        return {};
+    }
+
+    if (width > maxSide || height > maxSide || (juce::int64) width * height > maxPixels)
     {
         whyNot = "it is too large (" + juce::String (width) + " x " + juce::String (height) + " pixels)";
         return {};
@@ -149,9 +216,11 @@ juce::Image PictureFile::decode (const juce::MemoryBlock& data, juce::String& wh
     if (PngDecoder::hasSignature (bytes, data.getSize()))
         return PngDecoder::decode (bytes, data.getSize(), maxSide, maxPixels, whyNot);
 
+    if (GifDecoder::hasSignature (bytes, data.getSize()))
+        return GifDecoder::decode (bytes, data.getSize(), maxSide, maxPixels, whyNot);
+
     juce::MemoryInputStream in (data, false);
-    auto image =
-        isGif (bytes, data.getSize()) ? juce::GIFImageFormat().decodeImage (in) : juce::JPEGImageFormat().decodeImage (in);
+    auto image = juce::JPEGImageFormat().decodeImage (in);
 
     if (!image.isValid())
         whyNot = "it is damaged";

@@ -7,7 +7,8 @@
 // announces a PNG, JPEG or GIF picture of bounded dimensions is decoded, and
 // a damaged one is refused like any other: anything else gives a null image
 // and a reason, never a stop. PNG pictures are decoded by PngDecoder, as
-// JUCE's own PNG reader cannot recover from libpng's errors.
+// JUCE's own PNG reader cannot recover from libpng's errors, and GIF
+// pictures by GifDecoder, as JUCE's own GIF reader trusts the file.
 class PictureFile
 {
 public:
@@ -22,8 +23,9 @@ public:
     // Decodes a picture held in memory, within the same bounds.
     static juce::Image decode (const juce::MemoryBlock& data, juce::String& whyNot);
 
-    // The width and height a picture's header announces; false for a format
-    // that is not recognised or a header that is cut short.
+    // The width and height a picture's header announces (for a GIF, the larger
+    // of its screen and its first image; 0 x 0 when that image has no pixels);
+    // false for a format that is not recognised or a header that is cut short.
     static bool readDimensions (const juce::MemoryBlock& data, int& width, int& height);
 
 private:

@@ -2,6 +2,8 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <functional>
+
 // What saving and loading a session need from the audio engine. The engine
 // implements it; the session code knows nothing else about audio. Every call
 // is made on the message thread; the engine takes its own lock inside.
@@ -25,6 +27,10 @@ public:
     // The sounds it could not read since the last call ("<file>: <why>"),
     // and forgets them.
     virtual juce::StringArray takeSoundLoadWarnings() { return {}; }
+
+    // Calls back once every sound it was asked to read so far has been read
+    // or refused; at once when none is being read.
+    virtual void whenSoundsAreRead (std::function<void()> callback) { callback(); }
 
     // Before a save: reads again every sound whose file changed on disk
     // since it was read, so that the copies the save makes are what is heard.

@@ -141,7 +141,7 @@ void SessionManager::replaceDocument (const juce::ValueTree& newContent, const j
         undoManager->clearUndoHistory();
 
     audioEngine.setCurrentSpace (composition.getCurrentSpace());
-    unreadableSounds = audioEngine.takeSoundLoadWarnings();
+    unreadableSounds.clear();
     sessionFolder = newFolder;
     storage.startSession (setAside);
     tracking = true;
@@ -155,9 +155,21 @@ void SessionManager::replaceDocument (const juce::ValueTree& newContent, const j
 
     listeners.call ([] (Listener& l) { l.sessionLoaded(); });
 
-    // The session opens whole; the user learns which sounds stay silent.
-    if (dialogs != nullptr && !unreadableSounds.isEmpty())
-        dialogs->showWarning (unreadableSoundsTitle, describeUnreadableSounds (unreadableSounds));
+    // The session opens whole; once its sounds are read (at once, or in the
+    // background), the user learns which of them stay silent.
+    juce::WeakReference<SessionManager> self (this);
+    const auto loaded = documentGeneration;
+    audioEngine.whenSoundsAreRead (
+        [self, loaded]
+        {
+            if (self == nullptr || self->documentGeneration != loaded)
+                return;
+
+            self->unreadableSounds = self->audioEngine.takeSoundLoadWarnings();
+
+            if (self->dialogs != nullptr && !self->unreadableSounds.isEmpty())
+                self->dialogs->showWarning (unreadableSoundsTitle, describeUnreadableSounds (self->unreadableSounds));
+        });
 }
 
 juce::String SessionManager::describeUnreadableSounds (const juce::StringArray& unreadable)
@@ -177,13 +189,20 @@ juce::String SessionManager::describeUnreadableSounds (const juce::StringArray& 
 bool SessionManager::loadSessionFrom (const juce::File& folder)
 {
     juce::Array<SessionStorage::SetAsideNode> setAside;
-    const auto document = SessionStorage::read (folder, setAside);
+    lastOpenError.clear();
+    const auto document = SessionStorage::read (folder, setAside, &lastOpenError);
 
     if (!document.isValid())
         return false;
 
     replaceDocument (document, folder, setAside);
     return true;
+}
+
+void SessionManager::showWarning (const juce::String& title, const juce::String& message)
+{
+    if (dialogs != nullptr)
+        dialogs->showWarning (title, message);
 }
 
 void SessionManager::resetToNewSession() { replaceDocument (createDefaultComposition(), {}, {}); }
@@ -326,7 +345,10 @@ void SessionManager::openChosenFolder (const juce::File& folder, std::function<v
     }
     else
         dialogs->showWarning (SessionDialogs::openFailedTitle,
-                              juce::String (SessionDialogs::openFailedMessagePrefix) + folder.getFullPathName());
+                              juce::String (SessionDialogs::openFailedMessagePrefix) + folder.getFullPathName()
+                                  + (lastOpenError.isEmpty()
+                                         ? juce::String()
+                                         : "\n\n" + lastOpenError.substring (0, 1).toUpperCase() + lastOpenError.substring (1)));
 
     finish (done, loaded);
 }

@@ -66,6 +66,9 @@ public:
     // The session folder's name without its extension, or "Untitled" when there is no such folder.
     juce::String getSessionName() const;
 
+    // Why the last load failed ("its session.json ..."); empty after a successful one.
+    juce::String getLastOpenError() const { return lastOpenError; }
+
     // Why the last save failed; empty after a successful one.
     juce::String getLastSaveError() const { return lastSaveError; }
 
@@ -79,7 +82,8 @@ public:
     // read: the title, and the message listing them.
     static constexpr const char* unreadableSoundsTitle = "Some Sounds Could Not Be Read";
     static juce::String describeUnreadableSounds (const juce::StringArray& unreadable);
-    // The sounds of the last opened session that could not be read ("<file>: <why>").
+    // The sounds of the last opened session that could not be read ("<file>: <why>"),
+    // once they have all been read.
     const juce::StringArray& getUnreadableSounds() const noexcept { return unreadableSounds; }
 
     //==============================================================================
@@ -106,6 +110,10 @@ public:
     // the window confirms the text still being typed into a box, so the
     // command saves or asks about what the user sees.
     std::function<void()> confirmPendingEdits;
+
+    // A warning that another part of the program has for the user, shown
+    // through the same dialogs as the commands' own.
+    void showWarning (const juce::String& title, const juce::String& message);
 
     // True while a question or chooser of these commands awaits its answer.
     bool isAsking() const noexcept { return openDialogs > 0; }
@@ -142,6 +150,7 @@ private:
     juce::PropertiesFile* settings = nullptr;
     std::unique_ptr<SessionDialogs> dialogs;
     juce::StringArray unreadableSounds;
+    juce::String lastOpenError;
     juce::ValueTree root;
     juce::File sessionFolder;
     bool dirty = false;

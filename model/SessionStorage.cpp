@@ -395,15 +395,28 @@ juce::Result SessionStorage::write (const juce::ValueTree& root, const juce::Fil
     return written;
 }
 
-juce::ValueTree SessionStorage::read (const juce::File& folder, juce::Array<SetAsideNode>& setAside)
+juce::ValueTree SessionStorage::read (const juce::File& folder, juce::Array<SetAsideNode>& setAside, juce::String* whyNot)
 {
-    if (folder == juce::File())
-        return {};
+    juce::String reason;
+    const auto refuse = [&] (const juce::String& why)
+    {
+        if (whyNot != nullptr)
+            *whyNot = "its " + juce::String (sessionFileName) + " " + why.fromFirstOccurrenceOf ("it ", false, false) + ".";
+        return juce::ValueTree();
+    };
 
-    auto document = ValueTreeJson::fromJsonString (ValueTreeJson::readLimitedFile (folder.getChildFile (sessionFileName)));
+    const auto file = folder.getChildFile (sessionFileName);
+
+    if (folder == juce::File() || (!file.exists() && !file.isSymbolicLink()))
+        return refuse ("it is missing");
+
+    auto document = ValueTreeJson::fromJsonString (ValueTreeJson::readLimitedFile (file), reason);
+
+    if (!document.isValid())
+        return refuse (reason);
 
     if (!document.getChildWithName (TreeKeys::kivren).getChildWithName (TreeKeys::space).isValid())
-        return {};
+        return refuse ("it holds no Space");
 
     repairDocument (document, setAside);
     makeReferencesAbsolute (document, folder);

@@ -42,8 +42,9 @@ public:
     // The document stored in the folder, mended where it would mislead the
     // program, with its references made absolute; nodes of unknown kinds in its
     // Space list go to setAside. Invalid when its "session.json" is missing,
-    // empty, too large, not a document, or has no Space.
-    static juce::ValueTree read (const juce::File& folder, juce::Array<SetAsideNode>& setAside);
+    // empty, too large, nested too deep, too wide, not a document, or has no
+    // Space; whyNot (when given) then says which.
+    static juce::ValueTree read (const juce::File& folder, juce::Array<SetAsideNode>& setAside, juce::String* whyNot = nullptr);
 
     // A document was loaded or made: forgets the copies of the previous one
     // and keeps the nodes set aside from this one for every save.

@@ -5,6 +5,9 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <unordered_set>
+#include <vector>
 
 namespace
 {
@@ -128,6 +131,20 @@ void skipString (juce::String::CharPointerType& p, juce::juce_wchar quote)
         }
     }
 }
+
+// The text of a string that starts after its opening quote, as it is written
+// (escapes not undone), and the pointer moved past its closing quote.
+std::string takeRawString (juce::String::CharPointerType& p, juce::juce_wchar quote)
+{
+    const auto* start = p.getAddress();
+    skipString (p, quote);
+    const auto* end = p.getAddress();
+
+    if (end > start && *(end - 1) == (char) quote)
+        --end;
+
+    return { start, (size_t) (end - start) };
+}
 } // namespace
 
 juce::var ValueTreeJson::toVar (const juce::ValueTree& tree)
@@ -226,17 +243,125 @@ bool ValueTreeJson::isNestingWithin (const juce::String& text, int maxDepth)
     }
 }
 
+juce::String ValueTreeJson::findShapeProblem (const juce::String& text)
+{
+    struct Level
+    {
+        bool isObject = false;
+        bool expectsName = false;
+        bool nextValueIsType = false;
+        int members = 0;
+    };
+
+    std::vector<Level> levels;
+    levels.reserve ((size_t) maxNestingDepth + 1);
+    std::unordered_set<std::string> names;
+
+    for (auto p = text.getCharPointer();;)
+    {
+        const auto c = p.getAndAdvance();
+
+        switch (c)
+        {
+            case 0:
+                return {};
+
+            case '"':
+            case '\'':
+            {
+                auto* level = levels.empty() ? nullptr : &levels.back();
+
+                if (level != nullptr && level->isObject && level->expectsName)
+                {
+                    auto name = takeRawString (p, c);
+                    level->expectsName = false;
+                    level->nextValueIsType = name == typeMember;
+
+                    if (++level->members > maxMembersPerNode)
+                        return "it has a node of more than " + juce::String (maxMembersPerNode) + " members";
+
+                    names.insert (std::move (name));
+                }
+                else if (level != nullptr && level->isObject && level->nextValueIsType)
+                {
+                    level->nextValueIsType = false;
+                    names.insert (takeRawString (p, c));
+                }
+                else
+                {
+                    skipString (p, c);
+                }
+
+                if (names.size() > (size_t) maxDistinctNames)
+                    return "it uses more than " + juce::String (maxDistinctNames) + " different names";
+
+                break;
+            }
+
+            case ',':
+                if (!levels.empty() && levels.back().isObject)
+                {
+                    levels.back().expectsName = true;
+                    levels.back().nextValueIsType = false;
+                }
+                break;
+
+            case '{':
+            case '[':
+                if ((int) levels.size() >= maxNestingDepth)
+                    return "it is nested more than " + juce::String (maxNestingDepth) + " levels deep";
+
+                levels.push_back ({ c == '{', c == '{', false, 0 });
+                break;
+
+            case '}':
+            case ']':
+                if (!levels.empty())
+                    levels.pop_back();
+                break;
+
+            default:
+                break;
+        }
+    }
+}
+
 juce::ValueTree ValueTreeJson::fromJsonString (const juce::String& text)
 {
-    if (text.isEmpty() || !isNestingWithin (text, maxNestingDepth))
+    juce::String whyNot;
+    return fromJsonString (text, whyNot);
+}
+
+juce::ValueTree ValueTreeJson::fromJsonString (const juce::String& text, juce::String& whyNot)
+{
+    if (text.isEmpty())
+    {
+        whyNot = "it is empty, too large or cannot be read";
+        return {};
+    }
+
+    // Bounded before JUCE's parser sees it: the parser recurses once per
+    // level, and it and the tree add each member of a node by searching the
+    // members before it.
+    whyNot = findShapeProblem (text);
+
+    if (whyNot.isNotEmpty())
         return {};
 
     juce::var parsed;
 
-    if (juce::JSON::parse (text, parsed).failed())
+    if (const auto parsing = juce::JSON::parse (text, parsed); parsing.failed())
+    {
+        whyNot = "it is not valid JSON (" + parsing.getErrorMessage() + ")";
         return {};
+    }
 
-    return fromVar (parsed);
+    auto tree = fromVar (parsed);
+
+    if (!tree.isValid())
+        whyNot = "it is not a document";
+
+    return tree;
 }
 
 bool ValueTreeJson::saveToFile (const juce::ValueTree& tree, const juce::File& file)

@@ -31,9 +31,25 @@ public:
     // the property reads as absent.
     static juce::ValueTree fromVar (const juce::var& value);
 
+    // The most members one JSON object may have, and the most different
+    // member names and node types a whole text may use. A node of the program
+    // holds about a hundred members and the program knows about two hundred
+    // names. Adding a member to a node costs a search of the members before
+    // it, and each new name a search and an insert among all the names in
+    // use, so without these bounds a few megabytes of made-up members take
+    // minutes to read.
+    static constexpr int maxMembersPerNode = 1024;
+    static constexpr int maxDistinctNames = 8192;
+
     // An invalid tree when the text is empty, nested deeper than
-    // maxNestingDepth, not JSON, or not an object that fromVar accepts.
+    // maxNestingDepth, wider than the bounds above, not JSON, or not an
+    // object that fromVar accepts; whyNot then says which.
     static juce::ValueTree fromJsonString (const juce::String& text);
+    static juce::ValueTree fromJsonString (const juce::String& text, juce::String& whyNot);
+
+    // Why the text is beyond the bounds above or maxNestingDepth, or an empty
+    // String. One pass, no recursion, reading strings as isNestingWithin does.
+    static juce::String findShapeProblem (const juce::String& text);
 
     // True when no object or array in the text lies deeper than maxDepth. It
     // reads the text the way JUCE's parser does (strings in double or single

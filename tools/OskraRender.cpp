@@ -401,7 +401,8 @@ int render (const Options& options)
         return fail ("the engine could not start at that rate and block size");
 
     if (!sessions.loadSessionFrom (options.sessionFolder))
-        return fail ("could not load the session in " + options.sessionFolder.getFullPathName());
+        return fail ("could not load the session in " + options.sessionFolder.getFullPathName() + ": "
+                     + sessions.getLastOpenError());
 
     for (const auto& warning : sessions.getUnreadableSounds())
         std::cerr << "oskra-render: warning: cannot play " << warning << std::endl;

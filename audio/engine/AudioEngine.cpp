@@ -18,6 +18,7 @@ AudioEngine::AudioEngine (Composition& compositionToUse)
 {
     builder.onProcessorClosing = [this] (juce::AudioProcessor& processor)
     { processorListeners.call ([&processor] (EffectProcessorListener& l) { l.effectProcessorClosing (processor); }); };
+    builder.isTransportRunning = [this] { return transport.isRunning(); };
 
     transport.addListener (this);
     composition.addListener (this);
@@ -56,6 +57,8 @@ void AudioEngine::addObject (SpaceObject& object) { spaces.addObject (object); }
 void AudioEngine::removeObject (const juce::String& uuid) { spaces.removeObject (uuid); }
 
 juce::StringArray AudioEngine::takeSoundLoadWarnings() { return builder.takeSoundLoadWarnings(); }
+
+void AudioEngine::whenSoundsAreRead (std::function<void()> callback) { builder.whenSoundsAreRead (std::move (callback)); }
 
 void AudioEngine::loadAudioFileForObject (const juce::String& uuid, const juce::File& file)
 {

@@ -90,6 +90,19 @@ public:
     // The sound files that could not be decoded since the last call, each as
     // its full path, ": " and the reason; emptied by the call. Message thread.
     juce::StringArray takeSoundLoadWarnings() override;
+
+    // Sound files are decoded on a thread of their own (the program's window
+    // does so): an object goes live silent and sounds once its file is ready.
+    // Otherwise (the start, as an offline render wants it) they are decoded
+    // on the message thread before the object goes live. Message thread.
+    void setDecodingInBackground (bool shouldDecodeInBackground) { builder.setDecodingInBackground (shouldDecodeInBackground); }
+    // Called once every sound file asked for so far has been read (or
+    // refused, its warning kept); at once when none is being read. Message thread.
+    void whenSoundsAreRead (std::function<void()> callback) override;
+    // Waits until every sound file asked for has been read and given to its object.
+    void finishReadingSounds() { builder.finishPendingSounds(); }
+    // How far the reading of the sound files asked for has come. Any thread.
+    SoundLoader::Progress getSoundReadingProgress() const noexcept { return builder.getSoundReadingProgress(); }
     // The memory all the decoded sound alive at once may take; a file that
     // would not fit in what is left is not played. Sized from the machine's
     // memory unless set. Message thread.

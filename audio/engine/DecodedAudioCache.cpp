@@ -7,34 +7,53 @@ juce::String DecodedAudioCache::keyFor (const juce::File& file, const FileKind::
     return file.getFullPathName() + "|" + stamp.toString() + (mono ? "|mono" : "|asIs");
 }
 
-DecodedAudioCache::Result DecodedAudioCache::get (const juce::File& file, bool mono)
+DecodedAudioCache::Result DecodedAudioCache::get (const juce::File& file, bool mono, const AudioFileDecoder::Progress& progress)
 {
     // Taken before reading: a file changed while it is read gets decoded again.
     const auto stamp = FileKind::stampOf (file);
-    auto result = decodeOrShare (file, stamp, mono);
+    const std::lock_guard<std::mutex> oneAtATime (decoding);
+    auto result = decodeOrShare (file, stamp, mono, progress);
     result.stamp = stamp;
     return result;
 }
 
-DecodedAudioCache::Result DecodedAudioCache::decodeOrShare (const juce::File& file, const FileKind::Stamp& stamp, bool mono)
+DecodedAudioCache::Result DecodedAudioCache::findAlive (const juce::String& key) const
 {
-    const auto key = keyFor (file, stamp, mono);
+    const std::lock_guard<std::mutex> lock (entriesLock);
 
     if (auto found = entries.find (key); found != entries.end())
         if (auto alive = found->second.audio.lock())
             return { std::move (alive), found->second.fileSampleRate, {} };
+
+    return {};
+}
+
+void DecodedAudioCache::remember (const juce::String& key, const Result& result, juce::int64 bytes)
+{
+    const std::lock_guard<std::mutex> lock (entriesLock);
+    forgetReleased();
+    entries[key] = { result.audio, result.fileSampleRate, bytes };
+}
+
+DecodedAudioCache::Result DecodedAudioCache::decodeOrShare (const juce::File& file, const FileKind::Stamp& stamp, bool mono,
+                                                            const AudioFileDecoder::Progress& progress)
+{
+    const auto key = keyFor (file, stamp, mono);
+
+    if (auto alive = findAlive (key); alive.audio != nullptr)
+        return alive;
 
     Result result;
     bool mixed = false;
 
     if (mono)
     {
-        result = decodeOrShare (file, stamp, false);
+        result = decodeOrShare (file, stamp, false, progress);
 
         if (result.audio != nullptr && result.audio->getNumChannels() > 1)
         {
             const auto mixBytes = AudioFileDecoder::bytesFor (1, result.audio->getNumSamples());
-            const auto left = budget - getLiveBytes();
+            const auto left = budget.load() - getLiveBytes();
 
             if (mixBytes > left)
                 return { nullptr, 0.0,
@@ -50,7 +69,7 @@ DecodedAudioCache::Result DecodedAudioCache::decodeOrShare (const juce::File& fi
     {
         juce::AudioBuffer<float> buffer;
 
-        if (!decoder.decode (file, buffer, result.fileSampleRate, budget - getLiveBytes()))
+        if (!decoder.decode (file, buffer, result.fileSampleRate, budget.load() - getLiveBytes(), progress))
             return { nullptr, 0.0, decoder.getLastError() };
 
         result.audio = std::make_shared<const juce::AudioBuffer<float>> (std::move (buffer));
@@ -63,8 +82,7 @@ DecodedAudioCache::Result DecodedAudioCache::decodeOrShare (const juce::File& fi
         const auto bytes =
             sharedWithFile ? 0 : AudioFileDecoder::bytesFor (result.audio->getNumChannels(), result.audio->getNumSamples());
 
-        forgetReleased();
-        entries[key] = { result.audio, result.fileSampleRate, bytes };
+        remember (key, result, bytes);
     }
 
     return result;
@@ -90,6 +108,7 @@ juce::int64 DecodedAudioCache::defaultBudget()
 
 juce::int64 DecodedAudioCache::getLiveBytes() const
 {
+    const std::lock_guard<std::mutex> lock (entriesLock);
     juce::int64 live = 0;
 
     for (const auto& entry : entries)
@@ -101,6 +120,7 @@ juce::int64 DecodedAudioCache::getLiveBytes() const
 
 int DecodedAudioCache::getNumLiveBuffers() const
 {
+    const std::lock_guard<std::mutex> lock (entriesLock);
     int live = 0;
 
     for (const auto& entry : entries)
@@ -110,7 +130,7 @@ int DecodedAudioCache::getNumLiveBuffers() const
 }
 
 // Entries of buffers that are gone are dropped now and then, so the map
-// stays about the size of what is alive.
+// stays about the size of what is alive. Under entriesLock.
 void DecodedAudioCache::forgetReleased()
 {
     if (entries.size() < 2 * sizeAfterLastSweep + 16)

@@ -4,7 +4,9 @@
 #include "audio/processors/SpaceObjectProcessor.h"
 #include "model/FileKind.h"
 
+#include <atomic>
 #include <map>
+#include <mutex>
 
 // Decodes each sound file once for all the objects that play it: the engines
 // share one read-only buffer, which goes when the last engine holding it is
@@ -17,7 +19,11 @@
 // however small it is on disk (a compressed minute of silence may decode to
 // a gigabyte, and a session may play many copies of it under other names).
 //
-// Message thread only.
+// Any thread: the files are decoded one at a time (so each is measured
+// against what the ones before it left of the budget), and looking up or
+// counting what is alive never waits for a decode. A buffer is let go on
+// whichever thread drops it last, never the audio thread: the engines that
+// hold them are destroyed on the message thread.
 class DecodedAudioCache
 {
 public:
@@ -26,7 +32,7 @@ public:
     static juce::int64 defaultBudget();
 
     void setBudget (juce::int64 bytes) noexcept { budget = bytes; }
-    juce::int64 getBudget() const noexcept { return budget; }
+    juce::int64 getBudget() const noexcept { return budget.load(); }
     // The memory held by the decoded sound that is alive.
     juce::int64 getLiveBytes() const;
 
@@ -38,8 +44,9 @@ public:
         FileKind::Stamp stamp; // of the file as it was read
     };
 
-    // The file as decoded, or mixed to one channel (mono).
-    Result get (const juce::File& file, bool mono);
+    // The file as decoded, or mixed to one channel (mono). progress follows
+    // a decode and may stop it (see AudioFileDecoder).
+    Result get (const juce::File& file, bool mono, const AudioFileDecoder::Progress& progress = {});
 
     // How many decoded buffers are alive (held by some engine).
     int getNumLiveBuffers() const;
@@ -53,11 +60,18 @@ private:
     };
 
     static juce::String keyFor (const juce::File& file, const FileKind::Stamp& stamp, bool mono);
-    Result decodeOrShare (const juce::File& file, const FileKind::Stamp& stamp, bool mono);
+    Result decodeOrShare (const juce::File& file, const FileKind::Stamp& stamp, bool mono,
+                          const AudioFileDecoder::Progress& progress);
+    Result findAlive (const juce::String& key) const;
+    void remember (const juce::String& key, const Result& result, juce::int64 bytes);
     void forgetReleased();
 
-    std::map<juce::String, Entry> entries;
+    // Held for a whole decode; the decoder is used under it only.
+    std::mutex decoding;
     AudioFileDecoder decoder;
+    // Held only to look up, add or count entries.
+    mutable std::mutex entriesLock;
+    std::map<juce::String, Entry> entries;
     size_t sizeAfterLastSweep = 0;
-    juce::int64 budget = defaultBudget();
+    std::atomic<juce::int64> budget{ defaultBudget() };
 };

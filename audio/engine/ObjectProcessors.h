@@ -103,6 +103,9 @@ public:
     const int type;
 
     SoundSource sound;
+    // The ticket of the file being decoded for it in the background, or 0.
+    // Message thread only.
+    juce::uint64 pendingSound = 0;
     std::unique_ptr<SpatialProcessor> spatial;
     EffectChainState effects;
     std::unique_ptr<SpectrumAnalyser> analyser;

@@ -207,7 +207,12 @@ bool ProcessorSetBuilder::loadStoredSound (ObjectProcessors& set)
     const auto path = set.object->getAudioFile();
     bool decoded = false;
 
-    if (path.isNotEmpty())
+    if (path.isNotEmpty() && loader != nullptr)
+    {
+        // Decoded in the background; the set meanwhile goes live silent.
+        set.pendingSound = loader->request (set.uuid, juce::File (path), set.sound.playsMono());
+    }
+    else if (path.isNotEmpty())
     {
         auto file = decodedFiles.get (juce::File (path), set.sound.playsMono());
         decoded = file.audio != nullptr;
@@ -348,19 +353,34 @@ juce::StringArray ProcessorSetBuilder::takeSoundLoadWarnings()
     return taken;
 }
 
-bool ProcessorSetBuilder::reloadSound (ObjectProcessors& set, const juce::File& file, bool startPlaying)
+bool ProcessorSetBuilder::reloadSound (ObjectProcessors& set, const juce::File& file, bool startPlaying, bool now)
 {
     if (!set.hasSource())
         return false;
 
-    auto decoded = decodedFiles.get (file, set.sound.playsMono());
+    if (loader != nullptr && !now)
+    {
+        // A file asked for earlier and not yet given is no longer wanted.
+        set.pendingSound = loader->request (set.uuid, file, set.sound.playsMono());
+        return false;
+    }
 
+    set.pendingSound = 0;
+    auto decoded = decodedFiles.get (file, set.sound.playsMono());
+    const bool ok = decoded.audio != nullptr;
+    giveDecodedSound (set, file, std::move (decoded), startPlaying);
+    return ok;
+}
+
+void ProcessorSetBuilder::giveDecodedSound (ObjectProcessors& set, const juce::File& file, DecodedAudioCache::Result decoded,
+                                            bool startPlaying)
+{
     if (decoded.audio == nullptr)
     {
         soundLoadWarnings.add (file.getFullPathName() + ": " + decoded.error);
         set.sound.filePath = file.getFullPathName();
         set.sound.fileStamp = decoded.stamp;
-        return false;
+        return;
     }
 
     // A new sound engine takes the file, its overview and the stored values
@@ -375,7 +395,57 @@ bool ProcessorSetBuilder::reloadSound (ObjectProcessors& set, const juce::File& 
         fresh.start();
 
     swapInSource (set, std::move (fresh));
-    return true;
+}
+
+void ProcessorSetBuilder::soundDecoded (SoundLoader::Result&& result)
+{
+    auto* set = core.findSet (result.uuid);
+
+    // The object is gone, or has asked for another file since.
+    if (set == nullptr || set->pendingSound != result.ticket)
+        return;
+
+    set->pendingSound = 0;
+    giveDecodedSound (*set, result.file, std::move (result.decoded), isTransportRunning && isTransportRunning());
+}
+
+void ProcessorSetBuilder::setDecodingInBackground (bool shouldDecodeInBackground)
+{
+    if (shouldDecodeInBackground == (loader != nullptr))
+        return;
+
+    if (shouldDecodeInBackground)
+        loader = std::make_unique<SoundLoader> (decodedFiles, [this] (SoundLoader::Result&& r) { soundDecoded (std::move (r)); });
+    else
+    {
+        loader->finishAll();
+        loader.reset();
+    }
+}
+
+void ProcessorSetBuilder::cancelPendingSounds()
+{
+    if (loader != nullptr)
+        loader->cancelAll();
+}
+
+void ProcessorSetBuilder::finishPendingSounds()
+{
+    if (loader != nullptr)
+        loader->finishAll();
+}
+
+void ProcessorSetBuilder::whenSoundsAreRead (std::function<void()> callback)
+{
+    if (loader != nullptr)
+        loader->whenIdle (std::move (callback));
+    else
+        callback();
+}
+
+SoundLoader::Progress ProcessorSetBuilder::getSoundReadingProgress() const noexcept
+{
+    return loader != nullptr ? loader->getProgress() : SoundLoader::Progress();
 }
 
 SoundSource ProcessorSetBuilder::makeSource (ObjectProcessors& set)
@@ -415,7 +485,8 @@ void ProcessorSetBuilder::reloadChangedSounds (EngineCore::SetMap& sets, bool st
         auto& set = *entry.second;
         const auto path = set.object->getAudioFile();
 
-        if (!set.hasSource() || path.isEmpty() || !juce::File::isAbsolutePath (path))
+        // A file still being decoded for it is looked at once it has arrived.
+        if (!set.hasSource() || path.isEmpty() || !juce::File::isAbsolutePath (path) || set.pendingSound != 0)
             continue;
 
         auto [known, isNew] = stamps.try_emplace (path);
@@ -444,6 +515,8 @@ void ProcessorSetBuilder::reloadChangedSounds (EngineCore::SetMap& sets, bool st
         swapInSource (*set, std::move (silent));
     }
 
+    // Before a save (not onceSettled) the files are read now, so that what
+    // plays is what the save copies.
     for (auto& [set, file] : changed)
-        reloadSound (*set, file, startPlaying);
+        reloadSound (*set, file, startPlaying, !onceSettled);
 }

@@ -2,6 +2,7 @@
 
 #include "audio/engine/DecodedAudioCache.h"
 #include "audio/engine/EngineCore.h"
+#include "audio/engine/SoundLoader.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -13,6 +14,11 @@
 // thread: a new piece is complete and prepared before the engine hands it to
 // the audio thread under the lock, and a retired piece is released and
 // destroyed after the lock is let go.
+//
+// Sound files are decoded on the message thread before the set goes live,
+// or, when decoding in the background, by a SoundLoader: the set goes live
+// silent and its sound engine is traded for one holding the file once the
+// file is ready.
 class ProcessorSetBuilder
 {
 public:
@@ -23,6 +29,20 @@ public:
 
     // Told just before an effect's processor is destroyed.
     std::function<void (juce::AudioProcessor&)> onProcessorClosing;
+    // Whether a sound engine given a file in the background starts playing.
+    std::function<bool()> isTransportRunning;
+
+    // Sound files from now on are decoded on a thread of their own (true) or
+    // on the message thread (false, the start).
+    void setDecodingInBackground (bool shouldDecodeInBackground);
+    bool isDecodingInBackground() const noexcept { return loader != nullptr; }
+    // The files asked for and not yet given to their sets are forgotten.
+    void cancelPendingSounds();
+    // Waits for every file asked for and gives each to its set now.
+    void finishPendingSounds();
+    // Called once every file asked for so far has been given or forgotten.
+    void whenSoundsAreRead (std::function<void()> callback);
+    SoundLoader::Progress getSoundReadingProgress() const noexcept;
 
     //==============================================================================
     // Building, outside the lock.
@@ -32,12 +52,15 @@ public:
     static void applyEffectParameters (FXChainProcessor& chain, const juce::ValueTree& effectNode);
 
     // A new set's sound engine gets its file and stored values, before the
-    // set goes live. True when the file was decoded.
+    // set goes live. True when the file was decoded; false, too, when it is
+    // being decoded in the background (the set must then go live before the
+    // next message, where it gets the file).
     bool loadStoredSound (ObjectProcessors& set);
     // A live set gets a new file: a fresh sound engine takes it outside the
     // lock and trades places with the old one under it. False (with a
-    // warning kept) when the file could not be decoded.
-    bool reloadSound (ObjectProcessors& set, const juce::File& file, bool startPlaying);
+    // warning kept) when the file could not be decoded. In the background
+    // unless `now`: the trade then waits for the file, and false is returned.
+    bool reloadSound (ObjectProcessors& set, const juce::File& file, bool startPlaying, bool now = false);
     // Live sets whose files changed on disk since they were read (rewritten,
     // replaced, or there at last) are given the files as they are now, so
     // that what plays is what a save copies. A file that no longer decodes
@@ -75,12 +98,16 @@ private:
     SoundSource makeSource (ObjectProcessors& set);
     // Puts it in the set's place under the lock; the old one is released after.
     void swapInSource (ObjectProcessors& set, SoundSource fresh);
+    // A file decoded in the background reaches its set, if the set still waits for it.
+    void soundDecoded (SoundLoader::Result&& result);
+    void giveDecodedSound (ObjectProcessors& set, const juce::File& file, DecodedAudioCache::Result decoded, bool startPlaying);
 
     EngineCore& core;
     juce::AudioPluginFormatManager* pluginFormats = nullptr;
     juce::KnownPluginList* knownPlugins = nullptr;
     juce::StringArray soundLoadWarnings;
     DecodedAudioCache decodedFiles;
+    std::unique_ptr<SoundLoader> loader;
 
     JUCE_DECLARE_NON_COPYABLE (ProcessorSetBuilder)
 };

@@ -48,6 +48,9 @@ bool SpaceSwitch::switchTo (const juce::ValueTree& space)
 {
     follower.follow ({});
 
+    // Files still being read for the Space that goes are no longer wanted.
+    builder.cancelPendingSounds();
+
     bool fading = false;
     EngineCore::SetMap released, cutShort;
     auto leavingPlan = std::make_unique<SetPlan>();

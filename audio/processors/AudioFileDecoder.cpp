@@ -27,6 +27,15 @@ juce::int64 framesTheFileCanHold (const juce::AudioFormatReader& reader, juce::i
     return fileSize * AudioFileDecoder::maximumFramesPerCompressedByte;
 }
 
+// The frame count the file's header claims, or the most there can be when it
+// is unknown. AIFF holds it in 32 bits, which JUCE's reader takes as signed:
+// a count past 2^31 (a file written to a pipe claims 0xffffffff) arrives
+// below zero.
+juce::int64 claimedFrames (const juce::AudioFormatReader& reader)
+{
+    return reader.lengthInSamples < 0 ? std::numeric_limits<juce::int64>::max() : reader.lengthInSamples;
+}
+
 // The number of samples up to and including the last one that is not zero.
 int lengthOfSound (const juce::AudioBuffer<float>& buffer)
 {
@@ -75,7 +84,7 @@ juce::String AudioFileDecoder::describeBytes (juce::int64 bytes)
 }
 
 bool AudioFileDecoder::decode (const juce::File& file, juce::AudioBuffer<float>& buffer, double& fileRate,
-                               juce::int64 memoryAllowance)
+                               juce::int64 memoryAllowance, const Progress& progress)
 {
     lastError.clear();
     juce::String whyNot;
@@ -84,20 +93,15 @@ bool AudioFileDecoder::decode (const juce::File& file, juce::AudioBuffer<float>&
     if (reader == nullptr)
         return fail (whyNot);
 
+    // The reader comes only for a header that the engine can play.
     const auto channels = (int) reader->numChannels;
-
-    if (channels <= 0 || channels > maximumChannels)
-        return fail ("it has " + juce::String (channels) + " channels");
-
-    if (!std::isfinite (reader->sampleRate) || reader->sampleRate <= 0.0)
-        return fail ("it has no valid sample rate");
 
     // A header that claims more than the file holds (a file written to a
     // pipe, whose length field was never filled in, a broken or hostile
     // header) is read only as far as the file goes.
     const auto holdable = framesTheFileCanHold (*reader, FileKind::followLinks (file).getSize());
-    const bool headerOverstates = reader->lengthInSamples > holdable;
-    const auto length = juce::jmin (reader->lengthInSamples, holdable);
+    const bool headerOverstates = claimedFrames (*reader) > holdable;
+    const auto length = juce::jmin (claimedFrames (*reader), holdable);
 
     if (length <= 0)
         return fail ("it holds no audio");
@@ -121,8 +125,19 @@ bool AudioFileDecoder::decode (const juce::File& file, juce::AudioBuffer<float>&
         return fail ("there is not enough memory to hold it");
     }
 
-    if (!reader->read (&decoded, 0, (int) length, 0, true, true))
-        return fail ("its audio could not be read");
+    // In pieces, so that a long read can be followed and stopped.
+    for (int done = 0; done < (int) length;)
+    {
+        if (progress && !progress ((float) done / (float) length))
+            return fail (stoppedReason);
+
+        const auto piece = juce::jmin (framesPerPiece, (int) length - done);
+
+        if (!reader->read (&decoded, done, piece, done, true, true))
+            return fail ("its audio could not be read");
+
+        done += piece;
+    }
 
     silenceNonFiniteSamples (decoded);
 

@@ -4,6 +4,7 @@
 #include "inspector/effects/BuiltInEffectControls.h"
 #include "inspector/widgets/ParameterLabel.h"
 #include "model/ModelTypes.h"
+#include "model/ShownName.h"
 #include "model/TreeKeys.h"
 
 const juce::Identifier EffectSlotComponent::slotUuidProperty{ "slotUuid" };
@@ -18,7 +19,7 @@ EffectSlotComponent::EffectSlotComponent (const juce::ValueTree& effectTree, con
     , effectType ((int) effectTree[TreeKeys::effectType])
     , registeredMouseListener (&mouseListener)
 {
-    nameLabel.setText (BuiltInEffectControls::slotName (effectType, effectTree[TreeKeys::pluginName].toString()),
+    nameLabel.setText (BuiltInEffectControls::slotName (effectType, ShownName::of (effectTree[TreeKeys::pluginName].toString())),
                        juce::dontSendNotification);
     nameLabel.setFont (juce::Font (14.0f, juce::Font::bold));
     nameLabel.setColour (juce::Label::textColourId, juce::Colour (0xffcccccc));
@@ -56,7 +57,7 @@ void EffectSlotComponent::addPluginParts (const juce::ValueTree& effectTree, con
                                           juce::Button::Listener& buttonListener, juce::Slider::Listener& sliderListener,
                                           juce::MouseListener& mouseListener)
 {
-    const auto pluginName = effectTree[TreeKeys::pluginName].toString();
+    const auto pluginName = ShownName::of (effectTree[TreeKeys::pluginName].toString());
     const bool known = knownPlugins != nullptr
                        && knownPlugins->getTypeForIdentifierString (effectTree[TreeKeys::pluginId].toString()) != nullptr;
     if (!known)
@@ -72,7 +73,7 @@ void EffectSlotComponent::addPluginParts (const juce::ValueTree& effectTree, con
         if (!param.hasType (TreeKeys::exposedParam))
             continue;
         const juce::Identifier id (EffectParameters::pluginPrefix + param[TreeKeys::paramIndex].toString());
-        addParameterSlider (effectTree, id, param[TreeKeys::paramName].toString(), param[TreeKeys::paramMin],
+        addParameterSlider (effectTree, id, ShownName::of (param[TreeKeys::paramName].toString()), param[TreeKeys::paramMin],
                             param[TreeKeys::paramMax], param[TreeKeys::paramDefault], {}, sliderListener, mouseListener);
         const auto value = param.hasProperty (TreeKeys::paramValue) ? param[TreeKeys::paramValue] : param[TreeKeys::paramDefault];
         sliders.getLast()->setValue ((double) value, juce::dontSendNotification);

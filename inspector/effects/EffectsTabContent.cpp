@@ -10,6 +10,7 @@
 #include "inspector/effects/PluginParamSelector.h"
 #include "inspector/sections/StoredValueAttachment.h"
 #include "model/Composition.h"
+#include "model/ShownName.h"
 #include "model/TreeKeys.h"
 
 namespace
@@ -545,7 +546,7 @@ void EffectsTabContent::openPluginEditor (const juce::String& slotUuid)
     if (processor == nullptr)
         return;
 
-    pluginEditor.open (effectTree[TreeKeys::pluginName].toString(), *processor, slotUuid);
+    pluginEditor.open (ShownName::of (effectTree[TreeKeys::pluginName].toString()), *processor, slotUuid);
 }
 
 void EffectsTabContent::closePluginEditor() { pluginEditor.close(); }

@@ -2,6 +2,7 @@
 
 #include "audio/engine/AudioEngine.h"
 #include "model/ModelTypes.h"
+#include "model/ShownName.h"
 #include "model/TreeKeys.h"
 
 PathSection::PathSection()
@@ -57,7 +58,7 @@ void PathSection::listPaths (const juce::ValueTree& objects)
         if ((int) child.getProperty (TreeKeys::type, -1) != (int) ObjectType::Path)
             continue;
         const auto uuid = child.getProperty (TreeKeys::uuid).toString();
-        const auto name = child.getProperty (TreeKeys::name).toString();
+        const auto name = ShownName::of (child.getProperty (TreeKeys::name).toString());
         followBox.addItem (name.isEmpty() ? uuid : name, id);
         followedUuids[id++] = uuid;
     }

@@ -1,8 +1,8 @@
 #include "inspector/sections/SectionComponent.h"
 
+#include "inspector/widgets/ParameterLabel.h"
 #include "model/MediaProbe.h"
 #include "model/TreeKeys.h"
-#include "inspector/widgets/ParameterLabel.h"
 
 namespace
 {
@@ -152,10 +152,12 @@ void SectionComponent::chooseAudioFile (InspectorFilePresenter::Kind kind, const
                                          return;
                                      // A file no decoder reads would leave the object silent
                                      // while its label claims the file: it keeps its sound.
-                                     if (!MediaProbe::isReadableAudio (file))
+                                     juce::String whyNot;
+                                     if (!MediaProbe::isReadableAudio (file, whyNot))
                                      {
                                          safe->host->getFiles().showFileProblem (notAudioTitle,
-                                                                                 file.getFileName() + notAudioMessageSuffix);
+                                                                                 file.getFileName() + notAudioMessageMiddle
+                                                                                     + whyNot + notAudioMessageEnd);
                                          return;
                                      }
                                      object.setProperty (TreeKeys::audioFile, file.getFullPathName(), safe->undo());

@@ -24,7 +24,9 @@ public:
     static constexpr const char* changeProperty = "Change Property";
     // What the user is told when a chosen file cannot be used; the message is the file's name and the suffix.
     static constexpr const char* notAudioTitle = "Not an Audio File";
-    static constexpr const char* notAudioMessageSuffix = " could not be read as audio. The object keeps the sound it had.";
+    // Between them, why: "it is not audio in a format this program reads".
+    static constexpr const char* notAudioMessageMiddle = " could not be read as audio: ";
+    static constexpr const char* notAudioMessageEnd = ". The object keeps the sound it had.";
 
     // An empty title: a form without a header (the Space's background).
     explicit SectionComponent (const juce::String& title);

@@ -150,11 +150,79 @@ TEST_F (InstanceHandOverTest, AnotherUsersInstanceDoesNotStopThisOne)
     EXPECT_EQ (secondUser.claim ({}), Role::firstInstance);
 }
 
+// Where no folder can hold the lock the program still runs, and says what
+// that means instead of opening second windows without a word.
 TEST_F (InstanceHandOverTest, AFolderThatCannotBeMadeLeavesTheProgramRunning)
 {
     ASSERT_TRUE ((temp / "home").replaceWithText ("a file where the home folder should be"));
     InstanceHandOver blocked (folder);
     EXPECT_EQ (blocked.claim ({}), Role::noLock);
+    EXPECT_TRUE (blocked.getProblem().contains ("cannot make sure that it runs only once")) << blocked.getProblem();
+    EXPECT_TRUE (blocked.getProblem().contains (folder.getFullPathName())) << blocked.getProblem();
+}
+
+// A home folder that cannot hold the lock (read-only, or a file in its
+// place), or a folder in the shared temporary folder that is a link or
+// another user's: the launches meet in the next folder instead, and a later
+// one still hands over.
+TEST_F (InstanceHandOverTest, LaunchesMeetInTheNextFolderWhenOneCannotHoldTheLock)
+{
+    const auto elsewhere = temp / "elsewhere";
+    ASSERT_TRUE (elsewhere.createDirectory());
+
+    struct Case
+    {
+        const char* label;
+        std::function<bool (const juce::File&)> block;
+    };
+    const Case cases[] = {
+        { "a file in its place", [] (const juce::File& f) { return f.replaceWithText ("not a folder"); } },
+        { "a link to a folder", [&] (const juce::File& f) { return elsewhere.createSymbolicLink (f, true); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        const auto blocked = temp / "blocked", runtime = temp / "runtime/Oskra";
+        ASSERT_TRUE (c.block (blocked));
+
+        const juce::Array<juce::File> folders{ blocked, runtime };
+        InstanceHandOver first (folders);
+        ASSERT_EQ (first.claim ({}), Role::firstInstance);
+        EXPECT_EQ (first.getFolder(), runtime);
+        EXPECT_TRUE (first.getProblem().isEmpty()) << first.getProblem();
+
+        bool heard = false;
+        first.onAnotherInstance = [&] (const juce::String&) { heard = true; };
+        InstanceHandOver later (folders);
+        EXPECT_EQ (later.claim ({}), Role::handedOver);
+        EXPECT_TRUE (runUntil ([&] { return heard; }));
+        EXPECT_FALSE (elsewhere.getChildFile (InstanceHandOver::lockFileName).exists()) << "the lock went through the link";
+
+        ::unlink (blocked.getFullPathName().toRawUTF8());
+    }
+
+    // The folders every launch tries: the home folder's first, and one in
+    // the shared temporary folder last, named after the user.
+    const auto defaults = InstanceHandOver::defaultFolders();
+    ASSERT_GE (defaults.size(), 2);
+    EXPECT_EQ (defaults.getFirst(), InstanceHandOver::defaultFolder());
+    EXPECT_TRUE (defaults.getLast().getFileName().endsWith ("-" + juce::String ((int) ::getuid())));
+}
+
+// A home folder so deep that the socket's path passes what a socket address
+// holds (107 bytes): the first instance still listens, and later launches
+// still reach it.
+TEST_F (InstanceHandOverTest, AFolderTooDeepForASocketAddressStillHandsOver)
+{
+    const auto deep = temp / (juce::String::repeatedString ("long-folder-name/", 8) + ".Oskra");
+    ASSERT_GT (deep.getChildFile (InstanceHandOver::socketFileName).getFullPathName().getNumBytesAsUTF8(), 107);
+
+    InstanceHandOver first (deep);
+    ASSERT_EQ (first.claim ({}), Role::firstInstance);
+    EXPECT_TRUE (first.getProblem().isEmpty()) << first.getProblem();
+    EXPECT_TRUE (isSocket (first.getSocketFile()));
+    expectLaterLaunchesReach (first, deep);
 }
 
 // The lock and the socket lie beside the settings file, in the one folder the

@@ -272,6 +272,17 @@ TEST_F (MainComponentTest, OpeningASessionWithUnreadableSoundsOpensItAndNamesThe
     dialogs->shown.clear();
 
     ASSERT_TRUE (main->getSessionManager().loadSessionFrom (folder));
+
+    // The window is usable at once: the sounds are read in the background,
+    // the transport bar says how far that has come, and the warning waits
+    // until every sound has been tried.
+    EXPECT_TRUE (dialogs->shown.isEmpty()) << dialogs->shown.joinIntoString ("\n");
+    auto& reading = main->getTransportBar().getSoundReadingLabel();
+    main->getTransportBar().refresh();
+    EXPECT_TRUE (reading.isVisible());
+    EXPECT_TRUE (reading.getText().startsWith ("Reading sounds: 0 of 2")) << reading.getText();
+
+    ASSERT_TRUE (runUntil ([&] { return !dialogs->shown.isEmpty(); }));
     ASSERT_EQ (dialogs->shown.size(), 1) << dialogs->shown.joinIntoString ("\n");
     const auto& shown = dialogs->shown[0];
     EXPECT_TRUE (shown.startsWith ("warning " + juce::String (SessionManager::unreadableSoundsTitle) + "|")) << shown;
@@ -279,6 +290,16 @@ TEST_F (MainComponentTest, OpeningASessionWithUnreadableSoundsOpensItAndNamesThe
     EXPECT_FALSE (shown.contains ("tone.wav")) << shown;
     EXPECT_EQ (main->getSessionManager().getUnreadableSounds().size(), 1);
     EXPECT_EQ (main->getComposition().getCurrentSpace().getChildWithName (TreeKeys::objects).getNumChildren(), 2);
+    main->getTransportBar().refresh();
+    EXPECT_FALSE (reading.isVisible());
+
+    // The good sound plays.
+    for (const auto& object : main->getComposition().getCurrentSpace().getChildWithName (TreeKeys::objects))
+    {
+        const auto* sound = main->getAudioEngine().getSoundEngine (object[TreeKeys::uuid].toString());
+        ASSERT_NE (sound, nullptr);
+        EXPECT_EQ (sound->getAudio().getNumSamples(), object[TreeKeys::name].toString() == "Good" ? 4800 : 0);
+    }
 
     // Without the unreadable object the same session opens in silence.
     auto loaded = main->getComposition().getCurrentSpace().getChildWithName (TreeKeys::objects);
@@ -289,6 +310,7 @@ TEST_F (MainComponentTest, OpeningASessionWithUnreadableSoundsOpensItAndNamesThe
     ASSERT_TRUE (saved);
     dialogs->shown.clear();
     ASSERT_TRUE (main->getSessionManager().loadSessionFrom (folder));
+    ASSERT_TRUE (runUntil ([&] { return main->getAudioEngine().getSoundReadingProgress().isIdle(); }));
     EXPECT_TRUE (dialogs->shown.isEmpty()) << dialogs->shown.joinIntoString ("\n");
 }
 } // namespace
@@ -325,6 +347,7 @@ TEST_F (MainComponentTest, SoundsPastTheMemoryBudgetAreNamedAndTheRestPlay)
     engine.setDecodedAudioBudget (decodedBytes * 5 / 2);
     dialogs->shown.clear();
     ASSERT_TRUE (main->getSessionManager().loadSessionFrom (folder));
+    ASSERT_TRUE (runUntil ([&] { return !dialogs->shown.isEmpty(); }));
 
     ASSERT_EQ (dialogs->shown.size(), 1) << dialogs->shown.joinIntoString ("\n");
     const auto& shown = dialogs->shown[0];
@@ -390,7 +413,7 @@ TEST_F (MainComponentTest, ATakeReplacedOnDiskIsHeardAsTheSaveKeepsIt)
         return copy.getNumSamples() > 100 ? copy.getSample (0, 100) : 0.0f;
     };
 
-    EXPECT_NEAR (heard(), 0.25f, 1.0e-3);
+    ASSERT_TRUE (runUntil ([&] { return std::abs (heard() - 0.25f) < 1.0e-3f; })) << "the take is read in the background";
     EXPECT_NEAR (savedAndReopened(), 0.25f, 1.0e-3);
 
     // Replaced at once: same length, same size, same second.
@@ -417,6 +440,7 @@ TEST_F (MainComponentTest, ATakeReplacedOnDiskIsHeardAsTheSaveKeepsIt)
     EXPECT_TRUE (saved);
     EXPECT_EQ (heard(), 0.0f);
     ASSERT_TRUE (main->getSessionManager().loadSessionFrom (temp / "Take.kivren"));
+    ASSERT_TRUE (runUntil ([&] { return engine.getSoundReadingProgress().isIdle(); }));
     EXPECT_EQ (heard(), 0.0f);
 }
 } // namespace

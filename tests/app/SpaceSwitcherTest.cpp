@@ -3,6 +3,7 @@
 
 #include "model/DefaultNodes.h"
 #include "model/ModelTypes.h"
+#include "model/ShownName.h"
 #include "model/TreeKeys.h"
 #include "support/EngineHarness.h"
 
@@ -337,6 +338,34 @@ TEST_F (SpaceSwitcherFixture, RenameInPlaceTrimsKeepsOnBlankOrEscapeAndSurvivesI
     settle();
     EXPECT_EQ (switcher->getRenamingIndex(), -1);
     EXPECT_EQ (tabNames().joinIntoString ("|"), "Space 1");
+}
+
+// A Space named with a million characters: its tab and its rename box show
+// the name cut, and a rename ended without an edit keeps the name whole.
+TEST_F (SpaceSwitcherFixture, AVeryLongSpaceNameIsShownCutAndKeptUntilEdited)
+{
+    growTo (2);
+    const auto longName = juce::String::repeatedString ("Hall", 250'000);
+    harness.composition.getSpace (1).setProperty (TreeKeys::name, longName, nullptr);
+    settle();
+    harness.undo.clearUndoHistory();
+
+    EXPECT_LE (tabNames()[1].length(), ShownName::maxCharacters);
+    EXPECT_TRUE (tabNames()[1].startsWith ("HallHall"));
+
+    switcher->beginRename (1);
+    ASSERT_NE (switcher->getRenameEditor(), nullptr);
+    EXPECT_LE (switcher->getRenameEditor()->getText().length(), ShownName::maxCharacters);
+    switcher->getRenameEditor()->onReturnKey();
+    settle();
+    EXPECT_EQ (harness.composition.getSpace (1)[TreeKeys::name].toString(), longName);
+    EXPECT_FALSE (harness.undo.canUndo()) << "an unchanged name was written";
+
+    switcher->beginRename (1);
+    switcher->getRenameEditor()->setText ("Hall");
+    switcher->getRenameEditor()->onReturnKey();
+    settle();
+    EXPECT_EQ (harness.composition.getSpace (1)[TreeKeys::name].toString(), "Hall");
 }
 
 TEST_F (SpaceSwitcherFixture, CrossfadeSliderStartsFromTheEngineAndDrivesIt)

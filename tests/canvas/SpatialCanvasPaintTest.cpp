@@ -5,6 +5,7 @@
 #include "model/DefaultNodes.h"
 #include "model/ModelTypes.h"
 #include "model/PictureFile.h"
+#include "support/GifBytes.h"
 #include "support/MessageLoop.h"
 #include "support/TempFolder.h"
 
@@ -359,6 +360,13 @@ TEST_F (CanvasBackgroundTest, OutsizedOrUnreadablePicturesLeaveTheBackgroundPlai
     EXPECT_EQ (width, 30000);
     EXPECT_EQ (height, 30000);
 
+    // A GIF whose image claims far more than its 16 x 16 screen.
+    const auto gifBomb = temp / "bomb.gif";
+    {
+        const auto bytes = gifBytes (16, 16, 30000, 30000);
+        ASSERT_TRUE (gifBomb.replaceWithData (bytes.getData(), bytes.getSize()));
+    }
+
     const auto garbage = temp / "garbage.png";
     garbage.replaceWithText ("not a picture");
     // A 1 x 1 BMP: a format the canvas does not decode.
@@ -374,7 +382,7 @@ TEST_F (CanvasBackgroundTest, OutsizedOrUnreadablePicturesLeaveTheBackgroundPlai
     const auto fifo = temp / "pipe.png";
     ASSERT_EQ (mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
 
-    for (const auto& file : { huge, garbage, bmp, folder, fifo, temp / "missing.png" })
+    for (const auto& file : { huge, gifBomb, garbage, bmp, folder, fifo, temp / "missing.png" })
     {
         juce::String whyNot;
         EXPECT_FALSE (PictureFile::load (file, whyNot).isValid()) << file.getFileName();
@@ -384,6 +392,10 @@ TEST_F (CanvasBackgroundTest, OutsizedOrUnreadablePicturesLeaveTheBackgroundPlai
     // Through the canvas: the picture never appears and painting goes on.
     canvas.setGridVisible (false);
     EXPECT_FALSE (showBackground (huge, 0, 30000, 1000));
+    EXPECT_FALSE (canvas.getBackgroundImage().isValid());
+    composition.getCurrentSpace().setProperty (TreeKeys::backgroundImage, gifBomb.getFullPathName(), nullptr);
+    ASSERT_TRUE (runUntil ([&] { return canvas.getBackgroundProblem().startsWith ("bomb.gif"); }));
+    EXPECT_TRUE (canvas.getBackgroundProblem().contains ("too large (30000 x 30000 pixels)")) << canvas.getBackgroundProblem();
     EXPECT_FALSE (canvas.getBackgroundImage().isValid());
     EXPECT_EQ (pixelAt (canvas.createComponentSnapshot (canvas.getLocalBounds()), screenOf (0.1f, 0.5f, 0.0f)).getRed(),
                canvasBackground.getRed());

@@ -1,8 +1,11 @@
 #include "InspectorFixture.h"
+#include "support/GifBytes.h"
 #include "support/TestSignals.h"
 
+#include "model/ShownName.h"
 #include "model/SoundParameters.h"
 
+#include <cstring>
 #include <optional>
 
 namespace
@@ -260,6 +263,41 @@ TEST_F (ObjectInspectorEdits, OneUndoAfterAnotherEditTakesBackOnlyTheRenameCombo
     }
 }
 
+// A name of a million characters (from a session from anywhere) is shown cut
+// in the Name box and the object selector, and stays stored whole until the
+// user edits it: committing the cut text as it was shown changes nothing.
+TEST_F (ObjectInspectorEdits, AVeryLongNameIsShownCutAndKeptUntilEdited)
+{
+    const auto longName = juce::String::repeatedString ("Loop", 250'000);
+    auto looper = addObject (longName, ObjectType::WaveLooper);
+    select (looper);
+    auto& c = content();
+
+    const auto shown = c.nameEditor.getText();
+    EXPECT_LE (shown.length(), ShownName::maxCharacters);
+    EXPECT_TRUE (shown.startsWith ("LoopLoop"));
+    EXPECT_EQ (shown.getLastCharacter(), ShownName::ellipsis);
+    ASSERT_EQ (inspector->getObjectSelector().getNumItems(), 1);
+    EXPECT_LE (inspector->getObjectSelector().getItemText (0).length(), ShownName::maxCharacters);
+
+    undoManager.clearUndoHistory();
+    c.nameEditor.onReturnKey();
+    c.nameEditor.onFocusLost();
+    EXPECT_EQ (looper.getProperty (TreeKeys::name).toString(), longName);
+    EXPECT_FALSE (undoManager.canUndo()) << "an unchanged name was written";
+
+    // Typing or pasting is held to what can be shown.
+    c.nameEditor.setText ({}, false);
+    c.nameEditor.insertTextAtCaret (juce::String::repeatedString ("x", 5000));
+    EXPECT_EQ (c.nameEditor.getText().length(), ShownName::maxCharacters);
+
+    c.nameEditor.setText ("Kick", false);
+    c.nameEditor.onReturnKey();
+    EXPECT_EQ (looper.getProperty (TreeKeys::name).toString(), "Kick");
+    undoManager.undo();
+    EXPECT_EQ (looper.getProperty (TreeKeys::name).toString(), longName);
+}
+
 TEST_F (ObjectInspectorEdits, LoopAndSampleRangesStayOrderedWithAGap)
 {
     auto looper = addObject ("Looper", ObjectType::WaveLooper);
@@ -504,8 +542,37 @@ TEST_F (ObjectInspectorEdits, ColourAndFilesJoinTheClickThatAskedForThem)
     files.choose (notes.getFile());
     EXPECT_EQ (looper.getProperty (TreeKeys::audioFile).toString(), wav.getFile().getFullPathName());
     EXPECT_EQ (content().sound().soundFileLabel.getText(), wav.getFile().getFileName());
-    EXPECT_EQ (files.problems, juce::StringArray (juce::String (ObjectInspector::notAudioTitle) + ": "
-                                                  + notes.getFile().getFileName() + ObjectInspector::notAudioMessageSuffix));
+    EXPECT_EQ (files.problems,
+               juce::StringArray (juce::String (ObjectInspector::notAudioTitle) + ": " + notes.getFile().getFileName()
+                                  + ObjectInspector::notAudioMessageMiddle + "it is not audio in a format this program reads"
+                                  + ObjectInspector::notAudioMessageEnd));
+
+    // A real AIFF whose header claims 99 bits per sample would play as
+    // silence: it is refused, and the message says what is wrong with it.
+    juce::TemporaryFile wide (".aiff");
+    {
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            juce::AiffAudioFormat().createWriterFor (new juce::FileOutputStream (wide.getFile()), 48000.0, 1, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        const auto tone = TestSignals::sine (1, 4800, 441.0, 48000.0);
+        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (tone, 0, tone.getNumSamples()));
+    }
+    {
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (wide.getFile().loadFileAsData (bytes));
+        size_t comm = 12;
+        while (comm + 16 < bytes.getSize() && std::memcmp (static_cast<const char*> (bytes.getData()) + comm, "COMM", 4) != 0)
+            ++comm;
+        ASSERT_LT (comm + 16, bytes.getSize());
+        bytes[comm + 14] = 0; // the bits per sample, big-endian, after channels and frames
+        bytes[comm + 15] = 99;
+        ASSERT_TRUE (wide.getFile().replaceWithData (bytes.getData(), bytes.getSize()));
+    }
+    click (content().sound().soundFileButton);
+    files.choose (wide.getFile());
+    EXPECT_EQ (looper.getProperty (TreeKeys::audioFile).toString(), wav.getFile().getFullPathName());
+    ASSERT_EQ (files.problems.size(), 2);
+    EXPECT_TRUE (files.problems[1].contains ("its header claims 99 bits per sample")) << files.problems[1];
 }
 
 TEST_F (ObjectInspectorEdits, TheSpaceFormEditsTheCurrentSpacesBackground)
@@ -550,6 +617,19 @@ TEST_F (ObjectInspectorEdits, TheSpaceFormEditsTheCurrentSpacesBackground)
     EXPECT_TRUE (files.problems[0].contains ("it is not a PNG, JPEG or GIF picture")) << files.problems[0];
     EXPECT_TRUE (files.problems[1].contains (cut.getFile().getFileName() + " could not be read as an image: it is damaged"))
         << files.problems[1];
+
+    // A GIF of a few bytes whose image claims far more pixels than its screen
+    // is refused before it is decoded, as a PNG of that size is.
+    juce::TemporaryFile bomb (".gif");
+    {
+        const auto bytes = gifBytes (16, 16, 9000, 9000);
+        ASSERT_TRUE (bomb.getFile().replaceWithData (bytes.getData(), bytes.getSize()));
+    }
+    click (content().spaceBackground().chooseImageButton);
+    files.choose (bomb.getFile());
+    EXPECT_EQ (space.getProperty (TreeKeys::backgroundImage).toString(), "");
+    ASSERT_EQ (files.problems.size(), 3);
+    EXPECT_TRUE (files.problems[2].contains ("it is too large (9000 x 9000 pixels)")) << files.problems[2];
 
     click (content().spaceBackground().chooseImageButton);
     files.choose (png.getFile());

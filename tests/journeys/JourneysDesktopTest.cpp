@@ -2,6 +2,7 @@
 #include "audio/recording/AudioRecorder.h"
 #include "model/ModelTypes.h"
 #include "model/SessionManager.h"
+#include "model/SettingsFileCheck.h"
 #include "model/TreeKeys.h"
 #include "model/ValueTreeJson.h"
 
@@ -527,9 +528,9 @@ TEST_F (JourneysDesktop, SwitchSpacesWhileRecordingWithoutAGap)
         << desk.getProgram().getOutput();
 }
 
-// Journey: things go wrong. A broken session folder, a file that is not
-// audio, and the sound card going away while playing and recording: each is
-// told or survived, and the work is kept.
+// Journey: things go wrong. A settings file the program cannot read, a broken
+// session folder, a file that is not audio, and the sound card going away
+// while playing and recording: each is told or survived, and the work is kept.
 TEST_F (JourneysDesktop, BadInputAndALostSoundCardLoseNothing)
 {
     OSKRA_SKIP_WITHOUT_TEST_PLUGINS();
@@ -543,8 +544,15 @@ TEST_F (JourneysDesktop, BadInputAndALostSoundCardLoseNothing)
     const auto broken = desk.temp / "Broken.kivren";
     ASSERT_TRUE (broken.createDirectory());
     ASSERT_TRUE (broken.getChildFile (SessionManager::sessionFileName).replaceWithText ("{ \"kivren\": [ 1, 2"));
+    // A settings file nested 50,000 deep, which JUCE's reader cannot take.
+    const auto settingsFile = desk.home.getChildFile (".Oskra").getChildFile ("Oskra.settings");
+    const auto deepSettings = "<PROPERTIES>" + juce::String::repeatedString ("<a>", 50000) + "</PROPERTIES>";
+    ASSERT_TRUE (settingsFile.create().wasOk() && settingsFile.replaceWithText (deepSettings));
 
+    // The program starts all the same, says so, and keeps the file aside.
     ASSERT_TRUE (desk.launch (DesktopSession::untitledTitle)) << desk.getProgram().getOutput();
+    expectMessage (SettingsFileCheck::unreadableTitle, "29-settings-set-aside");
+    EXPECT_EQ (settingsFile.getSiblingFile ("Oskra.settings.unreadable").loadFileAsString(), deepSettings);
     desk.click (L::waveLooperButton);
     desk.click (L::chooseFileButton);
     ASSERT_TRUE (desk.chooseInFileChooser ("Select an audio file...", tone, 2));

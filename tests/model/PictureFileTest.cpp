@@ -5,6 +5,7 @@
 
 #include "model/PictureFile.h"
 #include "support/FileContents.h"
+#include "support/GifBytes.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -259,4 +260,61 @@ TEST (PictureFile, GoodPicturesComeOutPixelForPixel)
                                  (juce::uint8) (7 * x + 5 * y + 120)))
                 ++misplaced;
     EXPECT_EQ (misplaced, 0);
+}
+
+// A GIF's image may claim far more than the screen its header announces; the
+// picture is judged by the larger, and refused before any pixel is made. A
+// damaged GIF (cut short, a code size no GIF has) is refused with a reason.
+TEST (PictureFile, GifPicturesAreJudgedByTheirImageAndRefusedWhenDamaged)
+{
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+        const char* reason; // nullptr: decodes, all white or all black
+        juce::Colour colour;
+    };
+
+    auto badCodeSize = gifBytes (4, 3, 4, 3);
+    badCodeSize[37] = 13; // the byte after the image's descriptor
+
+    const Case cases[] = {
+        { "an image larger than its screen", gifBytes (16, 16, 9000, 9000), "too large (9000 x 9000 pixels)", {} },
+        { "the largest image a GIF can claim", gifBytes (16, 16, 65535, 65535, false), "too large (65535 x 65535 pixels)", {} },
+        { "a screen larger than its image", gifBytes (20000, 10, 4, 3), "too large (20000 x 10 pixels)", {} },
+        { "an image without pixels", gifBytes (16, 16, 0, 16), "damaged", {} },
+        { "pixels cut short inside a block", gifBytes (40, 30, 40, 30, true, 400), "damaged", {} },
+        { "pixels cut short between blocks", gifBytes (40, 30, 40, 30, true, 38 + 256), "damaged", {} },
+        { "a code size of 13 bits", badCodeSize, "damaged", {} },
+        { "an image that fits its screen", gifBytes (4, 3, 4, 3), nullptr, juce::Colours::white },
+        { "an image smaller than its screen", gifBytes (40, 30, 4, 3, false), nullptr, juce::Colours::black },
+    };
+
+    TempFolder folder;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        juce::String whyNot;
+        const auto decoded = PictureFile::decode (c.bytes, whyNot);
+
+        if (c.reason == nullptr)
+        {
+            ASSERT_TRUE (decoded.isValid()) << whyNot;
+            EXPECT_EQ (decoded.getBounds(), juce::Rectangle<int> (4, 3));
+            EXPECT_EQ (decoded.getPixelAt (0, 0), c.colour);
+            EXPECT_EQ (decoded.getPixelAt (3, 2), c.colour);
+            continue;
+        }
+
+        EXPECT_FALSE (decoded.isValid());
+        EXPECT_TRUE (whyNot.contains (c.reason)) << whyNot;
+
+        // Named .png, read from a file: judged by its content all the same.
+        const auto file = folder / "background.png";
+        ASSERT_TRUE (file.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+        whyNot.clear();
+        EXPECT_FALSE (PictureFile::load (file, whyNot).isValid());
+        EXPECT_TRUE (whyNot.contains (c.reason)) << whyNot;
+    }
 }

@@ -10,7 +10,7 @@ using Choice = SessionDialogs::SaveChoice;
 
 juce::String openFailedWarning (const juce::File& folder)
 {
-    return "warning Open Failed|Could not load session from:\n" + folder.getFullPathName();
+    return "warning Open Failed|Could not load session from:\n" + folder.getFullPathName() + "\n\nIts session.json is missing.";
 }
 } // namespace
 
@@ -186,6 +186,27 @@ TEST_F (SessionCommands, OpeningAFolderThatIsNoSessionShowsOpenFailedAndKeepsThe
     EXPECT_EQ (documentText(), before);
     EXPECT_TRUE (sessions->isDirty());
     EXPECT_TRUE (undoManager.canUndo());
+
+    // A session whose looper carries 100,000 made-up members is refused at
+    // once, and the message says why.
+    const auto wide = temp / "Wide.kivren";
+    juce::MemoryOutputStream members;
+    for (int i = 0; i < 100000; ++i)
+        members << ", \"k" << i << "\": " << i;
+    ASSERT_TRUE (wide.getChildFile (SessionManager::sessionFileName).create().wasOk());
+    ASSERT_TRUE (wide.getChildFile (SessionManager::sessionFileName)
+                     .replaceWithText (R"({"_type": "composition", "_children": [{"_type": "kivren", "_children": )"
+                                       R"([{"_type": "space", "_children": [{"_type": "objects", "_children": )"
+                                       R"([{"_type": "spaceObject", "type": 0)"
+                                       + members.toString() + "}]}]}]}]}"));
+    Completion refused;
+    sessions->openSessionFolder (wide, refused.callback());
+    ASSERT_TRUE (dialogs->answerQuestion (Choice::dontSave));
+    EXPECT_FALSE (refused.result());
+    EXPECT_TRUE (
+        dialogs->shown[dialogs->shown.size() - 1].endsWith ("\n\nIts session.json has a node of more than 1024 members."))
+        << dialogs->shown[dialogs->shown.size() - 1];
+    EXPECT_EQ (documentText(), before);
 }
 
 TEST_F (SessionCommands, OpenEndsWithoutLoadingWhenTheQuestionOrTheChooserIsCancelled)

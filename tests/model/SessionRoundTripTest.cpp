@@ -1,7 +1,10 @@
+#include "inspector/effects/EffectChainEditor.h"
 #include "model/DefaultNodes.h"
 #include "model/ModelTypes.h"
+#include "model/PathPoints.h"
 #include "model/SessionStorage.h"
 #include "model/TreeKeys.h"
+#include "model/ValueTreeJson.h"
 #include "support/SessionFixture.h"
 #include "support/TreeDescription.h"
 
@@ -197,4 +200,65 @@ TEST_F (SessionRoundTrip, EveryKindOfNodeSurvivesSaveLoadAndSaveAgain)
 
     EXPECT_TRUE (firstText.contains (state));
     EXPECT_TRUE (firstText.contains (R"("lfoRate": 0.3,)"));
+}
+
+// Reading refuses nodes of made-up width, so the longest lists and widest
+// nodes the program itself writes must still load whole: lists are children,
+// never members, however long they grow. A Space of 1500 objects of every
+// kind, a Path of 10,000 points, a chain of 1200 effects of every kind, a
+// plug-in showing 3000 parameters, and objects with many LFOs, bindings and
+// MIDI mappings come back as they were saved.
+TEST_F (SessionRoundTrip, TheLongestListsTheProgramWritesLoadBackWhole)
+{
+    auto document = createDefaultComposition();
+    auto spaces = document.getChildWithName (TreeKeys::kivren);
+    for (int i = 1; i < 1100; ++i)
+        spaces.appendChild (createDefaultSpace (DefaultNodes::nameForNewSpace (i), juce::Colour (0xff102030)), nullptr);
+
+    auto objects = spaces.getChild (0).getChildWithName (TreeKeys::objects);
+    const int kinds[] = { (int) ObjectType::WaveLooper, (int) ObjectType::StepSequencer, (int) ObjectType::Granular,
+                          (int) ObjectType::Path };
+    for (int i = 0; i < 1500; ++i)
+        objects.appendChild (createDefaultSpaceObject ("Object " + juce::String (i), kinds[i % 4]), nullptr);
+
+    auto path = objects.getChild (3);
+    for (int i = 0; i < 10000; ++i)
+        PathPoints::append (path, (i % 1024) / 1024.0, 0.5, 1.0 - (i % 512) / 512.0, nullptr); // exact in text
+
+    auto looper = objects.getChild (0);
+    EffectChainEditor chain (nullptr);
+    chain.setTarget (looper);
+    for (int i = 0; i < 1200; ++i)
+        chain.addBuiltInEffect ((EffectType) (i % 4));
+
+    juce::Array<ExposedParamInfo> params;
+    for (int i = 0; i < 3000; ++i)
+        params.add ({ i, "Param " + juce::String (i), 0.0f, 1.0f, 0.5f });
+    juce::PluginDescription description;
+    description.name = "Wide Plug-in";
+    description.pluginFormatName = "VST3";
+    ASSERT_TRUE (chain.addPluginEffect (description, params));
+
+    for (int i = 0; i < 1100; ++i)
+    {
+        addLfo (looper, TreeKeys::gain.toString(), 0.5);
+        auto mapping = child (looper, TreeKeys::midiCCMapping);
+        mapping.setProperty (TreeKeys::midiParam, TreeKeys::posX.toString(), nullptr);
+        mapping.setProperty (TreeKeys::midiCC, i % 128, nullptr);
+        mapping.setProperty (TreeKeys::midiChannel, -1, nullptr);
+        auto binding = child (looper, TreeKeys::axisBinding);
+        binding.setProperty (TreeKeys::bindParam, TreeKeys::gain.toString(), nullptr);
+        binding.setProperty (TreeKeys::bindAxis, (int) Axis::Y, nullptr);
+    }
+
+    composition.getTree().copyPropertiesAndChildrenFrom (document, nullptr);
+    // As stored text, which keeps each value's kind.
+    const auto expected = ValueTreeJson::toJsonString (composition.getTree());
+
+    const auto folder = temp / "Long Lists.kivren";
+    saveTo (folder);
+    composition.getTree().copyPropertiesAndChildrenFrom (createDefaultComposition(), nullptr);
+
+    ASSERT_TRUE (sessions->loadSessionFrom (folder)) << dialogs->shown.joinIntoString ("\n");
+    EXPECT_TRUE (ValueTreeJson::toJsonString (composition.getTree()) == expected);
 }

@@ -169,6 +169,75 @@ TEST (ValueTreeJson, NestingUpToTheLimitAndBracketsInsideStringsAreAccepted)
     EXPECT_EQ (inStrings[alpha].toString(), brackets + "'\"");
 }
 
+// Each member of a node costs a search of the members before it, and each
+// new name one among all names in use: a node of 1.5 million made-up members
+// took minutes to read. Nodes as wide as the bound, and any number of nodes
+// sharing names, read; one member more, or more names in all than the bound,
+// is refused at once, with the reason. Strings that only look like members
+// (values, members of a string) count for nothing.
+TEST (ValueTreeJson, NodesAndNamesBeyondTheirBoundsAreRefusedWithAReason)
+{
+    // Built in a stream: a String grown one member at a time is copied whole at each step.
+    const auto nodeWith = [] (int members, int firstName = 0)
+    {
+        juce::MemoryOutputStream text;
+        text << R"({"_type": "node")";
+        for (int i = 1; i < members; ++i)
+            text << ", \"k" << (firstName + i) << "\": " << i;
+        text << "}";
+        return text.toString();
+    };
+    const auto withChildren = [] (const juce::StringArray& children)
+    { return R"({"_type": "root", "_children": [)" + children.joinIntoString (", ") + "]}"; };
+
+    const auto bound = ValueTreeJson::maxMembersPerNode;
+    juce::StringArray sharingNames, manyNames;
+    for (int i = 0; i < 20; ++i)
+        sharingNames.add (nodeWith (bound));
+    for (int i = 0; i < ValueTreeJson::maxDistinctNames / 100 + 1; ++i)
+        manyNames.add (nodeWith (101, i * 100));
+
+    struct Case
+    {
+        const char* what;
+        juce::String text;
+        const char* reason; // nullptr: reads
+    };
+
+    const Case cases[] = {
+        { "a node as wide as the bound", nodeWith (bound), nullptr },
+        { "a node one member wider", nodeWith (bound + 1), "has a node of more than 1024 members" },
+        { "a deep node one member wider", withChildren ({ withChildren ({ nodeWith (bound + 1) }) }),
+          "has a node of more than 1024 members" },
+        { "a node of 100,000 members", nodeWith (100000), "has a node of more than 1024 members" },
+        { "many wide nodes sharing their names", withChildren (sharingNames), nullptr },
+        { "more names in all than the bound", withChildren (manyNames), "uses more than 8192 different names" },
+        { "members inside a string value", R"({"_type": "node", "text": ")" + nodeWith (5000).replace ("\"", "'") + "\"}",
+          nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        juce::String whyNot;
+        const auto tree = ValueTreeJson::fromJsonString (c.text, whyNot);
+
+        if (c.reason == nullptr)
+        {
+            EXPECT_TRUE (tree.isValid()) << whyNot;
+            continue;
+        }
+
+        EXPECT_FALSE (tree.isValid());
+        EXPECT_TRUE (whyNot.contains (c.reason)) << whyNot;
+    }
+
+    // The node at the bound keeps every member, in order.
+    const auto wide = ValueTreeJson::fromJsonString (nodeWith (bound));
+    ASSERT_EQ (wide.getNumProperties(), bound - 1);
+    EXPECT_EQ ((int) wide["k1023"], 1023);
+}
+
 TEST (ValueTreeJson, NumbersThatAreNotFiniteReadAsAbsent)
 {
     const auto tree = ValueTreeJson::fromJsonString (R"({"_type": "node", "zeta": 1e999, "alpha": -1e999, "v": 1.5})");

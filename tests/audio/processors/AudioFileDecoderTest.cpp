@@ -415,3 +415,104 @@ TEST (AudioFileDecoder, MetadataChunksCostNothingWhateverTheyClaim)
         }
     }
 }
+
+namespace
+{
+// Where a chunk's body begins, found by its id.
+size_t chunkBody (const juce::MemoryBlock& bytes, const char* id)
+{
+    for (size_t i = 12; i + 8 <= bytes.getSize(); ++i)
+        if (std::memcmp (static_cast<const char*> (bytes.getData()) + i, id, 4) == 0)
+            return i + 8;
+
+    ADD_FAILURE() << "no " << id << " chunk";
+    return 0;
+}
+
+void putBigEndian (juce::MemoryBlock& bytes, size_t offset, juce::uint32 value, int numBytes)
+{
+    for (int i = 0; i < numBytes; ++i)
+        bytes[offset + (size_t) i] = (char) ((value >> (8 * (numBytes - 1 - i))) & 0xff);
+}
+
+// One second of a sound in a real file, then one header field set to a lie.
+juce::File withHeaderField (const juce::File& file, const juce::AudioBuffer<float>& sound, const char* chunk, size_t fieldOffset,
+                            juce::uint32 value, int fieldBytes)
+{
+    const bool aiff = file.hasFileExtension ("aif;aiff");
+    std::unique_ptr<juce::AudioFormat> format;
+    if (aiff)
+        format = std::make_unique<juce::AiffAudioFormat>();
+    else
+        format = std::make_unique<juce::WavAudioFormat>();
+
+    {
+        std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (
+            new juce::FileOutputStream (file), 48000.0, (unsigned int) sound.getNumChannels(), 16, {}, 0));
+        EXPECT_NE (writer, nullptr);
+        if (writer != nullptr)
+        {
+            EXPECT_TRUE (writer->writeFromAudioSampleBuffer (sound, 0, sound.getNumSamples()));
+        }
+    }
+
+    auto bytes = bytesOf (file);
+    const auto at = chunkBody (bytes, chunk) + fieldOffset;
+
+    if (aiff)
+        putBigEndian (bytes, at, value, fieldBytes);
+    else
+        for (int i = 0; i < fieldBytes; ++i)
+            bytes[at + (size_t) i] = (char) ((value >> (8 * i)) & 0xff);
+
+    EXPECT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+    return file;
+}
+} // namespace
+
+// A header field that lies is reported as the lie it is, or the file plays
+// what it holds: never a wrong number, a refusal of a good sound, or silence
+// without a word.
+TEST (AudioFileDecoder, LyingHeaderFieldsAreNamedOrTheSoundPlaysAsItIs)
+{
+    TempFolder folder;
+    const auto second = TestSignals::noise (1, 48000, 0.5f, 11);
+
+    struct Case
+    {
+        const char* what;
+        juce::File file;
+        const char* reason; // nullptr: plays the second it holds
+    };
+
+    // The AIFF "COMM" body: channels (2 bytes), frames (4), bits per sample
+    // (2); the WAV "fmt " body: format (2), channels (2).
+    const Case cases[] = {
+        { "a WAV claiming 65535 channels", withHeaderField (folder / "wide.wav", second, "fmt ", 2, 0xffff, 2),
+          "its header claims 65535 channels; at most 64 can be played" },
+        { "an AIFF claiming 0xffffffff frames", withHeaderField (folder / "endless.aiff", second, "COMM", 2, 0xffffffffu, 4),
+          nullptr },
+        { "an AIFF claiming 99 bits per sample", withHeaderField (folder / "wideSamples.aiff", second, "COMM", 6, 99, 2),
+          "its header claims 99 bits per sample; only 8, 16, 24 and 32 can be played" },
+        { "an AIFF claiming no channels", withHeaderField (folder / "none.aiff", second, "COMM", 0, 0, 2), "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto result = decode (c.file);
+
+        if (c.reason == nullptr)
+        {
+            ASSERT_TRUE (result.ok) << result.error;
+            ASSERT_EQ (result.audio.getNumSamples(), second.getNumSamples());
+            EXPECT_NEAR (result.audio.getSample (0, 24000), second.getSample (0, 24000), 1.0e-3);
+            EXPECT_NEAR (result.audio.getSample (0, 47999), second.getSample (0, 47999), 1.0e-3);
+            continue;
+        }
+
+        EXPECT_FALSE (result.ok);
+        EXPECT_TRUE (result.error.contains (c.reason)) << result.error;
+        EXPECT_FALSE (result.error.contains ("-")) << result.error;
+    }
+}
