@@ -61,7 +61,9 @@ TEST_F (TakeFolderReveal, TheBrowserGetsTheFolderAsItIsOrTheUserLearnsWhereTheTa
 
         EXPECT_EQ (told, c.expectedTold);
         if (c.openerRuns)
+        {
             EXPECT_EQ (givenTo (juce::File (c.opener).getFileName()), take.getFullPathName());
+        }
     }
 }
 

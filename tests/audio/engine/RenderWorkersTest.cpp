@@ -132,7 +132,9 @@ TEST (RenderWorkers, EveryItemRunsExactlyOnceWhateverTheHelpersAndTheCount)
             doneByHelpers += tally.byHelpers.load();
         }
         if (helpers == 0)
+        {
             EXPECT_EQ (doneByHelpers, 0);
+        }
 
         // Whether a helper wakes in time for a given run is the system's
         // choice; one that runs while items are left takes some of them.
