@@ -296,7 +296,16 @@ TEST_F (MenuBarAndPreferencesDesktop, TheEditMenuActsInOrderAndPreferencesWrites
     // Escape closes the dialog; the document is as the menu left it.
     EXPECT_TRUE (desk.keyUntil ("Escape", [] { return !JourneyDesktop::windowExists ("Preferences"); }));
     ASSERT_TRUE (desk.waitForTitle (DesktopSession::untitledEditedTitle));
-    EXPECT_GT (canvasBodies(), undone + 1000);
+    // The canvas the dialog covered is drawn again once the window system
+    // tells the program it shows, which a loaded machine can delay.
+    int afterDialog = 0;
+    EXPECT_TRUE (JourneyDesktop::waitFor (
+        [&]
+        {
+            afterDialog = canvasBodies();
+            return afterDialog > undone + 1000;
+        }))
+        << afterDialog << " body pixels after the dialog closed, " << undone << " with nothing drawn";
 
     // The toolbar's gear opens the same panel without the search folders: as
     // wide, with the same device rows, and ending 76 px below them instead of 232.
