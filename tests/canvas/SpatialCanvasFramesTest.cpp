@@ -155,6 +155,27 @@ int pixelsThatDiffer (const juce::Image& a, const juce::Image& b)
 
     return differing;
 }
+
+// Thirty ticks at 60 Hz, the engine moving on by half a tick between each tick
+// and its paint: every frame must show what its tick took, as a fresh paint does.
+void expectEachFrameWhereItsTickTookIt (EngineCanvas& e, const std::function<void (double seconds)>& moveTo)
+{
+    for (int frame = 1; frame <= 30; ++frame)
+    {
+        moveTo (frame / 60.0);
+        const auto area = e.canvas.updateFrame();
+        moveTo ((frame + 0.5) / 60.0);
+
+        if (!area.isEmpty())
+        {
+            juce::Graphics g (e.picture.image);
+            g.reduceClipRegion (area);
+            e.canvas.paintEntireComponent (g, false);
+        }
+
+        EXPECT_EQ (pixelsThatDiffer (e.window(), e.freshPaint()), 0) << "frame " << frame;
+    }
+}
 } // namespace
 
 TEST_F (CanvasFixture, AnEditRepaintsTheEditedObjectOnlyWhileObjectsComingAndGoingSelectionAndSpaceRepaintEverything)
@@ -390,21 +411,7 @@ TEST (SpatialCanvasFrames, ARepaintDrawsObjectsWhereItsTickTookThemThoughTheEngi
         e.readouts.frameOf (e.uuid (1)).y = 0.5f + 0.25f * (float) std::sin (juce::MathConstants<double>::twoPi * 20.0 * seconds);
     };
 
-    for (int frame = 1; frame <= 30; ++frame)
-    {
-        moveTo (frame / 60.0);
-        const auto area = e.canvas.updateFrame();
-        moveTo ((frame + 0.5) / 60.0);
-
-        if (!area.isEmpty())
-        {
-            juce::Graphics g (e.picture.image);
-            g.reduceClipRegion (area);
-            e.canvas.paintEntireComponent (g, false);
-        }
-
-        EXPECT_EQ (pixelsThatDiffer (e.window(), e.freshPaint()), 0) << "frame " << frame;
-    }
+    expectEachFrameWhereItsTickTookIt (e, moveTo);
 }
 
 // A follower moved along its Path by the engine: its body and its marker on
@@ -435,19 +442,5 @@ TEST (SpatialCanvasFrames, AFollowerAndItsMarkerOnThePathAreDrawnWhereTheTickToo
         follower.y = 0.3f;
     };
 
-    for (int frame = 1; frame <= 30; ++frame)
-    {
-        moveTo (frame / 60.0);
-        const auto area = e.canvas.updateFrame();
-        moveTo ((frame + 0.5) / 60.0);
-
-        if (!area.isEmpty())
-        {
-            juce::Graphics g (e.picture.image);
-            g.reduceClipRegion (area);
-            e.canvas.paintEntireComponent (g, false);
-        }
-
-        EXPECT_EQ (pixelsThatDiffer (e.window(), e.freshPaint()), 0) << "frame " << frame;
-    }
+    expectEachFrameWhereItsTickTookIt (e, moveTo);
 }
