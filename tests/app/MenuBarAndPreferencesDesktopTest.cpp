@@ -312,7 +312,8 @@ TEST_F (MenuBarAndPreferencesDesktop, TheEditMenuActsInOrderAndPreferencesWrites
     ASSERT_TRUE (desk.clickUntil (L::settingsButton, [] { return JourneyDesktop::windowExists ("Settings"); }))
         << desk.getProgram().getOutput();
     const auto settingsDialog = JourneyDesktop::findWindow ("Settings");
-    JourneyDesktop::waitFor ([&] { return windowGeometry (settingsDialog).getHeight() >= 76 + 150; });
+    // It grows as its device rows arrive: looked at once it has its full height.
+    JourneyDesktop::waitFor ([&] { return windowGeometry (settingsDialog).getHeight() >= h - (232 - 76); });
     const auto settingsSize = windowGeometry (settingsDialog);
     desk.captureScreen ("07-settings");
     EXPECT_EQ (settingsSize.getWidth(), w) << settingsSize.toString();
