@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Configures and builds Oskra. Usage: scripts/build.sh [BUILD_DIR] [extra CMake arguments...]
 # OSKRA_SANITIZE=address|thread in the arguments (-DOSKRA_SANITIZE=...) gives a sanitizer build.
+# OSKRA_BUILD_JOBS=N limits the parallel compile jobs (default: every core).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -11,4 +12,4 @@ export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=1
 
 cmake -S "$root" -B "$build_dir" -G Ninja "$@"
-cmake --build "$build_dir" --parallel "$(nproc)"
+cmake --build "$build_dir" --parallel "${OSKRA_BUILD_JOBS:-$(nproc)}"
