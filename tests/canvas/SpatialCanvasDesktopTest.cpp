@@ -21,7 +21,7 @@ juce::String canvasWindowId (const juce::String& title)
 }
 
 template <typename Condition>
-bool waitFor (Condition condition, int timeoutMs = 10000)
+bool waitFor (Condition condition, int timeoutMs = DesktopSession::stepTimeoutMs)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
     while (!condition())
@@ -102,21 +102,34 @@ TEST_F (SpatialCanvasDesktop, AddDragRubberBandAndDeleteWithTheRealPointer)
     ASSERT_TRUE (id.isNotEmpty());
     runCommand ({ "xdotool", "windowsize", id, "1280", "720" });
     runCommand ({ "xdotool", "windowactivate", "--sync", id });
-    juce::Thread::sleep (800);
 
     // The canvas lies below the 40-pixel toolbar, left of the 280-pixel inspector.
+    // Its grey shows once the window is drawn at its new size.
     const juce::Point<int> addAt (300, 250);
+    ASSERT_TRUE (waitFor ([&] {
+        const auto image = capture();
+        return image.isValid() && image.getWidth() > addAt.x && image.getHeight() > addAt.y && image.getPixelAt (addAt.x, addAt.y).getBrightness() > 0.05f;
+    })) << "the canvas was not drawn";
     ASSERT_FALSE (bodyAt (addAt));
 
     // Right click, then the keyboard walks the "Add" menu to "Step Sequencer".
+    // Each key waits for the menu it acts on; the click is made again only
+    // when no menu came up after it.
     moveTo (addAt);
-    runCommand ({ "xdotool", "click", "3" });
-    juce::Thread::sleep (500);
-    for (const auto* key : { "Down", "Right", "Down", "Return" })
+    const auto openMenus = [] { return DesktopSession::countWindows ("menu"); };
+    bool menuShown = false;
+    for (int attempt = 0; attempt < 3 && !menuShown; ++attempt)
     {
-        runCommand ({ "xdotool", "key", key });
-        juce::Thread::sleep (200);
+        runCommand ({ "xdotool", "click", "3" });
+        menuShown = waitFor ([&] { return openMenus() >= 1; });
     }
+    ASSERT_TRUE (menuShown) << "the right click opened no menu";
+    runCommand ({ "xdotool", "key", "Down" });
+    runCommand ({ "xdotool", "key", "Right" });
+    ASSERT_TRUE (waitFor ([&] { return openMenus() >= 2; })) << "the \"Add\" menu did not open";
+    runCommand ({ "xdotool", "key", "Down" });
+    runCommand ({ "xdotool", "key", "Return" });
+    ASSERT_TRUE (waitFor ([&] { return openMenus() == 0; })) << "the menu stayed open";
 
     ASSERT_TRUE (waitFor ([&] { return bodyAt (addAt); })) << "no object appeared at the right click";
     EXPECT_TRUE (DesktopSession::waitForWindow (DesktopSession::untitledEditedTitle, DesktopSession::stepTimeoutMs))

@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <iostream>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <vector>
@@ -15,8 +16,10 @@ namespace
 const char* const jackd = "/usr/bin/jackd";
 const char* const setpriv = "/usr/bin/setpriv";
 // Far longer than any test that runs a server lasts on a loaded machine, where
-// a journey can take minutes and several may be waiting for their turn.
-constexpr int turnTimeoutMs = 600000;
+// a journey can take minutes and several may be waiting for their turn, yet
+// shorter than the time the test runner gives a test, so that a test that
+// never had its turn says so instead of being stopped without a word.
+constexpr int turnTimeoutMs = 450000;
 } // namespace
 
 bool JackServer::isInstalled() { return juce::File (jackd).existsAsFile(); }
@@ -30,7 +33,11 @@ JackServer::JackServer()
     haveTurn = turn.enter (turnTimeoutMs);
 
     if (!haveTurn)
+    {
+        std::cerr << "No JACK server was started: another process on this machine held the test servers' turn for "
+                  << turnTimeoutMs / 1000 << " s\n";
         return;
+    }
 
     // A test or benchmark killed mid-run (a timeout, a crash) takes its
     // server with it: a server left behind keeps a real-time thread running
@@ -59,6 +66,8 @@ JackServer::JackServer()
     DesktopSession::runAndRead ({ "jack_wait", "-s", name, "-w", "-t", "10" }, 15000);
     const auto answer = juce::StringArray::fromLines (DesktopSession::runAndRead ({ "jack_wait", "-s", name, "-c" }));
     available = answer.contains ("running");
+    if (!available)
+        std::cerr << "The JACK server " << name << " did not come up within 10 s\n";
 }
 
 JackServer::~JackServer()
