@@ -41,8 +41,6 @@ class InspectorContent : public juce::Component
 {
 public:
     static constexpr int rowHeight = SectionComponent::rowHeight;
-    static constexpr int numSteps = SequencerSection::numSteps;
-    static constexpr juce::uint32 defaultObjectColour = VisualizationSection::defaultObjectColour;
     static constexpr juce::uint32 mixedColour = VisualizationSection::mixedColour;
 
     InspectorContent();

@@ -38,7 +38,6 @@
 
 #include <climits>
 #include <cmath>
-#include <csignal>
 #include <iostream>
 #include <iterator>
 #include <limits>

@@ -1,11 +1,10 @@
 #pragma once
 
 #include "audio/engine/EngineLock.h"
+#include "model/LatestSlotExchange.h"
 
 #include <juce_core/juce_core.h>
 
-#include <atomic>
-#include <cstdint>
 #include <memory>
 
 // A LatestValue for values whose size follows the document (a chain's
@@ -89,29 +88,14 @@ private:
 
         void publish (const Value& value) noexcept
         {
-            values[writeSlot].copyFrom (value);
-            const auto previous = middle.exchange ((uint8_t) (writeSlot | freshFlag), std::memory_order_acq_rel);
-            writeSlot = (uint8_t) (previous & slotMask);
+            values[exchange.writerSlot()].copyFrom (value);
+            exchange.publishWriterSlot();
         }
 
-        const Value& read() noexcept
-        {
-            if ((middle.load (std::memory_order_relaxed) & freshFlag) != 0)
-            {
-                const auto previous = middle.exchange (readSlot, std::memory_order_acq_rel);
-                readSlot = (uint8_t) (previous & slotMask);
-            }
+        const Value& read() noexcept { return values[exchange.takeLatestSlot()]; }
 
-            return values[readSlot];
-        }
-
-        static constexpr uint8_t slotMask = 0x3;
-        static constexpr uint8_t freshFlag = 0x4;
-
-        Value values[3];
-        uint8_t writeSlot = 0;
-        uint8_t readSlot = 1;
-        std::atomic<uint8_t> middle{ 2 };
+        Value values[LatestSlotExchange::numSlots];
+        LatestSlotExchange exchange;
     };
 
     static std::unique_ptr<Slots> makeSlots (const Value& initial) { return std::make_unique<Slots> (initial); }
