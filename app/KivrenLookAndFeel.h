@@ -59,14 +59,37 @@ public:
     void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPosProportional,
                            float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider) override;
 
-    // The palette.
+    // The palette: every colour the program's own panels draw, named once.
+    // Backgrounds, from the deepest to the most raised.
+    static constexpr juce::uint32 sunkenBackground = 0xff1a1a1a;   // the canvas, the Settings fields and lists
+    static constexpr juce::uint32 recessedBackground = 0xff222222; // edges, alternate list rows, axis-bound tracks
     static constexpr juce::uint32 windowBackground = 0xff2a2a2a;
+    static constexpr juce::uint32 panelBackground = 0xff2d2d2d; // the inspector, effects tab, pop-overs, dialogs
     static constexpr juce::uint32 fieldBackground = 0xff333333;
+    static constexpr juce::uint32 raisedBackground = 0xff3a3a3a; // a selected tab or row, a hovered step
+    // Outlines and controls that are switched off or bound to an axis.
     static constexpr juce::uint32 outline = 0xff4a4a4a;
+    static constexpr juce::uint32 outlineHighlighted = 0xff505050;
+    static constexpr juce::uint32 mutedGrey = 0xff555555;
+    static constexpr juce::uint32 boundSliderThumb = 0xff666666;
+    // Text, from the faintest to the brightest.
+    static constexpr juce::uint32 dimText = 0xff777777;
     static constexpr juce::uint32 secondaryText = 0xff888888;
+    static constexpr juce::uint32 hintText = 0xff999999;
+    static constexpr juce::uint32 paleText = 0xffaaaaaa;
+    static constexpr juce::uint32 softText = 0xffcccccc;
+    static constexpr juce::uint32 brightText = 0xffdddddd;
     static constexpr juce::uint32 text = 0xffeeeeee;
+    // Accents.
     static constexpr juce::uint32 blueAccent = 0xff5599dd;
+    static constexpr juce::uint32 cyanAccent = 0xff00aaee; // switched-on steps and buttons, the selected tab, path points
     static constexpr juce::uint32 orangeAccent = 0xffdd8844;
+    static constexpr juce::uint32 selectedRow = 0xff4488bb;
+    static constexpr juce::uint32 recordRed = 0xffdd3333;
+    static constexpr juce::uint32 recordRedDim = 0xff882222;
+    // Drawn over the canvas and the automation view.
+    static constexpr juce::uint32 selectionFill = 0x4433aaff;
+    static constexpr juce::uint32 gridLine = 0x22ffffff;
 
     // Component properties that mark a slider as moved by an LFO or by
     // gravity; their value (the modulation amount) sizes the halo.

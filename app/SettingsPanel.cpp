@@ -1,5 +1,6 @@
 #include "app/SettingsPanel.h"
 
+#include "app/KivrenLookAndFeel.h"
 #include "app/ProgramDialog.h"
 #include "audio/plugins/PluginManager.h"
 #include "audio/recording/AudioRecorder.h"
@@ -24,12 +25,12 @@ SettingsPanel::SettingsPanel (Form panelForm, juce::AudioDeviceManager& deviceMa
 {
     styleTitle (recordingTitleLabel, recordingTitle);
     recordingPathLabel.setColour (juce::Label::textColourId, juce::Colour (pathTextColour));
-    recordingPathLabel.setColour (juce::Label::backgroundColourId, juce::Colour (fieldBackground));
+    recordingPathLabel.setColour (juce::Label::backgroundColourId, juce::Colour (sunkenFieldBackground));
     recordingPathLabel.setMinimumHorizontalScale (0.7f);
     styleTitle (searchPathsTitleLabel, searchPathsTitle);
     searchPathList.setModel (this);
     searchPathList.setRowHeight (listRowHeight);
-    searchPathList.setColour (juce::ListBox::backgroundColourId, juce::Colour (fieldBackground));
+    searchPathList.setColour (juce::ListBox::backgroundColourId, juce::Colour (sunkenFieldBackground));
     searchPathList.setColour (juce::ListBox::outlineColourId, juce::Colour (listOutline));
     searchPathList.setOutlineThickness (1);
 
@@ -118,8 +119,8 @@ void SettingsPanel::paintListBoxItem (int row, juce::Graphics& g, int width, int
     if (!juce::isPositiveAndBelow (row, searchPaths.size()))
         return;
 
-    g.fillAll (juce::Colour (selected ? selectedRow : (row % 2 == 0 ? evenRow : oddRow)));
-    g.setColour (juce::Colour (rowText));
+    g.fillAll (juce::Colour (selected ? KivrenLookAndFeel::selectedRow : (row % 2 == 0 ? evenRow : oddRow)));
+    g.setColour (juce::Colour (KivrenLookAndFeel::brightText));
     g.setFont (juce::Font (12.0f));
     g.drawText (searchPaths[row], 6, 0, width - 12, height, juce::Justification::centredLeft, true);
 }
@@ -220,5 +221,5 @@ void SettingsPanel::showDialog (Form form, juce::AudioDeviceManager& deviceManag
 {
     ProgramDialog::launch (form == Form::preferences ? preferencesTitle : settingsTitle,
                            std::make_unique<SettingsPanel> (form, deviceManager, settingsFile, plugins),
-                           juce::Colour (dialogBackground));
+                           juce::Colour (KivrenLookAndFeel::panelBackground));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/KivrenLookAndFeel.h"
+
 #include <juce_audio_utils/juce_audio_utils.h>
 
 #include <functional>
@@ -81,14 +83,11 @@ public:
 private:
     // The panel's own darker scheme: its fields and list sit below the
     // device selector's.
-    static constexpr juce::uint32 dialogBackground = 0xff2d2d2d;
     static constexpr juce::uint32 pathTextColour = 0xffd3d3d3;
-    static constexpr juce::uint32 fieldBackground = 0xff1a1a1a;
-    static constexpr juce::uint32 listOutline = 0xff555555;
-    static constexpr juce::uint32 selectedRow = 0xff4488bb;
-    static constexpr juce::uint32 evenRow = 0xff222222;
-    static constexpr juce::uint32 oddRow = 0xff1a1a1a;
-    static constexpr juce::uint32 rowText = 0xffdddddd;
+    static constexpr juce::uint32 sunkenFieldBackground = KivrenLookAndFeel::sunkenBackground;
+    static constexpr juce::uint32 listOutline = KivrenLookAndFeel::mutedGrey;
+    static constexpr juce::uint32 evenRow = KivrenLookAndFeel::recessedBackground;
+    static constexpr juce::uint32 oddRow = KivrenLookAndFeel::sunkenBackground;
     static constexpr int listRowHeight = 22;
 
     int getNumRows() override { return searchPaths.size(); }

@@ -71,12 +71,12 @@ public:
 
     static constexpr juce::uint32 backgroundColour = KivrenLookAndFeel::fieldBackground;
     static constexpr juce::uint32 edgeColour = KivrenLookAndFeel::outline;
-    static constexpr juce::uint32 recIdleColour = 0xff882222;
-    static constexpr juce::uint32 recBlinkColour = 0xffdd3333;
-    static constexpr juce::uint32 recIdleTextColour = 0xffcccccc;
+    static constexpr juce::uint32 recIdleColour = KivrenLookAndFeel::recordRedDim;
+    static constexpr juce::uint32 recBlinkColour = KivrenLookAndFeel::recordRed;
+    static constexpr juce::uint32 recIdleTextColour = KivrenLookAndFeel::softText;
     static constexpr juce::uint32 binauralOnColour = 0xffdd8800;
     static constexpr juce::uint32 binauralOffColour = KivrenLookAndFeel::windowBackground;
-    static constexpr juce::uint32 binauralOffTextColour = 0xff777777;
+    static constexpr juce::uint32 binauralOffTextColour = KivrenLookAndFeel::dimText;
     static constexpr int refreshRateHz = 30;
     // While the transport is stopped and nothing records, nothing on the bar
     // moves: it looks a few times a second for a start from elsewhere.

@@ -8,7 +8,7 @@
 
 namespace
 {
-const juce::Colour rubberBandColour{ 0x4433aaff };
+const juce::Colour rubberBandColour{ KivrenLookAndFeel::selectionFill };
 const juce::Colour heightPlaneFill{ 0x0dffff66 };
 const juce::Colour heightPlaneOutline{ 0x33ffff66 };
 } // namespace
@@ -67,11 +67,16 @@ void CanvasOverlay::drawRubberBand (juce::Graphics& g, juce::Rectangle<float> ba
 
 void CanvasOverlay::drawButtonBackground (juce::Graphics& g, juce::Rectangle<float> bounds, bool highlighted, bool down)
 {
-    g.setColour (juce::Colour (down ? 0xff555555 : highlighted ? 0xff505050 : KivrenLookAndFeel::outline));
+    g.setColour (juce::Colour (down          ? KivrenLookAndFeel::mutedGrey
+                               : highlighted ? KivrenLookAndFeel::outlineHighlighted
+                                             : KivrenLookAndFeel::outline));
     g.fillRoundedRectangle (bounds, 4.0f);
 }
 
-juce::Colour CanvasOverlay::iconColour (bool highlighted) { return juce::Colour (highlighted ? KivrenLookAndFeel::text : 0xffcccccc); }
+juce::Colour CanvasOverlay::iconColour (bool highlighted)
+{
+    return juce::Colour (highlighted ? KivrenLookAndFeel::text : KivrenLookAndFeel::softText);
+}
 
 void CanvasOverlay::drawViewToggleIcon (juce::Graphics& g, juce::Rectangle<float> bounds, CanvasViewMode current)
 {

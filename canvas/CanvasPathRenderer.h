@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/KivrenLookAndFeel.h"
 #include "audio/engine/EngineReadouts.h"
 #include "canvas/CanvasCamera.h"
 #include "canvas/CanvasRenderer.h"
@@ -53,5 +54,5 @@ private:
     // The widest ring drawn around a point (a selected point's, with its stroke) and the anti-aliased edge.
     static constexpr int pointReach = 13;
 
-    static inline const juce::Colour pointRingColour{ 0xff00aaee };
+    static inline const juce::Colour pointRingColour{ KivrenLookAndFeel::cyanAccent };
 };

@@ -22,9 +22,9 @@ namespace
 {
 constexpr int pathType = (int) ObjectType::Path;
 
-const juce::Colour selectionColour{ 0x4433aaff };
+const juce::Colour selectionColour{ KivrenLookAndFeel::selectionFill };
 const juce::Colour nameColour{ KivrenLookAndFeel::text };
-const juce::Colour gridColour{ 0x22ffffff };
+const juce::Colour gridColour{ KivrenLookAndFeel::gridLine };
 
 // One object of the frame's draw list.
 struct DrawEntry

@@ -18,7 +18,7 @@
 
 namespace
 {
-const juce::Colour backgroundColour{ 0xff1a1a1a };
+const juce::Colour backgroundColour{ KivrenLookAndFeel::sunkenBackground };
 const juce::String audioExtensions{ "wav;aif;aiff;mp3;flac;ogg" };
 
 bool isAudioFile (const juce::File& file) { return file.hasFileExtension (audioExtensions) && FileKind::isRegularFile (file); }

@@ -5,8 +5,7 @@
 namespace
 {
 const juce::Colour automationBackground{ KivrenLookAndFeel::windowBackground };
-const juce::Colour gridLine{ 0x22ffffff };
-const juce::Colour curve{ 0xffdd8844 };
+const juce::Colour curve{ KivrenLookAndFeel::orangeAccent };
 } // namespace
 
 void AutomationEditor::setPath (AutomationPath* pathToEdit)
@@ -44,7 +43,7 @@ float AutomationEditor::yToValue (float y) const
 void AutomationEditor::paint (juce::Graphics& g)
 {
     g.fillAll (automationBackground);
-    g.setColour (gridLine);
+    g.setColour (juce::Colour (KivrenLookAndFeel::gridLine));
 
     for (int i = 1; i <= 3; ++i)
         g.drawHorizontalLine (getHeight() * i / 4, 0.0f, (float) getWidth());

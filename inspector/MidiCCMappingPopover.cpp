@@ -1,5 +1,7 @@
 #include "inspector/MidiCCMappingPopover.h"
 
+#include "app/KivrenLookAndFeel.h"
+
 namespace
 {
 const juce::String learnText{ "Learn" };
@@ -151,7 +153,7 @@ void MidiCCMappingPopover::clearMapping()
     showMapping (-1);
 }
 
-void MidiCCMappingPopover::paint (juce::Graphics& g) { g.fillAll (juce::Colour (backgroundColour)); }
+void MidiCCMappingPopover::paint (juce::Graphics& g) { g.fillAll (juce::Colour (KivrenLookAndFeel::panelBackground)); }
 
 void MidiCCMappingPopover::resized()
 {

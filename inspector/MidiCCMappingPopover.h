@@ -16,7 +16,6 @@ class MidiCCMappingPopover
 public:
     static constexpr int width = 200;
     static constexpr int height = 120;
-    static constexpr juce::uint32 backgroundColour = 0xff2d2d2d;
     // Names of the undo steps of a typed number and of "Clear".
     static const juce::String typedStep, clearStep;
 

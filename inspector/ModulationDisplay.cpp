@@ -1,7 +1,8 @@
 #include "inspector/ModulationDisplay.h"
 
-#include "model/SoundParameters.h"
+#include "app/KivrenLookAndFeel.h"
 #include "inspector/ParameterMenu.h"
+#include "model/SoundParameters.h"
 #include "model/TreeKeys.h"
 
 #include <algorithm>
@@ -9,9 +10,9 @@
 
 namespace
 {
-constexpr juce::uint32 boundThumb = 0xff666666;
-constexpr juce::uint32 boundTrack = 0xff555555;
-constexpr juce::uint32 boundBackground = 0xff222222;
+constexpr juce::uint32 boundThumb = KivrenLookAndFeel::boundSliderThumb;
+constexpr juce::uint32 boundTrack = KivrenLookAndFeel::mutedGrey;
+constexpr juce::uint32 boundBackground = KivrenLookAndFeel::recessedBackground;
 } // namespace
 
 ModulationDisplay::ModulationDisplay (InspectorContent& contentToShow, const EngineReadouts* readoutsToPoll)

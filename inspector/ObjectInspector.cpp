@@ -14,7 +14,6 @@
 
 namespace
 {
-constexpr juce::uint32 panelColour = 0xff2d2d2d;
 constexpr juce::uint32 edgeColour = KivrenLookAndFeel::outline;
 const juce::String renameObject{ "Rename Object" };
 
@@ -218,7 +217,7 @@ void ObjectInspector::askForColour (juce::Colour start)
 //==============================================================================
 void ObjectInspector::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (panelColour));
+    g.fillAll (juce::Colour (KivrenLookAndFeel::panelBackground));
     g.setColour (juce::Colour (edgeColour));
     g.drawVerticalLine (0, 0.0f, (float) getHeight());
 }

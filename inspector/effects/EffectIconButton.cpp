@@ -11,8 +11,8 @@ EffectIconButton::EffectIconButton (const juce::String& buttonName, EffectIconKi
 juce::Colour EffectIconButton::colourFor (bool enabled, bool highlighted)
 {
     if (!enabled)
-        return juce::Colour (0xff555555);
-    return juce::Colour (highlighted ? 0xffdddddd : KivrenLookAndFeel::secondaryText);
+        return juce::Colour (KivrenLookAndFeel::mutedGrey);
+    return juce::Colour (highlighted ? KivrenLookAndFeel::brightText : KivrenLookAndFeel::secondaryText);
 }
 
 void EffectIconButton::paintButton (juce::Graphics& g, bool highlighted, bool)

@@ -1,5 +1,6 @@
 #include "inspector/effects/EffectSlotComponent.h"
 
+#include "app/KivrenLookAndFeel.h"
 #include "audio/effects/EffectParameters.h"
 #include "inspector/effects/BuiltInEffectControls.h"
 #include "inspector/widgets/ParameterLabel.h"
@@ -22,7 +23,7 @@ EffectSlotComponent::EffectSlotComponent (const juce::ValueTree& effectTree, con
     nameLabel.setText (BuiltInEffectControls::slotName (effectType, ShownName::of (effectTree[TreeKeys::pluginName].toString())),
                        juce::dontSendNotification);
     nameLabel.setFont (juce::Font (14.0f, juce::Font::bold));
-    nameLabel.setColour (juce::Label::textColourId, juce::Colour (0xffcccccc));
+    nameLabel.setColour (juce::Label::textColourId, juce::Colour (KivrenLookAndFeel::softText));
     addAndMakeVisible (nameLabel);
 
     enableToggle.setToggleState (effectTree.hasProperty (TreeKeys::enabled) ? (bool) effectTree[TreeKeys::enabled] : true,
@@ -98,7 +99,7 @@ void EffectSlotComponent::addParameterSlider (const juce::ValueTree& effectTree,
 {
     auto* label = sliderLabels.add (std::make_unique<ParameterLabel>());
     label->setText (name + ":", juce::dontSendNotification);
-    label->setColour (juce::Label::textColourId, juce::Colour (0xffaaaaaa));
+    label->setColour (juce::Label::textColourId, juce::Colour (KivrenLookAndFeel::paleText));
     addAndMakeVisible (label);
 
     auto* slider = sliders.add (std::make_unique<RightClickableSlider>());

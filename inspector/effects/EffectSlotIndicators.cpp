@@ -1,5 +1,6 @@
 #include "inspector/effects/EffectSlotIndicators.h"
 
+#include "app/KivrenLookAndFeel.h"
 #include "audio/engine/AudioEngine.h"
 #include "inspector/effects/EffectParameterMenu.h"
 #include "model/TreeKeys.h"
@@ -67,9 +68,9 @@ void EffectSlotIndicators::showAxisBindings (const juce::OwnedArray<EffectSlotCo
             else
             {
                 slider->setEnabled (false);
-                slider->setColour (juce::Slider::thumbColourId, juce::Colour (0xff666666));
-                slider->setColour (juce::Slider::trackColourId, juce::Colour (0xff555555));
-                slider->setColour (juce::Slider::backgroundColourId, juce::Colour (0xff222222));
+                slider->setColour (juce::Slider::thumbColourId, juce::Colour (KivrenLookAndFeel::boundSliderThumb));
+                slider->setColour (juce::Slider::trackColourId, juce::Colour (KivrenLookAndFeel::mutedGrey));
+                slider->setColour (juce::Slider::backgroundColourId, juce::Colour (KivrenLookAndFeel::recessedBackground));
                 const juce::String axisName = axis == 0 ? "X" : axis == 1 ? "Y" : axis == 2 ? "Z" : "";
                 label->setText (base + " [" + axisName + "]:", juce::dontSendNotification);
             }

@@ -1,5 +1,6 @@
 #include "inspector/effects/EffectsTabContent.h"
 
+#include "app/KivrenLookAndFeel.h"
 #include "audio/effects/EffectParameters.h"
 #include "audio/engine/AudioEngine.h"
 #include "audio/plugins/PluginManager.h"
@@ -15,7 +16,6 @@
 
 namespace
 {
-const juce::Colour tabBackground{ 0xff2d2d2d };
 const juce::String modifyFxName{ "Modify FX" };
 const juce::String loadErrorTitle{ "Plugin Load Error" };
 
@@ -99,7 +99,7 @@ EffectSlotComponent* EffectsTabContent::findSlot (const juce::String& slotUuid) 
 }
 
 //==============================================================================
-void EffectsTabContent::paint (juce::Graphics& g) { g.fillAll (tabBackground); }
+void EffectsTabContent::paint (juce::Graphics& g) { g.fillAll (juce::Colour (KivrenLookAndFeel::panelBackground)); }
 
 void EffectsTabContent::resized()
 {

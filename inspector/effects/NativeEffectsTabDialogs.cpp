@@ -1,5 +1,6 @@
 #include "inspector/effects/NativeEffectsTabDialogs.h"
 
+#include "app/KivrenLookAndFeel.h"
 #include "app/ProgramDialog.h"
 
 void NativeEffectsTabDialogs::showMenu (const juce::PopupMenu& menu, juce::Component& target, std::function<void (int)> onResult)
@@ -10,7 +11,7 @@ void NativeEffectsTabDialogs::showMenu (const juce::PopupMenu& menu, juce::Compo
 
 void NativeEffectsTabDialogs::showDialog (std::unique_ptr<juce::Component> content, const juce::String& title)
 {
-    ProgramDialog::launch (title, std::move (content), juce::Colour (dialogBackground));
+    ProgramDialog::launch (title, std::move (content), juce::Colour (KivrenLookAndFeel::panelBackground));
 }
 
 void NativeEffectsTabDialogs::showWarning (const juce::String& title, const juce::String& message)

@@ -9,6 +9,4 @@ public:
     void showMenu (const juce::PopupMenu& menu, juce::Component& target, std::function<void (int)> onResult) override;
     void showDialog (std::unique_ptr<juce::Component> content, const juce::String& title) override;
     void showWarning (const juce::String& title, const juce::String& message) override;
-
-    static constexpr juce::uint32 dialogBackground = 0xff2d2d2d;
 };

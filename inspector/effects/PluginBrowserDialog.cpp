@@ -4,7 +4,6 @@
 
 namespace
 {
-const juce::Colour browserBackground{ 0xff2d2d2d };
 const juce::String scanText{ "Scan for Plugins" };
 const juce::String scanningText{ "Scanning..." };
 const juce::String nothingKnownText{ "No plug-ins known yet: press \"Scan for Plugins\"." };
@@ -28,7 +27,7 @@ PluginBrowserDialog::PluginBrowserDialog (PluginManager* manager, ChosenCallback
 
     listBox.setModel (this);
     listBox.setRowHeight (28);
-    listBox.setColour (juce::ListBox::backgroundColourId, browserBackground);
+    listBox.setColour (juce::ListBox::backgroundColourId, juce::Colour (KivrenLookAndFeel::panelBackground));
     addAndMakeVisible (listBox);
 
     selectButton.onClick = [this] { confirmSelection(); };
@@ -49,14 +48,14 @@ PluginBrowserDialog::PluginBrowserDialog (PluginManager* manager, ChosenCallback
     addAndMakeVisible (cancelButton);
     addAndMakeVisible (scanButton);
 
-    progressBar.setColour (juce::ProgressBar::backgroundColourId, juce::Colour (0xff1a1a1a));
-    statusLabel.setColour (juce::Label::textColourId, juce::Colour (0xff999999));
+    progressBar.setColour (juce::ProgressBar::backgroundColourId, juce::Colour (KivrenLookAndFeel::sunkenBackground));
+    statusLabel.setColour (juce::Label::textColourId, juce::Colour (KivrenLookAndFeel::hintText));
     statusLabel.setFont (juce::Font (11.0f));
     addChildComponent (progressBar);
     addChildComponent (statusLabel);
     addChildComponent (stopButton);
 
-    emptyListHint.setColour (juce::Label::textColourId, juce::Colour (0xff999999));
+    emptyListHint.setColour (juce::Label::textColourId, juce::Colour (KivrenLookAndFeel::hintText));
     emptyListHint.setJustificationType (juce::Justification::centredTop);
     emptyListHint.setInterceptsMouseClicks (false, false);
     addChildComponent (emptyListHint);
@@ -75,7 +74,7 @@ PluginBrowserDialog::~PluginBrowserDialog()
     listBox.setModel (nullptr);
 }
 
-void PluginBrowserDialog::paint (juce::Graphics& g) { g.fillAll (browserBackground); }
+void PluginBrowserDialog::paint (juce::Graphics& g) { g.fillAll (juce::Colour (KivrenLookAndFeel::panelBackground)); }
 
 void PluginBrowserDialog::resized()
 {
@@ -113,9 +112,9 @@ void PluginBrowserDialog::paintListBoxItem (int row, juce::Graphics& g, int widt
         return;
 
     if (rowIsSelected)
-        g.fillAll (juce::Colour (0xff4488bb));
+        g.fillAll (juce::Colour (KivrenLookAndFeel::selectedRow));
     else
-        g.fillAll (juce::Colour (row % 2 != 0 ? 0xff2d2d2d : KivrenLookAndFeel::fieldBackground));
+        g.fillAll (juce::Colour (row % 2 != 0 ? KivrenLookAndFeel::panelBackground : KivrenLookAndFeel::fieldBackground));
 
     const bool blacklisted = row >= filteredPlugins.size();
     const auto d =
@@ -123,11 +122,11 @@ void PluginBrowserDialog::paintListBoxItem (int row, juce::Graphics& g, int widt
 
     // A failed file's reason is long: its name gives it room.
     const int split = blacklisted ? width / 3 : width / 2;
-    g.setColour (juce::Colour (blacklisted ? 0xff777777 : 0xffdddddd));
+    g.setColour (juce::Colour (blacklisted ? KivrenLookAndFeel::dimText : KivrenLookAndFeel::brightText));
     g.setFont (juce::Font (14.0f));
     g.drawText (d.name, 8, 0, split - 8, height, juce::Justification::centredLeft, true);
 
-    g.setColour (juce::Colour (0xff999999));
+    g.setColour (juce::Colour (KivrenLookAndFeel::hintText));
     g.setFont (juce::Font (12.0f));
     g.drawText (getRowDetails (row), split, 0, width - split - 8, height, juce::Justification::centredRight, true);
 }

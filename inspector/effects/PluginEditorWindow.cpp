@@ -1,7 +1,9 @@
 #include "inspector/effects/PluginEditorWindow.h"
 
+#include "app/KivrenLookAndFeel.h"
+
 PluginEditorWindow::PluginEditorWindow (const juce::String& title, juce::AudioProcessor& editedProcessor)
-    : juce::DocumentWindow (title, juce::Colour (0xff2d2d2d), juce::DocumentWindow::closeButton, true)
+    : juce::DocumentWindow (title, juce::Colour (KivrenLookAndFeel::panelBackground), juce::DocumentWindow::closeButton, true)
     , processor (editedProcessor)
 {
     juce::AudioProcessorEditor* editor = processor.hasEditor() ? processor.createEditorIfNeeded() : nullptr;

@@ -4,8 +4,7 @@
 
 namespace
 {
-const juce::Colour selectorBackground{ 0xff2d2d2d };
-const juce::Colour headerColour{ 0xffcccccc };
+const juce::Colour headerColour{ KivrenLookAndFeel::softText };
 
 SelectableParam rowFor (juce::AudioProcessorParameter& parameter, int index)
 {
@@ -51,7 +50,7 @@ PluginParamSelector::PluginParamSelector (juce::AudioProcessor* instance, Confir
 
     listBox.setModel (this);
     listBox.setRowHeight (rowHeight);
-    listBox.setColour (juce::ListBox::backgroundColourId, selectorBackground);
+    listBox.setColour (juce::ListBox::backgroundColourId, juce::Colour (KivrenLookAndFeel::panelBackground));
     addAndMakeVisible (listBox);
 
     headerLabel.setText ("Optionally select up to " + juce::String (maxSelected) + " parameters to expose as sliders:",
@@ -67,7 +66,7 @@ PluginParamSelector::PluginParamSelector (juce::AudioProcessor* instance, Confir
     setSize (500, 500);
 }
 
-void PluginParamSelector::paint (juce::Graphics& g) { g.fillAll (selectorBackground); }
+void PluginParamSelector::paint (juce::Graphics& g) { g.fillAll (juce::Colour (KivrenLookAndFeel::panelBackground)); }
 
 void PluginParamSelector::resized()
 {
@@ -95,9 +94,9 @@ void PluginParamSelector::paintListBoxItem (int rowNumber, juce::Graphics& g, in
     const auto& row = rows.getReference (rowNumber);
 
     if (rowIsSelected)
-        g.fillAll (juce::Colour (0xff3a3a3a));
+        g.fillAll (juce::Colour (KivrenLookAndFeel::raisedBackground));
     else
-        g.fillAll (juce::Colour (rowNumber % 2 != 0 ? 0xff2d2d2d : KivrenLookAndFeel::fieldBackground));
+        g.fillAll (juce::Colour (rowNumber % 2 != 0 ? KivrenLookAndFeel::panelBackground : KivrenLookAndFeel::fieldBackground));
 
     const float boxY = (float) (height - 16) / 2.0f;
     g.setColour (juce::Colour (KivrenLookAndFeel::secondaryText));
@@ -108,11 +107,11 @@ void PluginParamSelector::paintListBoxItem (int rowNumber, juce::Graphics& g, in
         g.fillRect (juce::Rectangle<float> (9.0f, boxY + 3.0f, 10.0f, 10.0f));
     }
 
-    g.setColour (juce::Colour (0xffdddddd));
+    g.setColour (juce::Colour (KivrenLookAndFeel::brightText));
     g.setFont (juce::Font (13.0f));
     g.drawText (row.name, 30, 0, width / 2, height, juce::Justification::centredLeft, true);
 
-    g.setColour (juce::Colour (0xff999999));
+    g.setColour (juce::Colour (KivrenLookAndFeel::hintText));
     g.setFont (juce::Font (11.0f));
     g.drawText (rangeText (row), width / 2, 0, width / 2 - 8, height, juce::Justification::centredRight, true);
 }

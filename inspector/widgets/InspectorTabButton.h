@@ -15,10 +15,10 @@ public:
 
     bool selected = false;
 
-    static constexpr juce::uint32 selectedColour = 0xff3a3a3a;
+    static constexpr juce::uint32 selectedColour = KivrenLookAndFeel::raisedBackground;
     static constexpr juce::uint32 unselectedColour = KivrenLookAndFeel::windowBackground;
-    static constexpr juce::uint32 selectedBarColour = 0xff00aaee;
-    static constexpr juce::uint32 edgeColour = 0xff222222;
+    static constexpr juce::uint32 selectedBarColour = KivrenLookAndFeel::cyanAccent;
+    static constexpr juce::uint32 edgeColour = KivrenLookAndFeel::recessedBackground;
     static constexpr juce::uint32 selectedTextColour = KivrenLookAndFeel::text;
     static constexpr juce::uint32 unselectedTextColour = KivrenLookAndFeel::secondaryText;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/KivrenLookAndFeel.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // One step of the step sequencer: an outlined cell, filled blue when the step
@@ -11,10 +13,10 @@ public:
 
     void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
 
-    static constexpr juce::uint32 outlineColour = 0xff555555;
-    static constexpr juce::uint32 onColour = 0xff00aaee;
+    static constexpr juce::uint32 outlineColour = KivrenLookAndFeel::mutedGrey;
+    static constexpr juce::uint32 onColour = KivrenLookAndFeel::cyanAccent;
     static constexpr juce::uint32 onHoverColour = 0xff55ccff;
-    static constexpr juce::uint32 offHoverColour = 0xff3a3a3a;
+    static constexpr juce::uint32 offHoverColour = KivrenLookAndFeel::raisedBackground;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StepButton)
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/KivrenLookAndFeel.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // What a TransportIconButton draws.
@@ -30,10 +32,10 @@ public:
 
     int kind;
 
-    static constexpr juce::uint32 idleColour = 0xff777777;
-    static constexpr juce::uint32 switchedOnColour = 0xff00aaee;
-    static constexpr juce::uint32 recordOnColour = 0xffdd3333;
-    static constexpr juce::uint32 recordOffColour = 0xff882222;
+    static constexpr juce::uint32 idleColour = KivrenLookAndFeel::dimText;
+    static constexpr juce::uint32 switchedOnColour = KivrenLookAndFeel::cyanAccent;
+    static constexpr juce::uint32 recordOnColour = KivrenLookAndFeel::recordRed;
+    static constexpr juce::uint32 recordOffColour = KivrenLookAndFeel::recordRedDim;
     static constexpr float hoverBrightening = 0.4f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TransportIconButton)
