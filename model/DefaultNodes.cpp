@@ -17,8 +17,10 @@ juce::ValueTree makeAxisBinding (const juce::Identifier& parameter, Axis axis)
 juce::String newUuidText() { return juce::Uuid().toString(); }
 
 // Stores the parameter table's default under the row's key: as an int for a
-// whole number, else as a double.
-void storeDefault (juce::ValueTree& node, StoredValue value)
+// whole number, else as a double. The row is named by its StoredValue or
+// SnapshotParameter.
+template <typename RowName>
+void storeDefault (juce::ValueTree& node, RowName value)
 {
     const auto& row = SoundParameters::row (value);
 
@@ -94,34 +96,34 @@ juce::ValueTree createDefaultSpaceObject (const juce::String& name, int type)
     }
 
     // Level and sound source.
-    storeDefault (object, StoredValue::gain);
+    storeDefault (object, SnapshotParameter::gain);
     object.setProperty (TreeKeys::muted, false, nullptr);
     object.setProperty (TreeKeys::soloed, false, nullptr);
     object.setProperty (TreeKeys::audioFile, juce::String(), nullptr);
-    storeDefault (object, StoredValue::loopStart);
-    storeDefault (object, StoredValue::loopEnd);
-    storeDefault (object, StoredValue::playbackRate);
+    storeDefault (object, SnapshotParameter::loopStart);
+    storeDefault (object, SnapshotParameter::loopEnd);
+    storeDefault (object, SnapshotParameter::playbackRate);
     object.setProperty (TreeKeys::looping, true, nullptr);
     object.setProperty (TreeKeys::colour, DefaultNodes::randomObjectColour().toString(), nullptr);
 
     // Grain cloud.
-    storeDefault (object, StoredValue::grainSize);
-    storeDefault (object, StoredValue::grainDensity);
-    storeDefault (object, StoredValue::grainPosition);
-    storeDefault (object, StoredValue::grainSpread);
-    storeDefault (object, StoredValue::grainSpeed);
-    storeDefault (object, StoredValue::grainPitch);
+    storeDefault (object, SnapshotParameter::grainSize);
+    storeDefault (object, SnapshotParameter::grainDensity);
+    storeDefault (object, SnapshotParameter::grainPosition);
+    storeDefault (object, SnapshotParameter::grainSpread);
+    storeDefault (object, SnapshotParameter::grainSpeed);
+    storeDefault (object, SnapshotParameter::grainPitch);
     object.setProperty (TreeKeys::grainEnvelope, (int) GrainEnvelope::Hann, nullptr);
 
     // Step sequencer.
-    object.setProperty (TreeKeys::numSteps, 8, nullptr);
+    storeDefault (object, StoredValue::numSteps);
     object.setProperty (TreeKeys::stepPattern, DefaultNodes::defaultStepPattern, nullptr);
     object.setProperty (TreeKeys::seqLoopMode, (int) SequencerLoopMode::Forward, nullptr);
-    storeDefault (object, StoredValue::seqTempo);
-    storeDefault (object, StoredValue::sampleStart);
-    storeDefault (object, StoredValue::sampleEnd);
-    storeDefault (object, StoredValue::seqAttack);
-    storeDefault (object, StoredValue::seqDecay);
+    storeDefault (object, SnapshotParameter::seqTempo);
+    storeDefault (object, SnapshotParameter::sampleStart);
+    storeDefault (object, SnapshotParameter::sampleEnd);
+    storeDefault (object, SnapshotParameter::seqAttack);
+    storeDefault (object, SnapshotParameter::seqDecay);
     object.setProperty (TreeKeys::stepPitches, DefaultNodes::defaultStepPitches, nullptr);
     object.setProperty (TreeKeys::seqOctaveTranspose, 4, nullptr);
 
@@ -135,9 +137,9 @@ juce::ValueTree createDefaultSpaceObject (const juce::String& name, int type)
 
     // Gravity and binaural placement, the latter also bound to the axes.
     storeDefault (object, StoredValue::gravity);
-    storeDefault (object, StoredValue::ambiAzimuth);
-    storeDefault (object, StoredValue::ambiElevation);
-    storeDefault (object, StoredValue::ambiDistance);
+    storeDefault (object, SnapshotParameter::ambiAzimuth);
+    storeDefault (object, SnapshotParameter::ambiElevation);
+    storeDefault (object, SnapshotParameter::ambiDistance);
     object.appendChild (makeAxisBinding (TreeKeys::ambiAzimuth, Axis::X), nullptr);
     object.appendChild (makeAxisBinding (TreeKeys::ambiElevation, Axis::Y), nullptr);
     object.appendChild (makeAxisBinding (TreeKeys::ambiDistance, Axis::Z), nullptr);

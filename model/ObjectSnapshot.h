@@ -29,9 +29,9 @@ struct AmbisonicAxisRecord
     int azimuthAxis = -1;
     int elevationAxis = -1;
     int distanceAxis = -1;
-    float azimuth = (float) SoundParameters::defaultOf (StoredValue::ambiAzimuth);
-    float elevation = (float) SoundParameters::defaultOf (StoredValue::ambiElevation);
-    float distance = (float) SoundParameters::defaultOf (StoredValue::ambiDistance);
+    float azimuth = (float) SoundParameters::defaultOf (SnapshotParameter::ambiAzimuth);
+    float elevation = (float) SoundParameters::defaultOf (SnapshotParameter::ambiElevation);
+    float distance = (float) SoundParameters::defaultOf (SnapshotParameter::ambiDistance);
 };
 
 struct ObjectSnapshot
@@ -94,10 +94,10 @@ struct UuidText
 // object's level and how it follows its linked path.
 struct ObjectBlockValues
 {
-    float gain = (float) SoundParameters::defaultOf (StoredValue::gain);
+    float gain = (float) SoundParameters::defaultOf (SnapshotParameter::gain);
     bool muted = false;
     bool soloed = false;
-    double playbackRate = SoundParameters::defaultOf (StoredValue::playbackRate);
+    double playbackRate = SoundParameters::defaultOf (SnapshotParameter::playbackRate);
     UuidText linkedPathUuid; // empty when the object follows no path
     double pathSpeed = SoundParameters::defaultOf (StoredValue::pathSpeed);
     int pathDirection = 0; // a PathDirection value

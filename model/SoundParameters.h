@@ -7,36 +7,19 @@
 #include <cmath>
 #include <iterator>
 
-// The rows of the parameter table by name, in table order: the snapshot
-// parameters first (numbered as SnapshotParameter), then the other stored
-// numbers. Each is named after its tree key.
+// The rows of the parameter table by name, after the snapshot parameters
+// (which lead the table and are named by SnapshotParameter): the other stored
+// numbers, each named after its tree key.
 enum class StoredValue : int
 {
-    gain = 0,
-    playbackRate,
-    loopStart,
-    loopEnd,
-    seqTempo,
-    sampleStart,
-    sampleEnd,
-    seqAttack,
-    seqDecay,
-    grainPosition,
-    grainSpread,
-    grainDensity,
-    grainSpeed,
-    grainSize,
-    grainPitch,
-    ambiAzimuth,
-    ambiElevation,
-    ambiDistance,
-    spatialPan,
+    spatialPan = (int) SnapshotParameter::count,
     spatialFilter,
     spatialVolume,
     gravity,
     pathSpeed,
     backgroundOpacity,
     tempo,
+    numSteps,
     count
 };
 
@@ -51,6 +34,7 @@ struct SoundParameterDefinition
 {
     SnapshotParameter parameter; // SnapshotParameter::count for a value outside the snapshot
     const juce::Identifier& key;
+    const juce::Identifier* gravityReceiveKey; // where an object stores whether it receives gravity; null for none
     int sourceType; // the ObjectType that has it, or SoundParameters' everySoundObject, space or composition
     double minimum; // the range a value is kept in
     double maximum;
@@ -125,7 +109,9 @@ public:
 
     // A row by name, also while compiling (a record's first values, constants).
     static constexpr const SoundParameterDefinition& row (StoredValue value) noexcept { return rows[(int) value]; }
+    static constexpr const SoundParameterDefinition& row (SnapshotParameter value) noexcept { return rows[(int) value]; }
     static constexpr double defaultOf (StoredValue value) noexcept { return row (value).defaultValue; }
+    static constexpr double defaultOf (SnapshotParameter value) noexcept { return row (value).defaultValue; }
 
 private:
     static constexpr int looper = (int) ObjectType::WaveLooper;
@@ -141,35 +127,37 @@ private:
     // modulation. A new object stores gain 1 but reads 0 without one (so
     // modulation starts from silence). The rows after them move with nothing
     // in the engine; their axis range is their range, for display. The path
-    // speed is taken as stored.
+    // speed is taken as stored. The number of steps reads 16 where a
+    // sequencer does not store it. Only the snapshot parameters receive gravity.
     // clang-format off
     static constexpr SoundParameterDefinition rows[] = {
-        //                                                          min     max     clamps default absent shown  axisLow axisHigh scale  whole
-        { P::gain,          TreeKeys::gain,              everySoundObject, 0.0,   2.0,   true,  1.0,   0.0,   0.0,   0.0,   2.0,    1.0,   false },
-        { P::playbackRate,  TreeKeys::playbackRate,      looper,           -2.0,  2.0,   true,  1.0,   0.0,   1.0,   -2.0,  2.0,    1.0,   false },
-        { P::loopStart,     TreeKeys::loopStart,         looper,           0.0,   1.0,   true,  0.0,   0.0,   0.0,   0.0,   1.0,    1.0,   false },
-        { P::loopEnd,       TreeKeys::loopEnd,           looper,           0.0,   1.0,   true,  1.0,   1.0,   1.0,   0.0,   1.0,    1.0,   false },
-        { P::seqTempo,      TreeKeys::seqTempo,          sequencer,        20.0,  999.0, false, 120.0, 120.0, 120.0, 20.0,  999.0,  200.0, false },
-        { P::sampleStart,   TreeKeys::sampleStart,       sequencer,        0.0,   1.0,   true,  0.0,   0.0,   0.0,   0.0,   1.0,    1.0,   false },
-        { P::sampleEnd,     TreeKeys::sampleEnd,         sequencer,        0.0,   1.0,   true,  1.0,   1.0,   1.0,   0.0,   1.0,    1.0,   false },
-        { P::seqAttack,     TreeKeys::seqAttack,         sequencer,        0.001, 2.0,   true,  0.01,  0.01,  0.01,  0.001, 2.0,    2.0,   false },
-        { P::seqDecay,      TreeKeys::seqDecay,          sequencer,        0.001, 2.0,   true,  0.1,   0.1,   0.1,   0.001, 2.0,    2.0,   false },
-        { P::grainPosition, TreeKeys::grainPosition,     granular,         0.0,   1.0,   true,  0.5,   0.0,   0.5,   0.0,   1.0,    1.0,   false },
-        { P::grainSpread,   TreeKeys::grainSpread,       granular,         0.0,   1.0,   true,  0.1,   0.0,   0.1,   0.0,   1.0,    1.0,   false },
-        { P::grainDensity,  TreeKeys::grainDensity,      granular,         1.0,   64.0,  true,  8.0,   0.0,   8.0,   1.0,   32.0,   32.0,  true  },
-        { P::grainSpeed,    TreeKeys::grainSpeed,        granular,         0.1,   100.0, true,  10.0,  0.0,   10.0,  0.1,   100.0,  50.0,  false },
-        { P::grainSize,     TreeKeys::grainSize,         granular,         1.0,   500.0, true,  50.0,  0.0,   50.0,  1.0,   500.0,  250.0, false },
-        { P::grainPitch,    TreeKeys::grainPitch,        granular,         0.25,  4.0,   true,  1.0,   0.0,   1.0,   0.25,  4.0,    2.0,   false },
-        { P::ambiAzimuth,   TreeKeys::ambiAzimuth,       everySoundObject, 0.0,   1.0,   true,  0.5,   0.5,   0.5,   0.0,   1.0,    1.0,   false },
-        { P::ambiElevation, TreeKeys::ambiElevation,     everySoundObject, 0.0,   1.0,   true,  0.5,   0.5,   0.5,   0.0,   1.0,    1.0,   false },
-        { P::ambiDistance,  TreeKeys::ambiDistance,      everySoundObject, 0.0,   1.0,   true,  0.5,   0.5,   0.5,   0.0,   1.0,    1.0,   false },
-        { none,             TreeKeys::spatialPan,        everySoundObject, 0.0,   1.0,   true,  0.5,   0.5,   0.5,   0.0,   1.0,    0.0,   false },
-        { none,             TreeKeys::spatialFilter,     everySoundObject, 0.0,   1.0,   true,  1.0,   1.0,   1.0,   0.0,   1.0,    0.0,   false },
-        { none,             TreeKeys::spatialVolume,     everySoundObject, 0.0,   1.0,   true,  1.0,   1.0,   1.0,   0.0,   1.0,    0.0,   false },
-        { none,             TreeKeys::gravity,           everySoundObject, 0.0,   1.0,   true,  0.0,   0.0,   0.0,   0.0,   1.0,    0.0,   false },
-        { none,             TreeKeys::pathSpeed,         everySoundObject, 0.1,   40.0,  false, 1.0,   1.0,   1.0,   0.1,   40.0,   0.0,   false },
-        { none,             TreeKeys::backgroundOpacity, space,            0.0,   1.0,   true,  0.5,   0.5,   0.5,   0.0,   1.0,    0.0,   false },
-        { none,             TreeKeys::tempo,             composition,      20.0,  300.0, true,  120.0, 120.0, 120.0, 20.0,  300.0,  0.0,   false },
+        //                                                gravity key                        owner             min    max    clamps dflt   absent shown  axLo   axHi    scale  whole
+        { P::gain,          TreeKeys::gain,               &TreeKeys::gravRecvGain,           everySoundObject, 0.0,   2.0,   true,  1.0,   0.0,   0.0,   0.0,   2.0,    1.0,   false },
+        { P::playbackRate,  TreeKeys::playbackRate,       &TreeKeys::gravRecvPlaybackRate,   looper,           -2.0,  2.0,   true,  1.0,   0.0,   1.0,   -2.0,  2.0,    1.0,   false },
+        { P::loopStart,     TreeKeys::loopStart,          &TreeKeys::gravRecvLoopStart,      looper,           0.0,   1.0,   true,  0.0,   0.0,   0.0,   0.0,   1.0,    1.0,   false },
+        { P::loopEnd,       TreeKeys::loopEnd,            &TreeKeys::gravRecvLoopEnd,        looper,           0.0,   1.0,   true,  1.0,   1.0,   1.0,   0.0,   1.0,    1.0,   false },
+        { P::seqTempo,      TreeKeys::seqTempo,           &TreeKeys::gravRecvSeqTempo,       sequencer,        20.0,  999.0, false, 120.0, 120.0, 120.0, 20.0,  999.0,  200.0, false },
+        { P::sampleStart,   TreeKeys::sampleStart,        &TreeKeys::gravRecvSampleStart,    sequencer,        0.0,   1.0,   true,  0.0,   0.0,   0.0,   0.0,   1.0,    1.0,   false },
+        { P::sampleEnd,     TreeKeys::sampleEnd,          &TreeKeys::gravRecvSampleEnd,      sequencer,        0.0,   1.0,   true,  1.0,   1.0,   1.0,   0.0,   1.0,    1.0,   false },
+        { P::seqAttack,     TreeKeys::seqAttack,          &TreeKeys::gravRecvSeqAttack,      sequencer,        0.001, 2.0,   true,  0.01,  0.01,  0.01,  0.001, 2.0,    2.0,   false },
+        { P::seqDecay,      TreeKeys::seqDecay,           &TreeKeys::gravRecvSeqDecay,       sequencer,        0.001, 2.0,   true,  0.1,   0.1,   0.1,   0.001, 2.0,    2.0,   false },
+        { P::grainPosition, TreeKeys::grainPosition,      &TreeKeys::gravRecvGrainPosition,  granular,         0.0,   1.0,   true,  0.5,   0.0,   0.5,   0.0,   1.0,    1.0,   false },
+        { P::grainSpread,   TreeKeys::grainSpread,        &TreeKeys::gravRecvGrainSpread,    granular,         0.0,   1.0,   true,  0.1,   0.0,   0.1,   0.0,   1.0,    1.0,   false },
+        { P::grainDensity,  TreeKeys::grainDensity,       &TreeKeys::gravRecvGrainDensity,   granular,         1.0,   64.0,  true,  8.0,   0.0,   8.0,   1.0,   32.0,   32.0,  true  },
+        { P::grainSpeed,    TreeKeys::grainSpeed,         &TreeKeys::gravRecvGrainSpeed,     granular,         0.1,   100.0, true,  10.0,  0.0,   10.0,  0.1,   100.0,  50.0,  false },
+        { P::grainSize,     TreeKeys::grainSize,          &TreeKeys::gravRecvGrainSize,      granular,         1.0,   500.0, true,  50.0,  0.0,   50.0,  1.0,   500.0,  250.0, false },
+        { P::grainPitch,    TreeKeys::grainPitch,         &TreeKeys::gravRecvGrainPitch,     granular,         0.25,  4.0,   true,  1.0,   0.0,   1.0,   0.25,  4.0,    2.0,   false },
+        { P::ambiAzimuth,   TreeKeys::ambiAzimuth,        &TreeKeys::gravRecvAmbiAzimuth,    everySoundObject, 0.0,   1.0,   true,  0.5,   0.5,   0.5,   0.0,   1.0,    1.0,   false },
+        { P::ambiElevation, TreeKeys::ambiElevation,      &TreeKeys::gravRecvAmbiElevation,  everySoundObject, 0.0,   1.0,   true,  0.5,   0.5,   0.5,   0.0,   1.0,    1.0,   false },
+        { P::ambiDistance,  TreeKeys::ambiDistance,       &TreeKeys::gravRecvAmbiDistance,   everySoundObject, 0.0,   1.0,   true,  0.5,   0.5,   0.5,   0.0,   1.0,    1.0,   false },
+        { none,             TreeKeys::spatialPan,         nullptr,                           everySoundObject, 0.0,   1.0,   true,  0.5,   0.5,   0.5,   0.0,   1.0,    0.0,   false },
+        { none,             TreeKeys::spatialFilter,      nullptr,                           everySoundObject, 0.0,   1.0,   true,  1.0,   1.0,   1.0,   0.0,   1.0,    0.0,   false },
+        { none,             TreeKeys::spatialVolume,      nullptr,                           everySoundObject, 0.0,   1.0,   true,  1.0,   1.0,   1.0,   0.0,   1.0,    0.0,   false },
+        { none,             TreeKeys::gravity,            nullptr,                           everySoundObject, 0.0,   1.0,   true,  0.0,   0.0,   0.0,   0.0,   1.0,    0.0,   false },
+        { none,             TreeKeys::pathSpeed,          nullptr,                           everySoundObject, 0.1,   40.0,  false, 1.0,   1.0,   1.0,   0.1,   40.0,   0.0,   false },
+        { none,             TreeKeys::backgroundOpacity,  nullptr,                           space,            0.0,   1.0,   true,  0.5,   0.5,   0.5,   0.0,   1.0,    0.0,   false },
+        { none,             TreeKeys::tempo,              nullptr,                           composition,      20.0,  300.0, true,  120.0, 120.0, 120.0, 20.0,  300.0,  0.0,   false },
+        { none,             TreeKeys::numSteps,           nullptr,                           sequencer,        1.0,   16.0,  true,  8.0,   8.0,   16.0,  1.0,   16.0,   0.0,   true  },
     };
     // clang-format on
 

@@ -1,5 +1,6 @@
 #include "model/SpaceObject.h"
 
+#include "model/BuiltInEffectTable.h"
 #include "model/ModelTypes.h"
 #include "model/PathPoints.h"
 #include "model/SoundParameters.h"
@@ -24,7 +25,8 @@ int gravityModeOf (const juce::var& value)
 }
 
 // A stored number, or the table's value for an object that does not store it.
-double storedOrShown (const juce::ValueTree& tree, StoredValue value)
+template <typename RowName>
+double storedOrShown (const juce::ValueTree& tree, RowName value)
 {
     const auto& row = SoundParameters::row (value);
     return (double) tree.getProperty (row.key, row.shownWhenAbsent);
@@ -56,57 +58,31 @@ bool isGravityReceiveKey (const juce::Identifier& key)
 const juce::Identifier& gravityReceiveKeyFor (const juce::Identifier& parameterKey)
 {
     static const juce::Identifier none;
-    static const std::pair<juce::Identifier, juce::Identifier> keys[] = {
-        { TreeKeys::posX, TreeKeys::gravRecvPosX },
-        { TreeKeys::posY, TreeKeys::gravRecvPosY },
-        { TreeKeys::posZ, TreeKeys::gravRecvPosZ },
-        { TreeKeys::gain, TreeKeys::gravRecvGain },
-        { TreeKeys::playbackRate, TreeKeys::gravRecvPlaybackRate },
-        { TreeKeys::loopStart, TreeKeys::gravRecvLoopStart },
-        { TreeKeys::loopEnd, TreeKeys::gravRecvLoopEnd },
-        { TreeKeys::seqTempo, TreeKeys::gravRecvSeqTempo },
-        { TreeKeys::sampleStart, TreeKeys::gravRecvSampleStart },
-        { TreeKeys::sampleEnd, TreeKeys::gravRecvSampleEnd },
-        { TreeKeys::seqAttack, TreeKeys::gravRecvSeqAttack },
-        { TreeKeys::seqDecay, TreeKeys::gravRecvSeqDecay },
-        { TreeKeys::grainPosition, TreeKeys::gravRecvGrainPosition },
-        { TreeKeys::grainSpread, TreeKeys::gravRecvGrainSpread },
-        { TreeKeys::grainDensity, TreeKeys::gravRecvGrainDensity },
-        { TreeKeys::grainSpeed, TreeKeys::gravRecvGrainSpeed },
-        { TreeKeys::grainSize, TreeKeys::gravRecvGrainSize },
-        { TreeKeys::grainPitch, TreeKeys::gravRecvGrainPitch },
-        { TreeKeys::ambiAzimuth, TreeKeys::gravRecvAmbiAzimuth },
-        { TreeKeys::ambiElevation, TreeKeys::gravRecvAmbiElevation },
-        { TreeKeys::ambiDistance, TreeKeys::gravRecvAmbiDistance },
-        { TreeKeys::delayTime, TreeKeys::gravRecvDelayTime },
-        { TreeKeys::feedback, TreeKeys::gravRecvFeedback },
-        { TreeKeys::mix, TreeKeys::gravRecvMix },
-        { TreeKeys::roomSize, TreeKeys::gravRecvRoomSize },
-        { TreeKeys::damping, TreeKeys::gravRecvDamping },
-        { TreeKeys::chorusRate, TreeKeys::gravRecvChorusRate },
-        { TreeKeys::chorusDepth, TreeKeys::gravRecvChorusDepth },
-        { TreeKeys::drive, TreeKeys::gravRecvDrive },
-    };
 
-    for (const auto& [parameter, receiveKey] : keys)
-        if (parameter == parameterKey)
-            return receiveKey;
+    // The position has no row in the stored-value table.
+    if (parameterKey == TreeKeys::posX)
+        return TreeKeys::gravRecvPosX;
+    if (parameterKey == TreeKeys::posY)
+        return TreeKeys::gravRecvPosY;
+    if (parameterKey == TreeKeys::posZ)
+        return TreeKeys::gravRecvPosZ;
+
+    if (const auto* row = SoundParameters::find (parameterKey))
+        return row->gravityReceiveKey != nullptr ? *row->gravityReceiveKey : none;
+
+    for (int i = 0; i < BuiltInEffectTable::numRows(); ++i)
+        if (const auto* parameter = BuiltInEffectTable::row (i).find (parameterKey))
+            return *parameter->receiveKey;
 
     return none;
 }
 
 const juce::Identifier& SpaceObject::parameterKey (SnapshotParameter parameter)
 {
-    static const juce::Identifier keys[ObjectSnapshot::numParameters] = {
-        TreeKeys::gain,        TreeKeys::playbackRate,  TreeKeys::loopStart,    TreeKeys::loopEnd,   TreeKeys::seqTempo,
-        TreeKeys::sampleStart, TreeKeys::sampleEnd,     TreeKeys::seqAttack,    TreeKeys::seqDecay,  TreeKeys::grainPosition,
-        TreeKeys::grainSpread, TreeKeys::grainDensity,  TreeKeys::grainSpeed,   TreeKeys::grainSize, TreeKeys::grainPitch,
-        TreeKeys::ambiAzimuth, TreeKeys::ambiElevation, TreeKeys::ambiDistance,
-    };
     static const juce::Identifier none;
 
     const auto index = (int) parameter;
-    return juce::isPositiveAndBelow (index, ObjectSnapshot::numParameters) ? keys[index] : none;
+    return juce::isPositiveAndBelow (index, ObjectSnapshot::numParameters) ? SoundParameters::definition (parameter).key : none;
 }
 
 const juce::Array<juce::Identifier>& SpaceObject::gravityReceiveKeysInBitOrder()
@@ -368,14 +344,14 @@ void SpaceObject::setGrainPitch (double v, juce::UndoManager* um) { tree.setProp
 int SpaceObject::getGrainEnvelope() const { return (int) tree[TreeKeys::grainEnvelope]; }
 void SpaceObject::setGrainEnvelope (int v, juce::UndoManager* um) { tree.setProperty (TreeKeys::grainEnvelope, v, um); }
 
-float SpaceObject::getAmbiAzimuth() const { return (float) storedOrShown (tree, StoredValue::ambiAzimuth); }
+float SpaceObject::getAmbiAzimuth() const { return (float) storedOrShown (tree, SnapshotParameter::ambiAzimuth); }
 void SpaceObject::setAmbiAzimuth (float v, juce::UndoManager* um) { tree.setProperty (TreeKeys::ambiAzimuth, (double) v, um); }
-float SpaceObject::getAmbiElevation() const { return (float) storedOrShown (tree, StoredValue::ambiElevation); }
+float SpaceObject::getAmbiElevation() const { return (float) storedOrShown (tree, SnapshotParameter::ambiElevation); }
 void SpaceObject::setAmbiElevation (float v, juce::UndoManager* um)
 {
     tree.setProperty (TreeKeys::ambiElevation, (double) v, um);
 }
-float SpaceObject::getAmbiDistance() const { return (float) storedOrShown (tree, StoredValue::ambiDistance); }
+float SpaceObject::getAmbiDistance() const { return (float) storedOrShown (tree, SnapshotParameter::ambiDistance); }
 void SpaceObject::setAmbiDistance (float v, juce::UndoManager* um) { tree.setProperty (TreeKeys::ambiDistance, (double) v, um); }
 float SpaceObject::getSpatialPan() const { return (float) storedOrShown (tree, StoredValue::spatialPan); }
 void SpaceObject::setSpatialPan (float v, juce::UndoManager* um) { tree.setProperty (TreeKeys::spatialPan, (double) v, um); }

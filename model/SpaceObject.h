@@ -9,7 +9,8 @@
 // The gravity-receive key of a parameter (for example `gravRecvGain` for
 // `gain`, `gravRecvMix` for an effect's `mix`), or an empty Identifier for a
 // parameter that cannot receive gravity (such as `pathSpeed` or a plug-in
-// parameter).
+// parameter). Besides the position, the keys are a column of the stored-value
+// table and of the built-in effect rows.
 const juce::Identifier& gravityReceiveKeyFor (const juce::Identifier& parameterKey);
 
 // True for a key that holds a gravity-receive mode (`gravRecvGain`, an effect's

@@ -1,15 +1,24 @@
 #include "audio/effects/BuiltInEffect.h"
 
+#include "model/BuiltInEffectTable.h"
+
 #include <cmath>
 
-BuiltInEffect::BuiltInEffect()
+BuiltInEffect::BuiltInEffect (EffectType effectType)
     : InternalProcessor (BusesProperties()
                              .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                              .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+    , type (effectType)
 {
 }
 
 BuiltInEffect::~BuiltInEffect() = default;
+
+const juce::String BuiltInEffect::getName() const
+{
+    const auto* row = BuiltInEffectTable::find ((int) type);
+    return row != nullptr ? row->name : "";
+}
 
 void BuiltInEffect::prepareToPlay (double sampleRate, int maximumBlockSize)
 {

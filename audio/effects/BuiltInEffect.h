@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/processors/InternalProcessor.h"
+#include "model/ModelTypes.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -18,8 +19,11 @@
 class BuiltInEffect : public InternalProcessor
 {
 public:
-    BuiltInEffect();
+    explicit BuiltInEffect (EffectType type);
     ~BuiltInEffect() override;
+
+    // The name of the effect's row.
+    const juce::String getName() const final;
 
     // The length of every parameter ramp.
     static constexpr double rampSeconds = 0.02;
@@ -28,6 +32,10 @@ public:
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) final;
     using InternalProcessor::processBlock;
 
+    // Sets the parameter stored under that key of the effect's row; a key the
+    // effect does not have is ignored.
+    virtual void setParameter (const juce::Identifier& key, float value) = 0;
+
 protected:
     // Called with a usable device setting only.
     virtual void prepareEffect (double sampleRate, int maximumBlockSize) = 0;
@@ -35,6 +43,7 @@ protected:
     virtual void processEffect (juce::AudioBuffer<float>& buffer) = 0;
 
 private:
+    const EffectType type;
     bool prepared = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BuiltInEffect)

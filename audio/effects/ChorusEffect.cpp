@@ -3,6 +3,7 @@
 #include <cmath>
 
 ChorusEffect::ChorusEffect()
+    : BuiltInEffect (EffectType::Chorus)
 {
     chorus.setRate (rate);
     chorus.setDepth (depth);
@@ -13,13 +14,21 @@ ChorusEffect::ChorusEffect()
 
 ChorusEffect::~ChorusEffect() = default;
 
-const juce::String ChorusEffect::getName() const { return "Chorus"; }
-
 void ChorusEffect::prepareEffect (double sampleRate, int maximumBlockSize)
 {
     chorus.prepare ({ sampleRate, (juce::uint32) maximumBlockSize, (juce::uint32) numChannels });
     monoScratch.setSize (numChannels, maximumBlockSize);
     preparedBlockSize = maximumBlockSize;
+}
+
+void ChorusEffect::setParameter (const juce::Identifier& key, float value)
+{
+    if (key == TreeKeys::chorusRate)
+        setRate (value);
+    else if (key == TreeKeys::chorusDepth)
+        setDepth (value);
+    else if (key == TreeKeys::mix)
+        setMix (value);
 }
 
 void ChorusEffect::releaseResources() { chorus.reset(); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/effects/BuiltInEffect.h"
+#include "model/BuiltInEffectTable.h"
 
 // A stereo chorus (JUCE's) with a 7 ms centre delay and slight negative
 // feedback. Rate, depth and mix go straight to the chorus, which smooths them.
@@ -10,9 +11,8 @@ public:
     ChorusEffect();
     ~ChorusEffect() override;
 
-    const juce::String getName() const override;
-
     void releaseResources() override;
+    void setParameter (const juce::Identifier& key, float value) override;
 
     // The chorus core accepts rates below 100 Hz and depths and mixes of 0..1;
     // values outside are clamped.
@@ -34,9 +34,9 @@ private:
     // Holds a mono buffer's signal on both of the chorus's channels.
     juce::AudioBuffer<float> monoScratch;
     int preparedBlockSize = 0;
-    float rate = 1.0f;
-    float depth = 0.25f;
-    float mix = 0.5f;
+    float rate = BuiltInEffectTable::defaultOf (EffectType::Chorus, TreeKeys::chorusRate);
+    float depth = BuiltInEffectTable::defaultOf (EffectType::Chorus, TreeKeys::chorusDepth);
+    float mix = BuiltInEffectTable::defaultOf (EffectType::Chorus, TreeKeys::mix);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChorusEffect)
 };

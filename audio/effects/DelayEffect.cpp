@@ -3,13 +3,24 @@
 #include <algorithm>
 #include <cmath>
 
-DelayEffect::DelayEffect() = default;
+DelayEffect::DelayEffect()
+    : BuiltInEffect (EffectType::Delay)
+{
+}
 
 DelayEffect::~DelayEffect() = default;
 
-const juce::String DelayEffect::getName() const { return "Delay"; }
-
 double DelayEffect::getTailLengthSeconds() const { return 2.0; }
+
+void DelayEffect::setParameter (const juce::Identifier& key, float value)
+{
+    if (key == TreeKeys::delayTime)
+        setDelayTime (value);
+    else if (key == TreeKeys::feedback)
+        setFeedback (value);
+    else if (key == TreeKeys::mix)
+        setMix (value);
+}
 
 void DelayEffect::prepareEffect (double newSampleRate, int)
 {

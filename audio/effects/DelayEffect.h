@@ -2,6 +2,7 @@
 
 #include "audio/effects/BuiltInEffect.h"
 #include "audio/effects/LinearRamp.h"
+#include "model/BuiltInEffectTable.h"
 
 #include <array>
 #include <vector>
@@ -21,10 +22,10 @@ public:
     DelayEffect();
     ~DelayEffect() override;
 
-    const juce::String getName() const override;
     double getTailLengthSeconds() const override;
 
     void releaseResources() override;
+    void setParameter (const juce::Identifier& key, float value) override;
 
     // Milliseconds, stored as given. When rendering, the delay is kept between
     // one sample and the line's length.
@@ -59,11 +60,11 @@ private:
     // d + 1 back, linearly.
     std::array<std::vector<float>, numChannels> lines;
     std::array<int, numChannels> writeIndex{};
-    float delayTime = 300.0f;
+    float delayTime = BuiltInEffectTable::defaultOf (EffectType::Delay, TreeKeys::delayTime);
     // The delay in samples that the echoes are read at, gliding to the delay time.
     LinearRamp delay{ 1.0f };
-    LinearRamp feedback{ 0.4f };
-    LinearRamp mix{ 0.3f };
+    LinearRamp feedback{ BuiltInEffectTable::defaultOf (EffectType::Delay, TreeKeys::feedback) };
+    LinearRamp mix{ BuiltInEffectTable::defaultOf (EffectType::Delay, TreeKeys::mix) };
     double sampleRate = 44100.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DelayEffect)

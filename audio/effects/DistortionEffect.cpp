@@ -4,11 +4,20 @@
 
 #include <cmath>
 
-DistortionEffect::DistortionEffect() = default;
+DistortionEffect::DistortionEffect()
+    : BuiltInEffect (EffectType::Distortion)
+{
+}
 
 DistortionEffect::~DistortionEffect() = default;
 
-const juce::String DistortionEffect::getName() const { return "Distortion"; }
+void DistortionEffect::setParameter (const juce::Identifier& key, float value)
+{
+    if (key == TreeKeys::drive)
+        setDrive (value);
+    else if (key == TreeKeys::mix)
+        setMix (value);
+}
 
 void DistortionEffect::prepareEffect (double sampleRate, int)
 {

@@ -2,6 +2,7 @@
 
 #include "audio/effects/BuiltInEffect.h"
 #include "audio/effects/LinearRamp.h"
+#include "model/BuiltInEffectTable.h"
 
 // A tanh wave shaper: drive 0 shapes with tanh(x), drive 1 with tanh(21 x),
 // with no level compensation; the mix blends the shaped signal with the
@@ -13,9 +14,8 @@ public:
     DistortionEffect();
     ~DistortionEffect() override;
 
-    const juce::String getName() const override;
-
     void releaseResources() override;
+    void setParameter (const juce::Identifier& key, float value) override;
 
     void setDrive (float value); // clamped to 0..1
     void setMix (float value);   // clamped to 0..1
@@ -27,8 +27,8 @@ private:
     void prepareEffect (double sampleRate, int maximumBlockSize) override;
     void processEffect (juce::AudioBuffer<float>& buffer) override;
 
-    LinearRamp drive{ 0.5f };
-    LinearRamp mix{ 0.5f };
+    LinearRamp drive{ BuiltInEffectTable::defaultOf (EffectType::Distortion, TreeKeys::drive) };
+    LinearRamp mix{ BuiltInEffectTable::defaultOf (EffectType::Distortion, TreeKeys::mix) };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DistortionEffect)
 };

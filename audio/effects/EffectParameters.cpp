@@ -15,19 +15,21 @@ const juce::Identifier& noKey()
 
 const juce::Identifier& EffectParameters::builtInKey (int index) noexcept
 {
-    static const juce::Identifier* const keys[numBuiltIn] = { &TreeKeys::delayTime,   &TreeKeys::feedback, &TreeKeys::mix,
-                                                              &TreeKeys::roomSize,    &TreeKeys::damping,  &TreeKeys::chorusRate,
-                                                              &TreeKeys::chorusDepth, &TreeKeys::drive };
-    return juce::isPositiveAndBelow (index, numBuiltIn) ? *keys[index] : noKey();
+    return juce::isPositiveAndBelow (index, numBuiltIn) ? *BuiltInEffectTable::keyParameter (index).key : noKey();
 }
 
 const juce::Identifier& EffectParameters::receiveKey (int index) noexcept
 {
-    static const juce::Identifier* const keys[numBuiltIn] = { &TreeKeys::gravRecvDelayTime,   &TreeKeys::gravRecvFeedback,
-                                                              &TreeKeys::gravRecvMix,         &TreeKeys::gravRecvRoomSize,
-                                                              &TreeKeys::gravRecvDamping,     &TreeKeys::gravRecvChorusRate,
-                                                              &TreeKeys::gravRecvChorusDepth, &TreeKeys::gravRecvDrive };
-    return juce::isPositiveAndBelow (index, numBuiltIn) ? *keys[index] : noKey();
+    return juce::isPositiveAndBelow (index, numBuiltIn) ? *BuiltInEffectTable::keyParameter (index).receiveKey : noKey();
+}
+
+int EffectParameters::builtInIndexOf (const juce::Identifier& key) noexcept
+{
+    for (int i = 0; i < numBuiltIn; ++i)
+        if (builtInKey (i) == key)
+            return i;
+
+    return -1;
 }
 
 int EffectParameters::pluginIndexFor (const juce::String& parameterId)
@@ -55,17 +57,11 @@ int EffectParameters::indexForKey (const juce::String& parameterId)
 
 EffectParameters::Range EffectParameters::builtInRange (int index) noexcept
 {
-    switch (index)
-    {
-        case 0:
-            return { 1.0f, 2000.0f };
-        case 1:
-            return { 0.0f, 0.95f };
-        case 5:
-            return { 0.1f, 20.0f };
-        default:
-            return { 0.0f, 1.0f };
-    }
+    if (!juce::isPositiveAndBelow (index, numBuiltIn))
+        return {};
+
+    const auto& parameter = BuiltInEffectTable::keyParameter (index);
+    return { parameter.minimum, parameter.maximum };
 }
 
 EffectParameters::Range EffectParameters::rangeFor (const juce::String& parameterId, const juce::ValueTree& effectNode)

@@ -1,21 +1,25 @@
 #pragma once
 
+#include "model/BuiltInEffectTable.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 // How effect parameters are named, indexed and ranged. An effect parameter is
 // named by the property of the `effect` node that stores it; a hosted
 // plug-in's parameter n is named "pluginParam_" followed by n. Modulation
-// addresses 32 parameters per effect slot: the eight built-in ones (0 to 7)
-// and plug-in parameters 0 to 23 (8 to 31).
+// addresses 32 parameters per effect slot: first the built-in effects' keys,
+// each once, in the order their rows first name them (0 to numBuiltIn - 1),
+// then plug-in parameters from 0 for the rest of the 32.
 class EffectParameters
 {
 public:
-    static constexpr int numBuiltIn = 8;
+    static constexpr int numBuiltIn = BuiltInEffectTable::numKeys();
     static constexpr int indicesPerSlot = 32;
     static constexpr int modulatedSlots = 8;
     static constexpr int pluginIndexOffset = numBuiltIn;
     static constexpr const char* pluginPrefix = "pluginParam_";
     static constexpr int pluginPrefixLength = 12;
+    static_assert (numBuiltIn < indicesPerSlot, "room for plug-in parameters after the built-in keys");
 
     struct Range
     {
@@ -29,21 +33,23 @@ public:
     {
         juce::String slotId;
         juce::Identifier parameterId; // null when nothing follows the colon
-        int builtInIndex = -1;        // 0..7, or -1
+        int builtInIndex = -1;        // 0..numBuiltIn - 1, or -1
         int pluginIndex = -1;         // n of "pluginParam_" n, or -1
         Range range;
     };
 
-    // The built-in key of index 0..7 (an empty Identifier otherwise), as a
-    // reference to the document's own key: the audio thread must not make
-    // Identifiers.
+    // The built-in key of an index below numBuiltIn (an empty Identifier
+    // otherwise), as a reference to the document's own key: the audio thread
+    // must not make Identifiers.
     static const juce::Identifier& builtInKey (int index) noexcept;
 
-    // The gravity-receive key of built-in parameter 0..7.
+    // The gravity-receive key of a built-in parameter index.
     static const juce::Identifier& receiveKey (int index) noexcept;
 
-    // 0..7 for a built-in id, 8 + n for "pluginParam_" n, -1 for any other id.
+    // The index of a built-in key, numBuiltIn + n for "pluginParam_" n, -1 for any other id.
     static int indexForKey (const juce::String& parameterId);
+    // The index of a built-in key, else -1.
+    static int builtInIndexOf (const juce::Identifier& key) noexcept;
 
     // n for "pluginParam_" followed by decimal digits, else -1.
     static int pluginIndexFor (const juce::String& parameterId);

@@ -11,7 +11,9 @@
 
 namespace
 {
-std::unique_ptr<juce::AudioProcessor> createBuiltInEffect (int type)
+// The one place that knows which processing class plays a built-in effect
+// row; everything else about the effect is read from its row.
+std::unique_ptr<BuiltInEffect> createBuiltInEffect (int type)
 {
     switch (type)
     {
@@ -43,17 +45,12 @@ bool isFinite (const juce::AudioBuffer<float>& buffer) noexcept
     return true;
 }
 
-template <typename Effect>
-Effect* effectOfType (juce::AudioProcessor* processor)
-{
-    return dynamic_cast<Effect*> (processor);
-}
 } // namespace
 
 FXChainProcessor::FXChainProcessor()
     : InternalProcessor (BusesProperties()
-                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+                             .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                             .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
 }
 
@@ -222,60 +219,8 @@ void FXChainProcessor::setEffectParameter (const juce::String& slotId, const juc
     if (index < 0 || !std::isfinite (value))
         return;
 
-    auto& slot = slots[(size_t) index];
-    auto* processor = slot.processor.get();
-
-    switch (slot.type)
-    {
-        case (int) EffectType::Delay:
-            if (auto* delay = effectOfType<DelayEffect> (processor))
-            {
-                if (key == TreeKeys::delayTime)
-                    delay->setDelayTime (value);
-                else if (key == TreeKeys::feedback)
-                    delay->setFeedback (value);
-                else if (key == TreeKeys::mix)
-                    delay->setMix (value);
-            }
-            break;
-
-        case (int) EffectType::Reverb:
-            if (auto* reverb = effectOfType<ReverbEffect> (processor))
-            {
-                if (key == TreeKeys::roomSize)
-                    reverb->setRoomSize (value);
-                else if (key == TreeKeys::damping)
-                    reverb->setDamping (value);
-                else if (key == TreeKeys::mix)
-                    reverb->setMix (value);
-            }
-            break;
-
-        case (int) EffectType::Chorus:
-            if (auto* chorus = effectOfType<ChorusEffect> (processor))
-            {
-                if (key == TreeKeys::chorusRate)
-                    chorus->setRate (value);
-                else if (key == TreeKeys::chorusDepth)
-                    chorus->setDepth (value);
-                else if (key == TreeKeys::mix)
-                    chorus->setMix (value);
-            }
-            break;
-
-        case (int) EffectType::Distortion:
-            if (auto* distortion = effectOfType<DistortionEffect> (processor))
-            {
-                if (key == TreeKeys::drive)
-                    distortion->setDrive (value);
-                else if (key == TreeKeys::mix)
-                    distortion->setMix (value);
-            }
-            break;
-
-        default:
-            break;
-    }
+    if (auto* effect = dynamic_cast<BuiltInEffect*> (slots[(size_t) index].processor.get()))
+        effect->setParameter (key, value);
 }
 
 void FXChainProcessor::setPluginParameter (const juce::String& slotId, int index, float normalisedValue)
@@ -509,4 +454,3 @@ void FXChainProcessor::runPlugin (Slot& slot, juce::AudioBuffer<float>& buffer, 
 }
 
 double FXChainProcessor::getTailLengthSeconds() const { return 3.0; }
-

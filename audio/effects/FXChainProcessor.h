@@ -31,9 +31,8 @@ public:
     FXChainProcessor();
     ~FXChainProcessor() override;
 
-    // Types Delay 0, Reverb 1, Chorus 2 and Distortion 3 append a new effect,
-    // prepared at the chain's last rate and block size, switched on. Returns
-    // false (and adds nothing) for any other type or an id already in use.
+    // The type of a built-in effect row appends a new effect, prepared at the chain's last rate and block size, switched on.
+    // Returns false (and adds nothing) for any other type or an id already in use.
     bool addEffect (int type, const juce::String& slotId);
 
     // Appends a slot that owns the plug-in. The plug-in is given one stereo
@@ -61,9 +60,8 @@ public:
     // Starts the 20 ms crossfade towards processed (on) or dry (off).
     void setEffectEnabled (const juce::String& slotId, bool enabled);
 
-    // Keys "delayTime", "feedback", "mix", "roomSize", "damping", "chorusRate",
-    // "chorusDepth" and "drive", each for the effect type that has it, with the
-    // effect's clamps. Unknown keys, plug-in slots and values that are not
+    // A parameter key of the slot's built-in effect row, with the effect's
+    // clamps. Keys the effect lacks, plug-in slots and values that are not
     // finite are ignored.
     void setEffectParameter (const juce::String& slotId, const juce::Identifier& key, float value);
 

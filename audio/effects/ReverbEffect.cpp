@@ -1,22 +1,24 @@
 #include "audio/effects/ReverbEffect.h"
 
+#include "model/BuiltInEffectTable.h"
+
 #include <cmath>
 
 ReverbEffect::ReverbEffect()
+    : BuiltInEffect (EffectType::Reverb)
 {
+    const float mix = BuiltInEffectTable::defaultOf (EffectType::Reverb, TreeKeys::mix);
     RoomReverb::Parameters parameters;
-    parameters.roomSize = 0.6f;
-    parameters.damping = 0.5f;
-    parameters.wetLevel = 0.3f;
-    parameters.dryLevel = 0.7f;
+    parameters.roomSize = BuiltInEffectTable::defaultOf (EffectType::Reverb, TreeKeys::roomSize);
+    parameters.damping = BuiltInEffectTable::defaultOf (EffectType::Reverb, TreeKeys::damping);
+    parameters.wetLevel = mix;
+    parameters.dryLevel = 1.0f - mix;
     parameters.width = 1.0f;
     parameters.freezeMode = 0.0f;
     reverb.setParameters (parameters);
 }
 
 ReverbEffect::~ReverbEffect() = default;
-
-const juce::String ReverbEffect::getName() const { return "Reverb"; }
 
 double ReverbEffect::getTailLengthSeconds() const { return 3.0; }
 
@@ -27,6 +29,16 @@ void ReverbEffect::prepareEffect (double sampleRate, int)
 }
 
 void ReverbEffect::releaseResources() { reverb.reset(); }
+
+void ReverbEffect::setParameter (const juce::Identifier& key, float value)
+{
+    if (key == TreeKeys::roomSize)
+        setRoomSize (value);
+    else if (key == TreeKeys::damping)
+        setDamping (value);
+    else if (key == TreeKeys::mix)
+        setMix (value);
+}
 
 void ReverbEffect::setRoomSize (float value)
 {

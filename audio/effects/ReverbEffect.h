@@ -12,10 +12,10 @@ public:
     ReverbEffect();
     ~ReverbEffect() override;
 
-    const juce::String getName() const override;
     double getTailLengthSeconds() const override;
 
     void releaseResources() override;
+    void setParameter (const juce::Identifier& key, float value) override;
 
     // Each clamped to 0..1 and applied at once.
     void setRoomSize (float value);

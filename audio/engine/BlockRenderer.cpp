@@ -4,12 +4,16 @@
 #include "audio/engine/SetPlan.h"
 #include "audio/processors/AmbisonicEncoder.h"
 #include "model/ModelTypes.h"
+#include "model/SoundParameters.h"
 
 #include <cmath>
 
 namespace
 {
 constexpr int gainIndex = (int) SnapshotParameter::gain;
+constexpr const SoundParameterDefinition& gainRow = SoundParameters::row (SnapshotParameter::gain);
+constexpr float minimumGain = (float) gainRow.minimum;
+constexpr float maximumGain = (float) gainRow.maximum;
 
 float peakOf (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept
 {
@@ -519,9 +523,9 @@ void BlockRenderer::updateGain (ObjectProcessors& set, const float* sums) noexce
     const int gainAxis = set.snapshot.parameterAxes[gainIndex];
 
     if (juce::isPositiveAndBelow (gainAxis, 3))
-        g = 2.0f * set.position[gainAxis];
+        g = (float) gainRow.axisValue (set.position[gainAxis]);
 
-    const float gainTarget = juce::jlimit (0.0f, 2.0f, g + sums[gainIndex]);
+    const float gainTarget = juce::jlimit (minimumGain, maximumGain, g + sums[gainIndex]);
 
     if (std::isfinite (gainTarget))
     {
@@ -542,7 +546,7 @@ void BlockRenderer::renderOutgoingSet (int index, Lane& lane) noexcept
     auto& set = *core.outgoingPlan->heard[(size_t) index];
     renderSound (set, lane.midi);
 
-    const float gainTarget = juce::jlimit (0.0f, 2.0f, set.blockValues.gain);
+    const float gainTarget = juce::jlimit (minimumGain, maximumGain, set.blockValues.gain);
 
     if (std::isfinite (gainTarget) && set.gainSmoother.getTargetValue() != gainTarget)
         set.gainSmoother.setTargetValue (gainTarget);

@@ -1,6 +1,7 @@
 #include "audio/engine/ProcessorSetBuilder.h"
 
 #include "audio/engine/DocumentValues.h"
+#include "model/BuiltInEffectTable.h"
 #include "model/ModelTypes.h"
 #include "model/SoundParameters.h"
 #include "model/TreeKeys.h"
@@ -149,14 +150,18 @@ void ProcessorSetBuilder::applyEffectParameters (FXChainProcessor& chain, const 
         return;
     }
 
-    static const int keysByType[4][3] = { { 0, 1, 2 }, { 3, 4, 2 }, { 5, 6, 2 }, { 7, 2, -1 } };
+    const auto* row = BuiltInEffectTable::find (values.type);
 
-    if (!juce::isPositiveAndBelow (values.type, 4))
+    if (row == nullptr)
         return;
 
-    for (const int q : keysByType[values.type])
+    for (const auto& parameter : *row)
+    {
+        const int q = EffectParameters::builtInIndexOf (*parameter.key);
+
         if (q >= 0 && (values.hasValue & (1u << q)) != 0)
-            chain.setEffectParameter (slotId, EffectParameters::builtInKey (q), (float) values.values[q]);
+            chain.setEffectParameter (slotId, *parameter.key, (float) values.values[q]);
+    }
 }
 
 void ProcessorSetBuilder::pushStoredValues (SoundSource& sound, const juce::ValueTree& tree)

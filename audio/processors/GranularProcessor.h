@@ -125,12 +125,12 @@ private:
     int sourceLength = 0;
     double fileSampleRate = 0.0;
     double deviceSampleRate = 44100.0;
-    std::atomic<float> grainSize{ (float) SoundParameters::defaultOf (StoredValue::grainSize) };
-    std::atomic<int> density{ (int) SoundParameters::defaultOf (StoredValue::grainDensity) };
-    std::atomic<float> position{ (float) SoundParameters::defaultOf (StoredValue::grainPosition) };
-    std::atomic<float> spread{ (float) SoundParameters::defaultOf (StoredValue::grainSpread) };
-    std::atomic<float> speed{ (float) SoundParameters::defaultOf (StoredValue::grainSpeed) };
-    std::atomic<float> pitch{ (float) SoundParameters::defaultOf (StoredValue::grainPitch) };
+    std::atomic<float> grainSize{ (float) SoundParameters::defaultOf (SnapshotParameter::grainSize) };
+    std::atomic<int> density{ (int) SoundParameters::defaultOf (SnapshotParameter::grainDensity) };
+    std::atomic<float> position{ (float) SoundParameters::defaultOf (SnapshotParameter::grainPosition) };
+    std::atomic<float> spread{ (float) SoundParameters::defaultOf (SnapshotParameter::grainSpread) };
+    std::atomic<float> speed{ (float) SoundParameters::defaultOf (SnapshotParameter::grainSpeed) };
+    std::atomic<float> pitch{ (float) SoundParameters::defaultOf (SnapshotParameter::grainPitch) };
     std::atomic<int> envelope{ 0 };
     std::atomic<bool> playing{ false };
     std::atomic<float> playhead{ 0.0f };

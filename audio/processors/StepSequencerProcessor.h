@@ -26,10 +26,11 @@
 class StepSequencerProcessor : public SpaceObjectProcessor
 {
 public:
-    static constexpr int maximumSteps = 16;
+    static constexpr int maximumSteps = (int) SoundParameters::row (StoredValue::numSteps).maximum;
     static constexpr int numVoices = 8;
-    static constexpr double minimumEnvelopeSeconds = 0.001;
-    static constexpr double maximumEnvelopeSeconds = 2.0;
+    // The attack's range, which the decay shares.
+    static constexpr double minimumEnvelopeSeconds = SoundParameters::row (SnapshotParameter::seqAttack).minimum;
+    static constexpr double maximumEnvelopeSeconds = SoundParameters::row (SnapshotParameter::seqAttack).maximum;
 
     explicit StepSequencerProcessor (const ObjectSnapshot* objectSnapshot);
     ~StepSequencerProcessor() override;
@@ -106,15 +107,15 @@ private:
     SharedAudio sampleBuffer = noAudio();
     int sampleLength = 0;
     double fileSampleRate = 0.0;
-    int numSteps = 8;
+    int numSteps = (int) SoundParameters::defaultOf (StoredValue::numSteps);
     std::vector<bool> pattern;
     std::vector<double> stepPitches;
-    std::atomic<double> tempo{ SoundParameters::defaultOf (StoredValue::seqTempo) };
+    std::atomic<double> tempo{ SoundParameters::defaultOf (SnapshotParameter::seqTempo) };
     std::atomic<int> loopMode{ 0 };
-    std::atomic<double> sampleStart{ SoundParameters::defaultOf (StoredValue::sampleStart) };
-    std::atomic<double> sampleEnd{ SoundParameters::defaultOf (StoredValue::sampleEnd) };
-    std::atomic<double> attack{ SoundParameters::defaultOf (StoredValue::seqAttack) };
-    std::atomic<double> decay{ SoundParameters::defaultOf (StoredValue::seqDecay) };
+    std::atomic<double> sampleStart{ SoundParameters::defaultOf (SnapshotParameter::sampleStart) };
+    std::atomic<double> sampleEnd{ SoundParameters::defaultOf (SnapshotParameter::sampleEnd) };
+    std::atomic<double> attack{ SoundParameters::defaultOf (SnapshotParameter::seqAttack) };
+    std::atomic<double> decay{ SoundParameters::defaultOf (SnapshotParameter::seqDecay) };
     std::atomic<int> transpose{ 0 };
     std::array<Voice, numVoices> voices;
     int lastTriggeredVoice = 0;

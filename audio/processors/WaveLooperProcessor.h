@@ -20,8 +20,8 @@
 class WaveLooperProcessor : public SpaceObjectProcessor
 {
 public:
-    static constexpr double minimumRate = -2.0;
-    static constexpr double maximumRate = 2.0;
+    static constexpr double minimumRate = SoundParameters::row (SnapshotParameter::playbackRate).minimum;
+    static constexpr double maximumRate = SoundParameters::row (SnapshotParameter::playbackRate).maximum;
     // Rates closer to 0 than this are silent and hold the position.
     static constexpr double silentRate = 0.001;
 
@@ -75,9 +75,9 @@ private:
     double fileSampleRate = 44100.0;
     double deviceSampleRate = 44100.0;
     double position = 0.0;
-    std::atomic<double> rate{ SoundParameters::defaultOf (StoredValue::playbackRate) };
-    std::atomic<double> loopStart{ SoundParameters::defaultOf (StoredValue::loopStart) };
-    std::atomic<double> loopEnd{ SoundParameters::defaultOf (StoredValue::loopEnd) };
+    std::atomic<double> rate{ SoundParameters::defaultOf (SnapshotParameter::playbackRate) };
+    std::atomic<double> loopStart{ SoundParameters::defaultOf (SnapshotParameter::loopStart) };
+    std::atomic<double> loopEnd{ SoundParameters::defaultOf (SnapshotParameter::loopEnd) };
     std::atomic<bool> looping{ true };
     std::atomic<bool> playing{ false };
     std::atomic<float> playheadFraction{ 0.0f };

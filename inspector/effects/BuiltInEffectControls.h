@@ -4,9 +4,10 @@
 
 #include <vector>
 
-// What the effects tab shows and writes for each kind of effect: the slot's
-// name, the parameter sliders of the built-in effects (label, default, unit;
-// the ranges are the engine's own), and the properties of a new effect.
+// What the effects tab shows and writes for each kind of effect, read from
+// the built-in effect rows: the slot's name, the parameter sliders of the
+// built-in effects (label, range, default, unit), and the properties of a new
+// effect.
 class BuiltInEffectControls
 {
 public:
@@ -28,7 +29,7 @@ public:
     // The sliders of an effect type, in slot order; none for any other type.
     static std::vector<Control> controlsFor (int effectType);
 
-    // "Delay", "Reverb", "Chorus", "Distortion", the plug-in's name (or "Plugin"), else "Unknown".
+    // A built-in row's name, the plug-in's name (or "Plugin"), else "Unknown".
     static juce::String slotName (int effectType, const juce::String& pluginName);
 
     // A new, detached `effect` node of a built-in type with a fresh slot uuid,

@@ -10,6 +10,7 @@
 #include "inspector/effects/PluginBrowserDialog.h"
 #include "inspector/effects/PluginParamSelector.h"
 #include "inspector/sections/StoredValueAttachment.h"
+#include "model/BuiltInEffectTable.h"
 #include "model/Composition.h"
 #include "model/ShownName.h"
 #include "model/TreeKeys.h"
@@ -19,14 +20,10 @@ namespace
 const juce::String modifyFxName{ "Modify FX" };
 const juce::String loadErrorTitle{ "Plugin Load Error" };
 
-enum AddMenuItem
-{
-    addDelay = 1,
-    addReverb = 2,
-    addChorus = 3,
-    addDistortion = 4,
-    addPlugin = 5
-};
+// The Add menu's ids: the built-in effect rows in table order from 1, then
+// the plug-in browser.
+constexpr int firstBuiltInItem = 1;
+constexpr int addPlugin = firstBuiltInItem + BuiltInEffectTable::numRows();
 
 juce::String sliderProperty (const juce::Component& slider, const juce::Identifier& name)
 {
@@ -341,10 +338,9 @@ void EffectsTabContent::handleSlotButton (int index, juce::Button* button)
 void EffectsTabContent::showAddMenu()
 {
     juce::PopupMenu menu;
-    menu.addItem (addDelay, "Delay");
-    menu.addItem (addReverb, "Reverb");
-    menu.addItem (addChorus, "Chorus");
-    menu.addItem (addDistortion, "Distortion");
+    for (int i = 0; i < BuiltInEffectTable::numRows(); ++i)
+        menu.addItem (firstBuiltInItem + i, BuiltInEffectTable::row (i).name);
+
     menu.addSeparator();
     menu.addItem (addPlugin, "VST/AU Plugin...");
 
@@ -359,26 +355,10 @@ void EffectsTabContent::showAddMenu()
 
 void EffectsTabContent::handleAddEffectMenuResult (int itemId)
 {
-    switch (itemId)
-    {
-        case addDelay:
-            chain.addBuiltInEffect (EffectType::Delay);
-            break;
-        case addReverb:
-            chain.addBuiltInEffect (EffectType::Reverb);
-            break;
-        case addChorus:
-            chain.addBuiltInEffect (EffectType::Chorus);
-            break;
-        case addDistortion:
-            chain.addBuiltInEffect (EffectType::Distortion);
-            break;
-        case addPlugin:
-            showPluginBrowser();
-            break;
-        default:
-            break;
-    }
+    if (itemId == addPlugin)
+        showPluginBrowser();
+    else if (juce::isPositiveAndBelow (itemId - firstBuiltInItem, BuiltInEffectTable::numRows()))
+        chain.addBuiltInEffect (BuiltInEffectTable::row (itemId - firstBuiltInItem).type);
 }
 
 void EffectsTabContent::showPluginBrowser()

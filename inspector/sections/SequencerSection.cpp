@@ -3,6 +3,7 @@
 #include "audio/engine/AudioEngine.h"
 #include "inspector/StepPitches.h"
 #include "inspector/sections/OrderedRange.h"
+#include "model/SoundParameters.h"
 #include "model/TreeKeys.h"
 
 #include <cmath>
@@ -128,7 +129,9 @@ void SequencerSection::showSteps (int n)
 
 void SequencerSection::loadStepCount (const juce::ValueTree& object)
 {
-    stepsSlider.setValue ((int) object.getProperty (TreeKeys::numSteps, 16), juce::dontSendNotification);
+    stepsSlider.setValue (
+        (int) object.getProperty (TreeKeys::numSteps, SoundParameters::row (StoredValue::numSteps).shownWhenAbsent),
+        juce::dontSendNotification);
 }
 
 void SequencerSection::load (const juce::ValueTree& object)
@@ -138,7 +141,8 @@ void SequencerSection::load (const juce::ValueTree& object)
                                   juce::dontSendNotification);
 
     findAttachment (TreeKeys::seqTempo)->load (object);
-    const auto n = juce::jlimit (1, numSteps, (int) object.getProperty (TreeKeys::numSteps, 16));
+    const auto n = juce::jlimit (
+        1, numSteps, (int) object.getProperty (TreeKeys::numSteps, SoundParameters::row (StoredValue::numSteps).shownWhenAbsent));
     stepsSlider.setValue (n, juce::dontSendNotification);
     const auto pattern = object.getProperty (TreeKeys::stepPattern).toString();
     for (int i = 0; i < numSteps; ++i)

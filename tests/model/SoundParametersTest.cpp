@@ -47,40 +47,42 @@ TEST (SoundParameters, ANewObjectStoresEveryDefaultInsideItsRange)
 // a constant takes its first value) is the row of that key.
 TEST (SoundParameters, EveryRowNameHoldsTheKeyItIsNamedAfter)
 {
+    using S = SnapshotParameter;
     using V = StoredValue;
-    const std::pair<StoredValue, const juce::Identifier*> names[] = {
-        { V::gain, &TreeKeys::gain },
-        { V::playbackRate, &TreeKeys::playbackRate },
-        { V::loopStart, &TreeKeys::loopStart },
-        { V::loopEnd, &TreeKeys::loopEnd },
-        { V::seqTempo, &TreeKeys::seqTempo },
-        { V::sampleStart, &TreeKeys::sampleStart },
-        { V::sampleEnd, &TreeKeys::sampleEnd },
-        { V::seqAttack, &TreeKeys::seqAttack },
-        { V::seqDecay, &TreeKeys::seqDecay },
-        { V::grainPosition, &TreeKeys::grainPosition },
-        { V::grainSpread, &TreeKeys::grainSpread },
-        { V::grainDensity, &TreeKeys::grainDensity },
-        { V::grainSpeed, &TreeKeys::grainSpeed },
-        { V::grainSize, &TreeKeys::grainSize },
-        { V::grainPitch, &TreeKeys::grainPitch },
-        { V::ambiAzimuth, &TreeKeys::ambiAzimuth },
-        { V::ambiElevation, &TreeKeys::ambiElevation },
-        { V::ambiDistance, &TreeKeys::ambiDistance },
-        { V::spatialPan, &TreeKeys::spatialPan },
-        { V::spatialFilter, &TreeKeys::spatialFilter },
-        { V::spatialVolume, &TreeKeys::spatialVolume },
-        { V::gravity, &TreeKeys::gravity },
-        { V::pathSpeed, &TreeKeys::pathSpeed },
-        { V::backgroundOpacity, &TreeKeys::backgroundOpacity },
-        { V::tempo, &TreeKeys::tempo },
+    const std::pair<const SoundParameterDefinition*, const juce::Identifier*> names[] = {
+        { &SoundParameters::row (S::gain), &TreeKeys::gain },
+        { &SoundParameters::row (S::playbackRate), &TreeKeys::playbackRate },
+        { &SoundParameters::row (S::loopStart), &TreeKeys::loopStart },
+        { &SoundParameters::row (S::loopEnd), &TreeKeys::loopEnd },
+        { &SoundParameters::row (S::seqTempo), &TreeKeys::seqTempo },
+        { &SoundParameters::row (S::sampleStart), &TreeKeys::sampleStart },
+        { &SoundParameters::row (S::sampleEnd), &TreeKeys::sampleEnd },
+        { &SoundParameters::row (S::seqAttack), &TreeKeys::seqAttack },
+        { &SoundParameters::row (S::seqDecay), &TreeKeys::seqDecay },
+        { &SoundParameters::row (S::grainPosition), &TreeKeys::grainPosition },
+        { &SoundParameters::row (S::grainSpread), &TreeKeys::grainSpread },
+        { &SoundParameters::row (S::grainDensity), &TreeKeys::grainDensity },
+        { &SoundParameters::row (S::grainSpeed), &TreeKeys::grainSpeed },
+        { &SoundParameters::row (S::grainSize), &TreeKeys::grainSize },
+        { &SoundParameters::row (S::grainPitch), &TreeKeys::grainPitch },
+        { &SoundParameters::row (S::ambiAzimuth), &TreeKeys::ambiAzimuth },
+        { &SoundParameters::row (S::ambiElevation), &TreeKeys::ambiElevation },
+        { &SoundParameters::row (S::ambiDistance), &TreeKeys::ambiDistance },
+        { &SoundParameters::row (V::spatialPan), &TreeKeys::spatialPan },
+        { &SoundParameters::row (V::spatialFilter), &TreeKeys::spatialFilter },
+        { &SoundParameters::row (V::spatialVolume), &TreeKeys::spatialVolume },
+        { &SoundParameters::row (V::gravity), &TreeKeys::gravity },
+        { &SoundParameters::row (V::pathSpeed), &TreeKeys::pathSpeed },
+        { &SoundParameters::row (V::backgroundOpacity), &TreeKeys::backgroundOpacity },
+        { &SoundParameters::row (V::tempo), &TreeKeys::tempo },
+        { &SoundParameters::row (V::numSteps), &TreeKeys::numSteps },
     };
 
     ASSERT_EQ (std::size (names), (size_t) StoredValue::count);
-    for (const auto& [name, key] : names)
+    for (const auto& [row, key] : names)
     {
-        EXPECT_EQ (SoundParameters::row (name).key, *key) << key->toString();
-        EXPECT_EQ (SoundParameters::find (*key), &SoundParameters::row (name));
+        EXPECT_EQ (row->key, *key) << key->toString();
+        EXPECT_EQ (SoundParameters::find (*key), row);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "inspector/effects/PluginBrowserDialog.h"
 #include "inspector/effects/PluginParamSelector.h"
+#include "model/BuiltInEffectTable.h"
 #include "model/ModelTypes.h"
 
 namespace
@@ -39,6 +40,38 @@ TEST_F (EffectsTab, AddingADelayCreatesTheChainWithItInOneUndoStep)
     EXPECT_FALSE (chain().isValid()) << "one undo removes the chain and the effect";
     pump();
     EXPECT_EQ (tab.getNumSlots(), 0);
+}
+
+// The Add menu offers every built-in effect row, and each item adds that
+// effect as its row describes it: its type, its defaults, its slot name.
+TEST_F (EffectsTab, TheAddMenuOffersEveryBuiltInEffectAndAddsItWithItsDefaults)
+{
+    for (int i = 0; i < BuiltInEffectTable::numRows(); ++i)
+    {
+        const auto& row = BuiltInEffectTable::row (i);
+        SCOPED_TRACE (row.name);
+        addFromMenu (i + 1);
+
+        const auto items = ScriptedEffectsDialogs::itemTexts (dialogs.menus.back().menu);
+        ASSERT_GT (items.size(), i);
+        EXPECT_EQ (items[i], row.name);
+
+        ASSERT_EQ (chain().getNumChildren(), i + 1);
+        const auto effect = effectAt (i);
+        EXPECT_EQ ((int) effect[TreeKeys::effectType], (int) row.type);
+
+        for (const auto& p : row)
+            EXPECT_EQ ((double) effect[*p.key], (double) p.defaultValue) << p.key->toString();
+    }
+
+    const auto items = ScriptedEffectsDialogs::itemTexts (dialogs.menus.back().menu);
+    EXPECT_EQ (items.size(), BuiltInEffectTable::numRows() + 2) << "the rows, a separator and the plug-in item";
+    EXPECT_EQ (items[BuiltInEffectTable::numRows()], "-");
+
+    pump();
+    ASSERT_EQ (tab.getNumSlots(), BuiltInEffectTable::numRows());
+    for (int i = 0; i < BuiltInEffectTable::numRows(); ++i)
+        EXPECT_EQ (tab.getSlot (i)->nameLabel.getText(), BuiltInEffectTable::row (i).name);
 }
 
 TEST_F (EffectsTab, AfterUndoingTheChainsCreationTheNextEffectIsNotLost)
