@@ -7,6 +7,7 @@
 #include "inspector/StepPitches.h"
 #include "model/ModelTypes.h"
 #include "model/ShownName.h"
+#include "model/Space.h"
 #include "model/SpaceObject.h"
 #include "model/TreeKeys.h"
 
@@ -148,11 +149,8 @@ void ObjectInspector::wireControls()
     content.nameEditor.onFocusLost = [this] { commitName(); };
     content.deleteButton.onClick = [this]
     {
-        if (updating)
-            return;
-        if (auto* um = getUndoManager())
-            um->beginNewTransaction (SectionComponent::toggleProperty);
-        deleteObjects();
+        if (!updating)
+            deleteObjects();
     };
 
     // A right click near a parameter slider's thumb opens its menu.
@@ -180,21 +178,19 @@ void ObjectInspector::commitName()
 
 void ObjectInspector::deleteObjects()
 {
-    auto objects = currentObjectsNode();
-    if (!objects.isValid())
-        return;
-
     // Clearing the selection rebuilds the form at once and lets go of the
     // shown object, so what to delete is taken first.
-    std::vector<juce::ValueTree> victims;
+    std::set<juce::String> victims;
     if (multiSelection)
-        victims = getSelectedObjectTrees();
+    {
+        for (auto& object : getSelectedObjectTrees())
+            victims.insert (object[TreeKeys::uuid].toString());
+    }
     else if (auto object = liveShownObject(); object.isValid())
-        victims.push_back (object);
+        victims.insert (object[TreeKeys::uuid].toString());
 
     selection.clear();
-    for (auto& victim : victims)
-        objects.removeChild (victim, getUndoManager());
+    Space (composition.getCurrentSpace()).removeObjects (victims, SectionComponent::toggleProperty, getUndoManager());
 }
 
 juce::ValueTree ObjectInspector::getEditedObject()

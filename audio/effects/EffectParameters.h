@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/PluginParameterId.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 // How effect parameters are named, indexed and ranged. An effect parameter is
@@ -14,8 +16,8 @@ public:
     static constexpr int indicesPerSlot = 32;
     static constexpr int modulatedSlots = 8;
     static constexpr int pluginIndexOffset = numBuiltIn;
-    static constexpr const char* pluginPrefix = "pluginParam_";
-    static constexpr int pluginPrefixLength = 12;
+    static constexpr const char* pluginPrefix = PluginParameterId::prefix;
+    static constexpr int pluginPrefixLength = PluginParameterId::prefixLength;
 
     struct Range
     {

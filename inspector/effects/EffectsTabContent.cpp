@@ -362,16 +362,16 @@ void EffectsTabContent::handleAddEffectMenuResult (int itemId)
     switch (itemId)
     {
         case addDelay:
-            chain.addBuiltInEffect (EffectType::Delay);
+            addBuiltInEffect (EffectType::Delay);
             break;
         case addReverb:
-            chain.addBuiltInEffect (EffectType::Reverb);
+            addBuiltInEffect (EffectType::Reverb);
             break;
         case addChorus:
-            chain.addBuiltInEffect (EffectType::Chorus);
+            addBuiltInEffect (EffectType::Chorus);
             break;
         case addDistortion:
-            chain.addBuiltInEffect (EffectType::Distortion);
+            addBuiltInEffect (EffectType::Distortion);
             break;
         case addPlugin:
             showPluginBrowser();
@@ -432,9 +432,15 @@ void EffectsTabContent::onPluginChosen (const juce::PluginDescription* descripti
     // The selector copied what it needs; the temporary instance goes now.
 }
 
+void EffectsTabContent::addBuiltInEffect (EffectType type)
+{
+    if (type != EffectType::Plugin)
+        chain.addEffect (BuiltInEffectControls::makeEffect ((int) type));
+}
+
 void EffectsTabContent::addPluginEffect (const juce::PluginDescription& description, const juce::Array<ExposedParamInfo>& params)
 {
-    if (!chain.addPluginEffect (description, params))
+    if (!chain.addPluginEffect (description.createIdentifierString(), description.name, params))
         return;
     if (services.pluginManager != nullptr && services.userSettings)
         services.pluginManager->savePluginList (services.userSettings());
