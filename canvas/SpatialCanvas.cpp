@@ -462,26 +462,9 @@ void SpatialCanvas::deleteSelectedObjects()
     if (uuids.empty())
         return;
 
-    auto objects = getObjects();
-    if (!objects.isValid())
-        return;
-
-    juce::Array<juce::ValueTree> doomed;
-    for (const auto& child : objects)
-        if (child.hasType (TreeKeys::spaceObject) && uuids.count (child[TreeKeys::uuid].toString()) != 0)
-            doomed.add (child);
-
     // Listeners hear of the empty selection before anything disappears.
     selectionManager.clear();
-
-    if (doomed.isEmpty())
-        return;
-
-    if (auto* undo = composition.getUndoManager())
-        undo->beginNewTransaction ("Delete Objects");
-
-    for (auto& object : doomed)
-        objects.removeChild (object, composition.getUndoManager());
+    Space (composition.getCurrentSpace()).removeObjects (uuids, Space::deleteObjectsTransaction, composition.getUndoManager());
 }
 
 bool SpatialCanvas::keyPressed (const juce::KeyPress& key)

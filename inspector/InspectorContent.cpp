@@ -1,7 +1,7 @@
 #include "inspector/InspectorContent.h"
 
 #include "app/KivrenLookAndFeel.h"
-#include "model/ShownName.h"
+#include "model/TreeKeys.h"
 
 namespace
 {
@@ -19,8 +19,6 @@ InspectorContent::InspectorContent()
 
     nameLabel.setText ("Name:", juce::dontSendNotification);
     addChildComponent (nameLabel);
-    // A typed or pasted name is kept to what the interface shows.
-    nameEditor.setInputRestrictions (ShownName::maxCharacters);
     addChildComponent (nameEditor);
     multiTitle.setFont (juce::Font (16.0f, juce::Font::bold));
     multiTitle.setColour (juce::Label::textColourId, juce::Colour (titleColour));
@@ -39,6 +37,72 @@ void InspectorContent::attachTo (InspectorSectionHost* host)
     for (auto* s : sections)
         s->attachTo (host);
     spaceBackgroundSection.attachTo (host);
+}
+
+void InspectorContent::showFormFor (const InspectorSelection& shown)
+{
+    setNameRowShown (shown.isOneObject());
+    multiTitle.setVisible (shown.isGroup());
+    deleteButton.setVisible (shown.kind != InspectorSelection::Kind::space);
+    for (auto* s : sections)
+        s->setShown (s->appliesTo (shown));
+    spaceBackgroundSection.setShown (shown.kind == InspectorSelection::Kind::space);
+    if (shown.kind != InspectorSelection::Kind::space)
+        setEditsOneObject (!shown.isGroup());
+}
+
+void InspectorContent::load (const juce::ValueTree& objectOrSpace)
+{
+    if (spaceBackgroundSection.isVisible())
+        return spaceBackgroundSection.load (objectOrSpace);
+    for (auto* s : sections)
+        if (s->isShown())
+            s->load (objectOrSpace);
+}
+
+void InspectorContent::loadGroup (const std::vector<juce::ValueTree>& objects)
+{
+    for (auto* s : sections)
+        if (s->isShown())
+            s->loadGroup (objects);
+}
+
+bool InspectorContent::reloadKeys (const std::set<juce::Identifier>& keys, const juce::ValueTree& object)
+{
+    // A change of one slider's value (a drag, an undo of it) reloads that
+    // slider only; anything else reloads the form.
+    std::vector<StoredValueAttachment*> toLoad;
+    for (auto& key : keys)
+    {
+        if (key == TreeKeys::posX || key == TreeKeys::posY || key == TreeKeys::posZ)
+            if (positionSection.isShowingPathPoint())
+                return false;
+        auto* attachment = findLoadableAttachment (key);
+        if (attachment == nullptr)
+            return false;
+        toLoad.push_back (attachment);
+    }
+
+    for (auto* attachment : toLoad)
+        attachment->load (object);
+    return true;
+}
+
+void InspectorContent::setEditsOneObject (bool oneObject)
+{
+    for (auto* s : sections)
+        s->setEditsOneObject (oneObject);
+}
+
+void InspectorContent::resetSectionStates()
+{
+    for (auto* s : sections)
+        s->getHeader().collapsed = false;
+    for (auto* s : std::initializer_list<SectionComponent*>{ &spatialSection, &visualizationSection, &audio3dSection,
+                                                             &pathSection, &midiOutputSection })
+        s->getHeader().collapsed = true;
+    for (auto* s : sections)
+        s->getHeader().repaint();
 }
 
 juce::Label* InspectorContent::labelFor (juce::Component& control) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "inspector/ObjectNameEditor.h"
 #include "inspector/sections/Audio3dSection.h"
 #include "inspector/sections/GrainCloudSection.h"
 #include "inspector/sections/LevelSection.h"
@@ -14,6 +15,7 @@
 #include "inspector/sections/VisualizationSection.h"
 
 #include <array>
+#include <set>
 
 // The sections of the property page, in their order from top to bottom.
 enum class InspectorSection
@@ -49,6 +51,25 @@ public:
     // Gives every section what it edits; without it the page edits nothing.
     void attachTo (InspectorSectionHost* host);
 
+    // Shows the form for what is shown: the name row over one object's
+    // sections, the title over those of several objects (whose controls that
+    // edit one object only are disabled), the Delete button under either, or
+    // the Space's form. Nothing is loaded.
+    void showFormFor (const InspectorSelection& shown);
+    // Fills the shown sections from one object, or the Space's form from the
+    // Space. Loading never writes to the document.
+    void load (const juce::ValueTree& objectOrSpace);
+    // Fills the shown sections that act on several objects from them.
+    void loadGroup (const std::vector<juce::ValueTree>& objects);
+    // Reloads just the controls of these keys from the object; false when a
+    // full load is needed.
+    bool reloadKeys (const std::set<juce::Identifier>& keys, const juce::ValueTree& object);
+    // Several objects shown: the controls that edit one object only are
+    // disabled and show no value.
+    void setEditsOneObject (bool oneObject);
+    // Folds the sections back as a newly added object shows them.
+    void resetSectionStates();
+
     SectionComponent& section (InspectorSection which) { return *sections[(size_t) which]; }
     PositionSection& position() { return positionSection; }
     LevelSection& level() { return levelSection; }
@@ -65,6 +86,10 @@ public:
 
     InspectorSectionHeader& header (InspectorSection which) { return section (which).getHeader(); }
     bool isSectionShown (InspectorSection which) const { return sections[(size_t) which]->isShown(); }
+    bool sectionAppliesTo (InspectorSection which, const InspectorSelection& shown) const
+    {
+        return sections[(size_t) which]->appliesTo (shown);
+    }
     void setSectionShown (InspectorSection which, bool shouldShow) { section (which).setShown (shouldShow); }
     // The label of a row ("Gain:"), nullptr for a control without one.
     juce::Label* labelFor (juce::Component& control) const;
@@ -83,7 +108,7 @@ public:
 
     // Name row and multi-selection title.
     juce::Label nameLabel;
-    juce::TextEditor nameEditor;
+    ObjectNameEditor nameEditor;
     juce::Label multiTitle;
     juce::TextButton deleteButton{ "Delete Object" };
 

@@ -2,6 +2,7 @@
 
 #include "app/KivrenLookAndFeel.h"
 #include "inspector/ParameterMenu.h"
+#include "model/ModulationEdits.h"
 #include "model/SoundParameters.h"
 #include "model/TreeKeys.h"
 
@@ -77,8 +78,8 @@ void ModulationDisplay::refreshLabels (const juce::ValueTree& object)
             continue;
         }
 
-        const auto axis = ParameterMenu::boundAxisOf (object, *entry.key);
-        const auto controller = ParameterMenu::mappedControllerOf (object, *entry.key);
+        const auto axis = ModulationEdits::boundAxisOf (object, *entry.key);
+        const auto controller = ModulationEdits::mappedControllerOf (object, *entry.key);
         const auto suffix = controller >= 0 ? " CC:" + juce::String (controller) : juce::String();
         if (axis < 0)
             showFree (*entry.slider, name + suffix + ":", object, *entry.key);
@@ -162,7 +163,7 @@ void ModulationDisplay::poll (const juce::ValueTree& object)
 
     for (const auto& entry : followers)
     {
-        const auto binding = ParameterMenu::findAxisBinding (object, *entry.key);
+        const auto binding = ModulationEdits::findAxisBinding (object, *entry.key);
         if (!binding.isValid())
             continue;
         const auto axis = (int) binding[TreeKeys::bindAxis];

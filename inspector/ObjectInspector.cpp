@@ -6,7 +6,8 @@
 #include "inspector/NativeInspectorFilePresenter.h"
 #include "inspector/StepPitches.h"
 #include "model/ModelTypes.h"
-#include "model/ShownName.h"
+#include "model/ModulationEdits.h"
+#include "model/Space.h"
 #include "model/SpaceObject.h"
 #include "model/TreeKeys.h"
 
@@ -15,34 +16,12 @@
 namespace
 {
 constexpr juce::uint32 edgeColour = KivrenLookAndFeel::outline;
-const juce::String renameObject{ "Rename Object" };
 
 bool isModulationChild (const juce::ValueTree& child)
 {
     return child.hasType (TreeKeys::axisBinding) || child.hasType (TreeKeys::midiCCMapping);
 }
 } // namespace
-
-//==============================================================================
-ObjectInspector::DocumentWatcher::DocumentWatcher (ObjectInspector& ownerToUse)
-    : owner (ownerToUse)
-{
-}
-
-void ObjectInspector::DocumentWatcher::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int)
-{
-    // Cheap: the live check only runs in the posted refresh.
-    if (owner.shownObject.isValid() && !owner.shownObject.isAChildOf (owner.composition.getTree()))
-        owner.dropShownObject();
-    owner.checkCalloutsLater();
-}
-
-void ObjectInspector::DocumentWatcher::valueTreeRedirected (juce::ValueTree&)
-{
-    if (owner.shownObject.isValid())
-        owner.dropShownObject();
-    owner.checkCalloutsLater();
-}
 
 //==============================================================================
 ObjectInspector::ObjectInspector (Composition& compositionToUse, SelectionManager& selectionToUse,
@@ -60,18 +39,9 @@ ObjectInspector::ObjectInspector (Composition& compositionToUse, SelectionManage
 
     selection.addListener (this);
     composition.addListener (this);
-    composition.getTree().addListener (&documentWatcher);
+    documentWatcher = std::make_unique<DocumentRemovalWatcher> (composition.getTree(), [this] (bool redirected)
+                                                                { somethingLeftTheDocument (redirected); });
 
-    objectSelector.setTextWhenNothingSelected ("Select Object...");
-    objectSelector.onChange = [this]
-    {
-        const auto id = objectSelector.getSelectedId();
-        if (updating || id <= 0)
-            return;
-        auto objects = currentObjectsNode();
-        if (id - 1 < objects.getNumChildren())
-            selection.selectOnly (objects.getChild (id - 1).getProperty (TreeKeys::uuid).toString());
-    };
     addAndMakeVisible (objectSelector);
 
     viewport.setViewedComponent (&content, false);
@@ -123,7 +93,7 @@ ObjectInspector::~ObjectInspector()
     stopTimer();
     for (auto* slider : content.parameterSliders())
         slider->removeMouseListener (this);
-    composition.getTree().removeListener (&documentWatcher);
+    documentWatcher.reset();
     composition.removeListener (this);
     selection.removeListener (this);
     for (auto* tree : { &shownObject, &spaceTree, &objectsTree })
@@ -147,11 +117,8 @@ void ObjectInspector::wireControls()
     content.nameEditor.onFocusLost = [this] { commitName(); };
     content.deleteButton.onClick = [this]
     {
-        if (updating)
-            return;
-        if (auto* um = getUndoManager())
-            um->beginNewTransaction (SectionComponent::toggleProperty);
-        deleteObjects();
+        if (!updating)
+            deleteObjects();
     };
 
     // A right click near a parameter slider's thumb opens its menu.
@@ -161,39 +128,25 @@ void ObjectInspector::wireControls()
 
 void ObjectInspector::commitName()
 {
-    if (updating)
-        return;
-    auto object = liveShownObject();
-    const auto text = content.nameEditor.getText();
-    // A name too long to show whole is shown cut; unless the user changed
-    // that text, the stored name stays.
-    if (object.isValid() && object == nameLoadedFor
-        && !ShownName::isUnchanged (text, object.getProperty (TreeKeys::name).toString()))
-    {
-        loadedName = text;
-        if (auto* um = getUndoManager())
-            um->beginNewTransaction (renameObject);
-        object.setProperty (TreeKeys::name, text, getUndoManager());
-    }
+    if (!updating)
+        content.nameEditor.commitTo (liveShownObject(), getUndoManager());
 }
 
 void ObjectInspector::deleteObjects()
 {
-    auto objects = currentObjectsNode();
-    if (!objects.isValid())
-        return;
-
     // Clearing the selection rebuilds the form at once and lets go of the
     // shown object, so what to delete is taken first.
-    std::vector<juce::ValueTree> victims;
+    std::set<juce::String> victims;
     if (multiSelection)
-        victims = getSelectedObjectTrees();
+    {
+        for (auto& object : getSelectedObjectTrees())
+            victims.insert (object[TreeKeys::uuid].toString());
+    }
     else if (auto object = liveShownObject(); object.isValid())
-        victims.push_back (object);
+        victims.insert (object[TreeKeys::uuid].toString());
 
     selection.clear();
-    for (auto& victim : victims)
-        objects.removeChild (victim, getUndoManager());
+    Space (composition.getCurrentSpace()).removeObjects (victims, SectionComponent::toggleProperty, getUndoManager());
 }
 
 juce::ValueTree ObjectInspector::getEditedObject()
@@ -260,6 +213,14 @@ void ObjectInspector::dropShownObject()
     setShownObject ({});
     pendingSelection = true;
     triggerAsyncUpdate();
+}
+
+void ObjectInspector::somethingLeftTheDocument (bool redirected)
+{
+    // Cheap: the live check only runs in the posted refresh.
+    if (shownObject.isValid() && (redirected || !shownObject.isAChildOf (composition.getTree())))
+        dropShownObject();
+    checkCalloutsLater();
 }
 
 void ObjectInspector::checkCalloutsLater()
@@ -353,7 +314,7 @@ juce::Identifier ObjectInspector::getParameterKeyFor (juce::Component* component
 void ObjectInspector::selectionChanged()
 {
     // A rename typed but not yet committed belongs to the object it was typed for.
-    if (shownObject.isValid() && (content.nameEditor.hasKeyboardFocus (true) || content.nameEditor.getText() != loadedName))
+    if (shownObject.isValid() && content.nameEditor.isRenaming())
         commitName();
 
     setShownObject ({});
@@ -376,10 +337,7 @@ void ObjectInspector::selectionChanged()
             if (child.getProperty (TreeKeys::uuid).toString() != primary)
                 continue;
             setShownObject (child);
-            {
-                const juce::ScopedValueSetter<bool> loading (updating, true);
-                objectSelector.setSelectedId (i + 1, juce::dontSendNotification);
-            }
+            objectSelector.showChosen (i);
             if (activeTab == 1)
                 effectsPage->setTargetTree (shownObject);
             if (resetSectionsPending)
@@ -392,26 +350,23 @@ void ObjectInspector::selectionChanged()
         }
     }
 
-    {
-        const juce::ScopedValueSetter<bool> loading (updating, true);
-        objectSelector.setSelectedId (0, juce::dontSendNotification);
-    }
+    objectSelector.showChosen (-1);
     showSpaceForm();
 }
 
 void ObjectInspector::outputModeChanged (Composition&, int)
 {
-    content.setSectionShown (InspectorSection::audio3d, wants3dAudioSection());
-    resized();
+    // The 3D AUDIO section comes and goes with binaural output, loaded from
+    // what is shown.
+    if (multiSelection)
+        showMultiSelection();
+    else if (!spaceFormShown)
+        refreshFromObject();
 }
 
 bool ObjectInspector::wants3dAudioSection() const
 {
-    if (spaceFormShown || composition.getOutputMode() != (int) OutputMode::Binaural)
-        return false;
-    if (multiSelection)
-        return true;
-    return shownObject.isValid() && (int) shownObject.getProperty (TreeKeys::type, 0) != (int) ObjectType::Path;
+    return (multiSelection || shownObject.isValid()) && content.sectionAppliesTo (InspectorSection::audio3d, currentSelection());
 }
 
 //==============================================================================
@@ -488,7 +443,10 @@ void ObjectInspector::handleAsyncUpdate()
     if (selectorDue)
         refreshObjectSelector();
     if (!keys.empty() && !objectDue)
-        objectDue = !forms.reloadKeys (keys);
+    {
+        const juce::ScopedValueSetter<bool> loading (updating, true);
+        objectDue = !content.reloadKeys (keys, shownObject);
+    }
     if (objectDue)
         refreshFromObject();
     if (spaceFormDue)
@@ -496,7 +454,7 @@ void ObjectInspector::handleAsyncUpdate()
     if (modulationDue)
         refreshModulationLabels();
     if (multiSelectionDue)
-        forms.loadMultiSelection();
+        loadMultiSelection();
 }
 
 void ObjectInspector::timerCallback()
@@ -516,7 +474,7 @@ void ObjectInspector::refreshModulationLabels()
 {
     modulation->refreshLabels();
     if (multiSelection)
-        forms.setSingleObjectControlsActive (false);
+        content.setEditsOneObject (false);
 }
 
 //==============================================================================
@@ -527,15 +485,119 @@ void ObjectInspector::buttonClicked (juce::Button* button)
 }
 
 //==============================================================================
-// Forms
-void ObjectInspector::refreshFromObject() { forms.refreshFromObject(); }
-void ObjectInspector::showMultiSelection() { forms.showMultiSelection(); }
-void ObjectInspector::showSpaceForm() { forms.showSpaceForm(); }
-void ObjectInspector::refreshSpaceForm() { forms.refreshSpaceForm(); }
-void ObjectInspector::resetSectionStates() { forms.resetSectionStates(); }
-void ObjectInspector::refreshObjectSelector() { forms.refreshObjectSelector(); }
+// Forms: each section says whether it belongs on the form; everything is
+// loaded without notification, so loading never writes to the document.
+InspectorSelection ObjectInspector::currentSelection() const
+{
+    InspectorSelection shown;
+    shown.binaural = composition.getOutputMode() == (int) OutputMode::Binaural;
+    if (spaceFormShown)
+        shown.kind = InspectorSelection::Kind::space;
+    else if (multiSelection)
+        shown.kind = InspectorSelection::Kind::group;
+    else
+    {
+        shown.kind = InspectorSelection::Kind::oneObject;
+        shown.objectType = (int) shownObject.getProperty (TreeKeys::type, -1);
+    }
+    return shown;
+}
+
+void ObjectInspector::refreshFromObject()
+{
+    auto object = liveShownObject();
+    if (!object.isValid())
+        return;
+
+    const juce::ScopedValueSetter<bool> loading (updating, true);
+    multiSelection = spaceFormShown = false;
+    content.nameEditor.load (object);
+    content.showFormFor (currentSelection());
+    content.load (object);
+    refreshModulationLabels();
+    content.setEnabled (true);
+    resized();
+}
+
+void ObjectInspector::showMultiSelection()
+{
+    multiSelection = true;
+    spaceFormShown = false;
+    const juce::ScopedValueSetter<bool> loading (updating, true);
+
+    content.showFormFor (currentSelection());
+    objectSelector.showChosen (-1);
+    // One object's axis bindings must not grey the sliders that edit them all,
+    // nor its last LFO or gravity stay drawn on them.
+    refreshModulationLabels();
+    modulation->getDisplay().clearMarkers();
+    loadMultiSelection();
+    content.setEnabled (true);
+    resized();
+}
+
+void ObjectInspector::loadMultiSelection()
+{
+    if (!multiSelection)
+        return;
+    const juce::ScopedValueSetter<bool> loading (updating, true);
+    content.multiTitle.setText ("(" + juce::String ((int) selection.getSelectedUuids().size()) + " selected)",
+                                juce::dontSendNotification);
+
+    // The sliders that move every object show the mean, a switch is on when it
+    // is on for every object, the swatch shows the colour they share.
+    if (const auto trees = getSelectedObjectTrees(); !trees.empty())
+        content.loadGroup (trees);
+}
+
+void ObjectInspector::showSpaceForm()
+{
+    spaceFormShown = true;
+    {
+        const juce::ScopedValueSetter<bool> loading (updating, true);
+        content.showFormFor (currentSelection());
+    }
+    refreshObjectSelector();
+
+    listenToSpaceTree (false);
+    spaceTree = composition.getCurrentSpace();
+    if (spaceTree.isValid())
+    {
+        spaceTree.addListener (this);
+        if (activeTab == 1)
+            effectsPage->setTargetTree (spaceTree);
+        refreshSpaceForm();
+    }
+    content.setEnabled (true);
+    resized();
+}
+
+void ObjectInspector::refreshSpaceForm()
+{
+    if (!spaceFormShown || !spaceTree.isValid())
+        return;
+    const juce::ScopedValueSetter<bool> loading (updating, true);
+    content.load (spaceTree);
+}
+
+void ObjectInspector::resetSectionStates() { content.resetSectionStates(); }
+
+void ObjectInspector::refreshObjectSelector()
+{
+    if (objectsTree.isValid())
+        objectsTree.removeListener (this);
+    objectsTree = currentObjectsNode();
+    if (objectsTree.isValid())
+        objectsTree.addListener (this);
+    objectSelector.list (objectsTree);
+}
+
 void ObjectInspector::refreshMidiOutputDevices() { content.midiOutput().readDevices(); }
-bool ObjectInspector::isAxisBound (const juce::Identifier& key) const { return forms.isAxisBound (key); }
+
+bool ObjectInspector::isAxisBound (const juce::Identifier& key) const
+{
+    return ModulationEdits::findAxisBinding (shownObject, key).isValid();
+}
 
 std::vector<juce::ValueTree> ObjectInspector::getSelectedObjectTrees() const
 {

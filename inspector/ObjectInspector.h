@@ -1,9 +1,10 @@
 #pragma once
 
+#include "inspector/DocumentRemovalWatcher.h"
 #include "inspector/InspectorContent.h"
 #include "inspector/InspectorFilePresenter.h"
-#include "inspector/InspectorFormLoader.h"
 #include "inspector/ModulationControls.h"
+#include "inspector/ObjectSelectorBox.h"
 #include "inspector/effects/EffectsTabContent.h"
 #include "inspector/effects/NativeEffectsTabDialogs.h"
 #include "model/Composition.h"
@@ -129,19 +130,6 @@ public:
     void flushPendingRefreshes() { handleUpdateNowIfNeeded(); }
 
 private:
-    // The part that chooses and loads the forms works on the panel's state.
-    friend class InspectorFormLoader;
-
-    // Follows the document root so that a shown object taken away with its
-    // Space or by a session load is let go of.
-    struct DocumentWatcher : juce::ValueTree::Listener
-    {
-        explicit DocumentWatcher (ObjectInspector& owner);
-        void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree&, int) override;
-        void valueTreeRedirected (juce::ValueTree&) override;
-        ObjectInspector& owner;
-    };
-
     void timerCallback() override;
     void handleAsyncUpdate() override;
 
@@ -162,6 +150,10 @@ private:
     void groupEditEnded() override;
     void askForColour (juce::Colour start) override;
 
+    // What the page shows, for the sections to say whether they belong on it.
+    InspectorSelection currentSelection() const;
+    // Reloads the multi-selection form's values from the selected objects.
+    void loadMultiSelection();
     void wireControls();
     void commitName();
     // Removes the shown object, or every selected one, as one step.
@@ -171,7 +163,10 @@ private:
     // go of it, asks for a full refresh and returns an invalid tree.
     juce::ValueTree liveShownObject();
     void dropShownObject();
-    // Something left the document: the call-outs on it close once the loop is free.
+    // Something left the document, or all of it was replaced: the shown object
+    // is let go of if it went, and the call-outs on what went close once the
+    // loop is free.
+    void somethingLeftTheDocument (bool redirected);
     void checkCalloutsLater();
     void setShownObject (const juce::ValueTree& tree);
     void listenToSpaceTree (bool shouldListen);
@@ -186,10 +181,6 @@ private:
     juce::ValueTree shownObject, objectsTree, spaceTree;
     int activeTab = 0;
     bool spaceFormShown = false, multiSelection = false, updating = false, resetSectionsPending = false;
-    // The object and name last loaded into the name editor: text that differs
-    // is a rename the user has typed and not yet committed.
-    juce::ValueTree nameLoadedFor;
-    juce::String loadedName;
 
     // Posted refreshes, gathered until the message loop delivers them.
     bool pendingSelection = false, pendingSelector = false, pendingObject = false, pendingSpaceForm = false,
@@ -197,7 +188,7 @@ private:
     std::set<juce::Identifier> pendingKeys;
 
     // The panel's own children; the page's controls go before the viewport.
-    juce::ComboBox objectSelector;
+    ObjectSelectorBox objectSelector{ selection };
     InspectorTab propertiesTab{ "Properties" }, effectsTab{ "Effects" };
     juce::Viewport viewport;
     InspectorContent content;
@@ -205,9 +196,9 @@ private:
     std::unique_ptr<EffectsTabContent> effectsPage;
     std::unique_ptr<ScrollForwarder> scrollForwarder;
     std::unique_ptr<ModulationControls> modulation;
-    DocumentWatcher documentWatcher{ *this };
-
-    InspectorFormLoader forms{ *this };
+    // Follows the document so that a shown object taken away with its Space or
+    // by a session load is let go of.
+    std::unique_ptr<DocumentRemovalWatcher> documentWatcher;
 
     static constexpr int rightClickReach = 15;
     static constexpr int margin = 8;

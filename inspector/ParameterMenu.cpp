@@ -1,31 +1,11 @@
 #include "inspector/ParameterMenu.h"
 
+#include "model/ModulationEdits.h"
 #include "model/SpaceObject.h"
 #include "model/TreeKeys.h"
 
 namespace
 {
-juce::ValueTree firstChildFor (const juce::ValueTree& object, const juce::Identifier& type, const juce::Identifier& property,
-                               const juce::Identifier& key)
-{
-    for (const auto& child : object)
-        if (child.hasType (type) && child[property].toString() == key.toString())
-            return child;
-    return {};
-}
-
-juce::ValueTree lastChildFor (const juce::ValueTree& object, const juce::Identifier& type, const juce::Identifier& property,
-                              const juce::Identifier& key)
-{
-    for (int i = object.getNumChildren(); --i >= 0;)
-    {
-        const auto child = object.getChild (i);
-        if (child.hasType (type) && child[property].toString() == key.toString())
-            return child;
-    }
-    return {};
-}
-
 int positionAxisOf (const juce::Identifier& key)
 {
     if (key == TreeKeys::posX)
@@ -36,32 +16,7 @@ int positionAxisOf (const juce::Identifier& key)
         return 2;
     return -1;
 }
-
-int gravityModeOf (const juce::ValueTree& object, const juce::Identifier& gravityKey)
-{
-    if (gravityKey.isNull())
-        return 0;
-    const auto& stored = object[gravityKey];
-    if (stored.isVoid())
-        return 0;
-    if (stored.isBool())
-        return (bool) stored ? 1 : 0;
-    return (int) stored;
-}
-
-void beginStep (juce::UndoManager* undo, const juce::String& name)
-{
-    if (undo != nullptr)
-        undo->beginNewTransaction (name);
-}
 } // namespace
-
-const juce::String ParameterMenu::addLfoStep{ "Add LFO" };
-const juce::String ParameterMenu::removeLfoStep{ "Remove LFO" };
-const juce::String ParameterMenu::mapAxisStep{ "Map to Axis" };
-const juce::String ParameterMenu::unmapAxisStep{ "Unmap from Axis" };
-const juce::String ParameterMenu::gravityStep{ "Set Gravity" };
-const juce::String ParameterMenu::clearMidiStep{ "Clear MIDI CC" };
 
 juce::String ParameterMenu::labelNameFor (const juce::Identifier& key)
 {
@@ -109,39 +64,12 @@ juce::String ParameterMenu::axisName (int axis)
     }
 }
 
-juce::ValueTree ParameterMenu::findLfo (const juce::ValueTree& object, const juce::Identifier& key)
-{
-    return firstChildFor (object, TreeKeys::lfo, TreeKeys::lfoTarget, key);
-}
-
-juce::ValueTree ParameterMenu::findAxisBinding (const juce::ValueTree& object, const juce::Identifier& key)
-{
-    return firstChildFor (object, TreeKeys::axisBinding, TreeKeys::bindParam, key);
-}
-
-juce::ValueTree ParameterMenu::findMidiMapping (const juce::ValueTree& object, const juce::Identifier& key)
-{
-    return firstChildFor (object, TreeKeys::midiCCMapping, TreeKeys::midiParam, key);
-}
-
-int ParameterMenu::boundAxisOf (const juce::ValueTree& object, const juce::Identifier& key)
-{
-    const auto binding = findAxisBinding (object, key);
-    return binding.isValid() ? (int) binding[TreeKeys::bindAxis] : -1;
-}
-
-int ParameterMenu::mappedControllerOf (const juce::ValueTree& object, const juce::Identifier& key)
-{
-    const auto mapping = findMidiMapping (object, key);
-    return mapping.isValid() ? (int) mapping[TreeKeys::midiCC] : -1;
-}
-
 ParameterMenu::Context ParameterMenu::makeContext (const juce::ValueTree& object, const juce::Identifier& key)
 {
     Context c;
     c.key = key;
     c.gravityKey = gravityReceiveKeyFor (key);
-    c.boundAxis = boundAxisOf (object, key);
+    c.boundAxis = ModulationEdits::boundAxisOf (object, key.toString());
     return c;
 }
 
@@ -174,7 +102,7 @@ juce::PopupMenu ParameterMenu::build (const juce::ValueTree& object, const Conte
     }
     menu.addSeparator();
 
-    const auto mapping = findMidiMapping (object, c.key);
+    const auto mapping = ModulationEdits::findMidiMapping (object, c.key.toString());
     if (mapping.isValid() && (int) mapping[TreeKeys::midiCC] >= 0)
     {
         menu.addItem (-1, "MIDI CC: " + juce::String ((int) mapping[TreeKeys::midiCC]), false);
@@ -187,7 +115,7 @@ juce::PopupMenu ParameterMenu::build (const juce::ValueTree& object, const Conte
     }
     menu.addSeparator();
 
-    if (findLfo (object, c.key).isValid())
+    if (ModulationEdits::findLfo (object, c.key.toString()).isValid())
     {
         menu.addItem (ParameterMenuId::EditLfo, "Edit LFO...");
         menu.addItem (ParameterMenuId::RemoveLfo, "Remove LFO");
@@ -199,7 +127,7 @@ juce::PopupMenu ParameterMenu::build (const juce::ValueTree& object, const Conte
 
     if (!c.gravityKey.isNull())
     {
-        const auto mode = gravityModeOf (object, c.gravityKey);
+        const auto mode = ModulationEdits::gravityModeOf (object, c.gravityKey);
         juce::PopupMenu gravity;
         gravity.addItem (ParameterMenuId::GravityOff, "Off", true, mode == 0);
         gravity.addItem (ParameterMenuId::GravityAttract, "Attract (+)", true, mode == 1);
@@ -216,6 +144,7 @@ ParameterMenu::Outcome ParameterMenu::apply (juce::ValueTree object, const Conte
     if (!object.isValid())
         return outcome;
 
+    const auto key = c.key.toString();
     switch (itemId)
     {
         case ParameterMenuId::MidiLearn:
@@ -223,92 +152,53 @@ ParameterMenu::Outcome ParameterMenu::apply (juce::ValueTree object, const Conte
             return outcome;
 
         case ParameterMenuId::EditLfo:
-            outcome.lfoToEdit = findLfo (object, c.key);
+            outcome.lfoToEdit = ModulationEdits::findLfo (object, key);
             return outcome;
 
         case ParameterMenuId::RemoveLfo:
-            if (auto lfo = findLfo (object, c.key); lfo.isValid())
-            {
-                beginStep (undo, removeLfoStep);
-                object.removeChild (lfo, undo);
-            }
+            ModulationEdits::removeLfo (object, key, undo);
             return outcome;
 
         case ParameterMenuId::AddLfo:
-        {
-            juce::ValueTree lfo (TreeKeys::lfo);
-            lfo.setProperty (TreeKeys::lfoTarget, c.key.toString(), nullptr);
-            lfo.setProperty (TreeKeys::lfoRate, 1.0, nullptr);
-            lfo.setProperty (TreeKeys::lfoDepth, 0.5, nullptr);
-            lfo.setProperty (TreeKeys::lfoShape, 0, nullptr);
-            lfo.setProperty (TreeKeys::lfoPhase, 0.0, nullptr);
-            beginStep (undo, addLfoStep);
-            object.appendChild (lfo, undo);
-            outcome.lfoToEdit = lfo;
+            outcome.lfoToEdit = ModulationEdits::addLfo (object, key, undo);
             return outcome;
-        }
 
         case ParameterMenuId::MapAxisX:
         case ParameterMenuId::MapAxisY:
         case ParameterMenuId::MapAxisZ:
         case ParameterMenuId::UnmapAxis:
-        {
-            const auto axis = itemId - ParameterMenuId::MapAxisX;
-            // Choosing the ticked axis again takes the binding away.
-            const auto binds = itemId != ParameterMenuId::UnmapAxis && axis != c.boundAxis;
-            const auto previous = lastChildFor (object, TreeKeys::axisBinding, TreeKeys::bindParam, c.key);
-            if (!binds && !previous.isValid())
-                return outcome;
-
-            beginStep (undo, binds ? mapAxisStep : unmapAxisStep);
-            if (previous.isValid())
-                object.removeChild (previous, undo);
-            if (binds)
-            {
-                juce::ValueTree binding (TreeKeys::axisBinding);
-                binding.setProperty (TreeKeys::bindParam, c.key.toString(), nullptr);
-                binding.setProperty (TreeKeys::bindAxis, axis, nullptr);
-                object.appendChild (binding, undo);
-            }
-            outcome.bindingsChanged = true;
+            outcome.bindingsChanged = ModulationEdits::setAxis (object, key, chosenAxis (itemId, c.boundAxis), undo);
             return outcome;
-        }
 
         case ParameterMenuId::GravityOff:
         case ParameterMenuId::GravityAttract:
         case ParameterMenuId::GravityRepel:
-            if (!c.gravityKey.isNull())
-            {
-                const auto mode =
-                    itemId == ParameterMenuId::GravityOff ? 0 : (itemId == ParameterMenuId::GravityAttract ? 1 : -1);
-                beginStep (undo, gravityStep);
-                object.setProperty (c.gravityKey, mode, undo);
-            }
+            ModulationEdits::setGravityMode (object, c.gravityKey, chosenGravityMode (itemId), undo);
             return outcome;
 
         case ParameterMenuId::ClearMidiCC:
-            if (auto mapping = lastChildFor (object, TreeKeys::midiCCMapping, TreeKeys::midiParam, c.key); mapping.isValid())
-            {
-                beginStep (undo, clearMidiStep);
-                object.removeChild (mapping, undo);
-                outcome.bindingsChanged = true;
-            }
+            outcome.bindingsChanged = ModulationEdits::clearMidiMapping (object, key, undo);
             return outcome;
 
         default:
             break;
     }
 
+    // A parameter chosen in a position slider's destinations is unbound.
     if (itemId >= ParameterMenuId::AxisDestination && itemId < ParameterMenuId::ClearMidiCC)
-    {
-        // A parameter chosen in a position slider's destinations is unbound.
-        auto binding = object.getChild (itemId - ParameterMenuId::AxisDestination);
-        if (binding.hasType (TreeKeys::axisBinding))
-        {
-            beginStep (undo, unmapAxisStep);
-            object.removeChild (binding, undo);
-            outcome.bindingsChanged = true;
-        }
-    }
+        outcome.bindingsChanged =
+            ModulationEdits::removeAxisBinding (object, object.getChild (itemId - ParameterMenuId::AxisDestination), undo);
     return outcome;
+}
+
+int ParameterMenu::chosenAxis (int itemId, int boundAxis)
+{
+    // Choosing the ticked axis again takes the binding away.
+    const auto axis = itemId - ParameterMenuId::MapAxisX;
+    return itemId == ParameterMenuId::UnmapAxis || axis == boundAxis ? -1 : axis;
+}
+
+int ParameterMenu::chosenGravityMode (int itemId)
+{
+    return itemId == ParameterMenuId::GravityOff ? 0 : (itemId == ParameterMenuId::GravityAttract ? 1 : -1);
 }

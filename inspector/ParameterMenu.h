@@ -53,23 +53,17 @@ public:
     // Applies a chosen item to the object, each edit one named undo step.
     static Outcome apply (juce::ValueTree object, const Context& context, int itemId, juce::UndoManager* undo);
 
+    // The axis a Map or Unmap item asks for, -1 to unbind: choosing the axis
+    // ticked when the menu opened (boundAxis) again takes the binding away.
+    static int chosenAxis (int itemId, int boundAxis);
+    // The gravity-receive mode a Gravity item asks for: 0 off, 1 attract, -1 repel.
+    static int chosenGravityMode (int itemId);
+
     // The name a slider's label shows while bound or mapped ("Gain"); empty
     // for the keys whose label never changes (the position, the path speed).
     static juce::String labelNameFor (const juce::Identifier& key);
     // "X", "Y", "Z" for 0, 1, 2; empty otherwise.
     static juce::String axisName (int axis);
-
-    // First children of the object that belong to the key, invalid for none.
-    static juce::ValueTree findLfo (const juce::ValueTree& object, const juce::Identifier& key);
-    static juce::ValueTree findAxisBinding (const juce::ValueTree& object, const juce::Identifier& key);
-    static juce::ValueTree findMidiMapping (const juce::ValueTree& object, const juce::Identifier& key);
-    // The `bindAxis` of the first binding of the key, -1 for none.
-    static int boundAxisOf (const juce::ValueTree& object, const juce::Identifier& key);
-    // The mapped controller of the first mapping of the key, -1 for none.
-    static int mappedControllerOf (const juce::ValueTree& object, const juce::Identifier& key);
-
-    // Names of the undo steps.
-    static const juce::String addLfoStep, removeLfoStep, mapAxisStep, unmapAxisStep, gravityStep, clearMidiStep;
 
     ParameterMenu() = delete;
 };

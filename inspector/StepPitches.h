@@ -9,9 +9,8 @@ namespace StepPitches
 {
 inline const juce::String microtonalName{ "Microtonal" };
 inline const juce::String chromaticName{ "Chromatic" };
-// An older name of "Chromatic", kept as it is when a document loads. The
-// inspector shows it as "Chromatic" and, when it shows the object, rewrites
-// it to "Chromatic" outside the undo history.
+// An older name of "Chromatic", kept as it is stored: the inspector shows it
+// as "Chromatic", and it stays until the user chooses a scale.
 inline const juce::String freeName{ "Free" };
 
 // The note name with octave of a pitch above the root (0 C to 11 B) in the

@@ -83,6 +83,24 @@ void Space::removeObject (const juce::ValueTree& object, juce::UndoManager* undo
     getObjectsTree().removeChild (object, undoManager);
 }
 
+int Space::removeObjects (const std::set<juce::String>& uuids, const juce::String& transactionName,
+                          juce::UndoManager* undoManager)
+{
+    auto objects = getObjectsTree();
+    juce::Array<juce::ValueTree> doomed;
+    for (const auto& child : objects)
+        if (child.hasType (TreeKeys::spaceObject) && uuids.count (child[TreeKeys::uuid].toString()) != 0)
+            doomed.add (child);
+    if (doomed.isEmpty())
+        return 0;
+
+    if (undoManager != nullptr)
+        undoManager->beginNewTransaction (transactionName);
+    for (auto& object : doomed)
+        objects.removeChild (object, undoManager);
+    return doomed.size();
+}
+
 bool Space::isOwnObjectList (const juce::ValueTree& node) const
 {
     return node.hasType (TreeKeys::objects) && node.getParent() == tree;

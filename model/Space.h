@@ -5,6 +5,8 @@
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_graphics/juce_graphics.h>
 
+#include <set>
+
 // Typed access to one `space` node with its own listeners. The program mostly
 // works on Space nodes as plain trees through Composition; this wrapper is for
 // code that wants to be told about objects arriving and leaving.
@@ -55,6 +57,12 @@ public:
     static constexpr const char* addObjectTransaction = "Add Object";
     void removeObject (int index, juce::UndoManager* undoManager);
     void removeObject (const juce::ValueTree& object, juce::UndoManager* undoManager);
+    // Removes the Space's objects with these uuids as one undo step named
+    // transactionName (uuids of no object here are passed over) and returns
+    // how many went; none gone, no step.
+    int removeObjects (const std::set<juce::String>& uuids, const juce::String& transactionName, juce::UndoManager* undoManager);
+    // The undo step of the objects deleted with the Delete key or the Edit menu.
+    static constexpr const char* deleteObjectsTransaction = "Delete Objects";
 
     void addListener (Listener* listener) { listeners.add (listener); }
     void removeListener (Listener* listener) { listeners.remove (listener); }

@@ -32,18 +32,7 @@ int EffectParameters::builtInIndexOf (const juce::Identifier& key) noexcept
     return -1;
 }
 
-int EffectParameters::pluginIndexFor (const juce::String& parameterId)
-{
-    if (!parameterId.startsWith (pluginPrefix))
-        return -1;
-
-    const auto digits = parameterId.substring (pluginPrefixLength);
-
-    if (digits.isEmpty() || !digits.containsOnly ("0123456789") || digits.length() > 9)
-        return -1;
-
-    return digits.getIntValue();
-}
+int EffectParameters::pluginIndexFor (const juce::String& parameterId) { return PluginParameterId::indexOf (parameterId); }
 
 int EffectParameters::indexForKey (const juce::String& parameterId)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/BuiltInEffectTable.h"
+#include "model/PluginParameterId.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -17,8 +18,8 @@ public:
     static constexpr int indicesPerSlot = 32;
     static constexpr int modulatedSlots = 8;
     static constexpr int pluginIndexOffset = numBuiltIn;
-    static constexpr const char* pluginPrefix = "pluginParam_";
-    static constexpr int pluginPrefixLength = 12;
+    static constexpr const char* pluginPrefix = PluginParameterId::prefix;
+    static constexpr int pluginPrefixLength = PluginParameterId::prefixLength;
     static_assert (numBuiltIn < indicesPerSlot, "room for plug-in parameters after the built-in keys");
 
     struct Range

@@ -2,6 +2,7 @@
 
 #include "audio/effects/EffectParameters.h"
 #include "inspector/ParameterMenu.h"
+#include "model/ModulationEdits.h"
 #include "model/SpaceObject.h"
 #include "model/TreeKeys.h"
 
@@ -16,27 +17,7 @@ juce::ValueTree firstChild (const juce::ValueTree& parent, const juce::Identifie
     return {};
 }
 
-int lastChildIndex (const juce::ValueTree& parent, const juce::Identifier& type, const juce::Identifier& property,
-                    const juce::var& value)
-{
-    for (int i = parent.getNumChildren(); --i >= 0;)
-    {
-        const auto child = parent.getChild (i);
-        if (child.hasType (type) && child[property] == value)
-            return i;
-    }
-    return -1;
-}
-
 bool isObject (const juce::ValueTree& target) { return target.hasType (TreeKeys::spaceObject); }
-
-// Each choice that edits is one undo step of its own, named as the
-// inspector's menu names the same edit.
-void beginStep (juce::UndoManager* undo, const juce::String& name)
-{
-    if (undo != nullptr)
-        undo->beginNewTransaction (name);
-}
 } // namespace
 
 EffectParameterMenu::Context EffectParameterMenu::makeContext (const juce::ValueTree& target, const juce::ValueTree& chain,
@@ -48,16 +29,10 @@ EffectParameterMenu::Context EffectParameterMenu::makeContext (const juce::Value
     c.slotUuid = slotUuid;
     c.paramId = paramId;
     c.key = slotUuid + ":" + paramId;
-    c.boundAxis = isObject (target) ? boundAxisFor (target, c.key) : -1;
+    c.boundAxis = isObject (target) ? ModulationEdits::boundAxisOf (target, c.key) : -1;
     c.isPlugin = paramId.startsWith (EffectParameters::pluginPrefix);
     c.gravityKey = c.isPlugin ? TreeKeys::gravRecvMode : gravityReceiveKeyFor (juce::Identifier (paramId));
     return c;
-}
-
-int EffectParameterMenu::boundAxisFor (const juce::ValueTree& target, const juce::String& key)
-{
-    const auto binding = firstChild (target, TreeKeys::axisBinding, TreeKeys::bindParam, key);
-    return binding.isValid() ? (int) binding[TreeKeys::bindAxis] : -1;
 }
 
 juce::ValueTree EffectParameterMenu::findEffect (const Context& c)
@@ -72,22 +47,15 @@ juce::ValueTree EffectParameterMenu::findExposedParam (const juce::ValueTree& ef
                        paramIndex);
 }
 
-int EffectParameterMenu::gravityModeFor (const Context& c)
+juce::ValueTree EffectParameterMenu::gravityNode (const Context& c)
 {
     const auto effect = findEffect (c);
-    if (!effect.isValid())
-        return 0;
-    if (c.isPlugin)
-    {
-        const auto param = findExposedParam (effect, EffectParameters::pluginIndexFor (c.paramId));
-        return param.isValid() ? (int) param.getProperty (TreeKeys::gravRecvMode, 0) : 0;
-    }
-    const auto& stored = effect[c.gravityKey];
-    if (stored.isVoid())
-        return 0;
-    if (stored.isBool())
-        return (bool) stored ? 1 : 0;
-    return (int) stored;
+    return c.isPlugin ? findExposedParam (effect, EffectParameters::pluginIndexFor (c.paramId)) : effect;
+}
+
+int EffectParameterMenu::gravityModeFor (const Context& c)
+{
+    return ModulationEdits::gravityModeOf (gravityNode (c), c.gravityKey);
 }
 
 juce::PopupMenu EffectParameterMenu::build (const Context& c)
@@ -96,31 +64,31 @@ juce::PopupMenu EffectParameterMenu::build (const Context& c)
     const bool object = isObject (c.target);
     if (object)
     {
-        menu.addItem (MapAxisX, "Map to Axis X", true, c.boundAxis == 0);
-        menu.addItem (MapAxisY, "Map to Axis Y", true, c.boundAxis == 1);
-        menu.addItem (MapAxisZ, "Map to Axis Z", true, c.boundAxis == 2);
+        menu.addItem (ParameterMenuId::MapAxisX, "Map to Axis X", true, c.boundAxis == 0);
+        menu.addItem (ParameterMenuId::MapAxisY, "Map to Axis Y", true, c.boundAxis == 1);
+        menu.addItem (ParameterMenuId::MapAxisZ, "Map to Axis Z", true, c.boundAxis == 2);
         if (c.boundAxis >= 0)
-            menu.addItem (UnmapAxis, "Unmap from Axis");
+            menu.addItem (ParameterMenuId::UnmapAxis, "Unmap from Axis");
         menu.addSeparator();
     }
 
-    if (firstChild (c.target, TreeKeys::lfo, TreeKeys::lfoTarget, c.key).isValid())
+    if (ModulationEdits::findLfo (c.target, c.key).isValid())
     {
-        menu.addItem (EditLfo, "Edit LFO...");
-        menu.addItem (RemoveLfo, "Remove LFO");
+        menu.addItem (ParameterMenuId::EditLfo, "Edit LFO...");
+        menu.addItem (ParameterMenuId::RemoveLfo, "Remove LFO");
     }
     else
     {
-        menu.addItem (AddLfo, "Add LFO...");
+        menu.addItem (ParameterMenuId::AddLfo, "Add LFO...");
     }
 
     if (object && c.chain.isValid() && (c.isPlugin || !c.gravityKey.isNull()))
     {
         const int mode = gravityModeFor (c);
         juce::PopupMenu gravity;
-        gravity.addItem (GravityOff, "Off", true, mode == 0);
-        gravity.addItem (GravityAttract, "Attract (+)", true, mode == 1);
-        gravity.addItem (GravityRepel, "Repel (-)", true, mode == -1);
+        gravity.addItem (ParameterMenuId::GravityOff, "Off", true, mode == 0);
+        gravity.addItem (ParameterMenuId::GravityAttract, "Attract (+)", true, mode == 1);
+        gravity.addItem (ParameterMenuId::GravityRepel, "Repel (-)", true, mode == -1);
         menu.addSeparator();
         menu.addSubMenu ("Gravity", gravity);
     }
@@ -135,81 +103,28 @@ juce::ValueTree EffectParameterMenu::apply (const Context& c, int itemId, juce::
 
     switch (itemId)
     {
-        case EditLfo:
-            return firstChild (target, TreeKeys::lfo, TreeKeys::lfoTarget, c.key);
+        case ParameterMenuId::EditLfo:
+            return ModulationEdits::findLfo (target, c.key);
 
-        case RemoveLfo:
-        {
-            const int index = lastChildIndex (target, TreeKeys::lfo, TreeKeys::lfoTarget, c.key);
-            if (index >= 0)
-            {
-                beginStep (undo, ParameterMenu::removeLfoStep);
-                target.removeChild (index, undo);
-            }
+        case ParameterMenuId::RemoveLfo:
+            ModulationEdits::removeLfo (target, c.key, undo);
             return {};
-        }
 
-        case AddLfo:
-        {
-            juce::ValueTree lfo (TreeKeys::lfo);
-            lfo.setProperty (TreeKeys::lfoTarget, c.key, nullptr);
-            lfo.setProperty (TreeKeys::lfoRate, 1.0, nullptr);
-            lfo.setProperty (TreeKeys::lfoDepth, 0.5, nullptr);
-            lfo.setProperty (TreeKeys::lfoShape, 0, nullptr);
-            lfo.setProperty (TreeKeys::lfoPhase, 0.0, nullptr);
-            beginStep (undo, ParameterMenu::addLfoStep);
-            target.appendChild (lfo, undo);
-            return lfo;
-        }
+        case ParameterMenuId::AddLfo:
+            return ModulationEdits::addLfo (target, c.key, undo);
 
-        case MapAxisX:
-        case MapAxisY:
-        case MapAxisZ:
-        case UnmapAxis:
-        {
-            const int index = lastChildIndex (target, TreeKeys::axisBinding, TreeKeys::bindParam, c.key);
-            const int axis = itemId - MapAxisX;
-            // Choosing the ticked axis again unmaps it.
-            const bool binds = itemId != UnmapAxis && axis != c.boundAxis;
-            if (index < 0 && !binds)
-                return {};
-            beginStep (undo, binds ? ParameterMenu::mapAxisStep : ParameterMenu::unmapAxisStep);
-            if (index >= 0)
-                target.removeChild (index, undo);
-            if (binds)
-            {
-                juce::ValueTree binding (TreeKeys::axisBinding);
-                binding.setProperty (TreeKeys::bindParam, c.key, nullptr);
-                binding.setProperty (TreeKeys::bindAxis, axis, nullptr);
-                target.appendChild (binding, undo);
-            }
+        case ParameterMenuId::MapAxisX:
+        case ParameterMenuId::MapAxisY:
+        case ParameterMenuId::MapAxisZ:
+        case ParameterMenuId::UnmapAxis:
+            ModulationEdits::setAxis (target, c.key, ParameterMenu::chosenAxis (itemId, c.boundAxis), undo);
             return {};
-        }
 
-        case GravityOff:
-        case GravityAttract:
-        case GravityRepel:
-        {
-            const int mode = itemId == GravityOff ? 0 : (itemId == GravityAttract ? 1 : -1);
-            auto effect = findEffect (c);
-            if (!effect.isValid())
-                return {};
-            if (c.isPlugin)
-            {
-                auto param = findExposedParam (effect, EffectParameters::pluginIndexFor (c.paramId));
-                if (param.isValid())
-                {
-                    beginStep (undo, ParameterMenu::gravityStep);
-                    param.setProperty (TreeKeys::gravRecvMode, mode, undo);
-                }
-            }
-            else if (!c.gravityKey.isNull())
-            {
-                beginStep (undo, ParameterMenu::gravityStep);
-                effect.setProperty (c.gravityKey, mode, undo);
-            }
+        case ParameterMenuId::GravityOff:
+        case ParameterMenuId::GravityAttract:
+        case ParameterMenuId::GravityRepel:
+            ModulationEdits::setGravityMode (gravityNode (c), c.gravityKey, ParameterMenu::chosenGravityMode (itemId), undo);
             return {};
-        }
 
         default:
             return {};

@@ -3,25 +3,12 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // The right-click menu of an effect parameter slider: LFO, axis binding and
-// gravity for that parameter, as document edits. The axis and gravity items
-// exist only for an object's chain; a Space's chain gets the LFO items alone.
+// gravity for that parameter, as document edits, with the items and ids of
+// ParameterMenu. The axis and gravity items exist only for an object's chain;
+// a Space's chain gets the LFO items alone.
 class EffectParameterMenu
 {
 public:
-    enum ItemId
-    {
-        EditLfo = 2,
-        RemoveLfo = 3,
-        AddLfo = 4,
-        MapAxisX = 10,
-        MapAxisY = 11,
-        MapAxisZ = 12,
-        UnmapAxis = 13,
-        GravityOff = 50,
-        GravityAttract = 51,
-        GravityRepel = 52
-    };
-
     // The parameter the menu was opened for, and what it showed then.
     struct Context
     {
@@ -45,8 +32,6 @@ public:
     // invalid tree.
     static juce::ValueTree apply (const Context& context, int itemId, juce::UndoManager* undo);
 
-    // The `bindAxis` of the target's first axis binding for key, -1 for none.
-    static int boundAxisFor (const juce::ValueTree& target, const juce::String& key);
     // The gravity-receive mode the menu ticks: 0 off, 1 attract, -1 repel.
     static int gravityModeFor (const Context& context);
 
@@ -55,4 +40,7 @@ public:
 private:
     static juce::ValueTree findEffect (const Context& context);
     static juce::ValueTree findExposedParam (const juce::ValueTree& effect, int paramIndex);
+    // The node that keeps the parameter's gravity-receive mode: the effect, or
+    // a plug-in's exposed parameter; invalid when it is gone.
+    static juce::ValueTree gravityNode (const Context& context);
 };

@@ -2,7 +2,9 @@
 
 #include "app/KivrenLookAndFeel.h"
 #include "audio/engine/AudioEngine.h"
+#include "inspector/effects/BuiltInEffectControls.h"
 #include "inspector/effects/EffectParameterMenu.h"
+#include "model/ModulationEdits.h"
 #include "model/TreeKeys.h"
 
 namespace
@@ -28,10 +30,28 @@ void setActivity (juce::Slider& slider, const juce::Identifier& property, float 
         slider.repaint();
     }
 }
+
+// The value the document holds for a slot's parameter: the stored one, or a
+// built-in effect's default while it stores none.
+bool storedOrDefault (const EffectChainEdits& chain, const juce::String& slotUuid, const juce::String& paramId, double& value)
+{
+    if (chain.findStoredValue (slotUuid, paramId, value))
+        return true;
+    const auto effect = chain.findEffect (slotUuid);
+    if (!effect.isValid())
+        return false;
+    for (const auto& c : BuiltInEffectControls::controlsFor (effect[TreeKeys::effectType]))
+        if (c.key.toString() == paramId)
+        {
+            value = c.defaultValue;
+            return true;
+        }
+    return false;
+}
 } // namespace
 
 void EffectSlotIndicators::showAxisBindings (const juce::OwnedArray<EffectSlotComponent>& slots,
-                                             const juce::ValueTree& targetTree, const EffectChainEditor& chain)
+                                             const juce::ValueTree& targetTree, const EffectChainEdits& chain)
 {
     if (!isSpaceObject (targetTree))
         return;
@@ -44,7 +64,7 @@ void EffectSlotIndicators::showAxisBindings (const juce::OwnedArray<EffectSlotCo
             auto* label = slot->sliderLabels[i];
             const auto key = propertyOf (*slider, EffectSlotComponent::slotUuidProperty) + ":"
                              + propertyOf (*slider, EffectSlotComponent::paramIdProperty);
-            const int axis = EffectParameterMenu::boundAxisFor (targetTree, key);
+            const int axis = ModulationEdits::boundAxisOf (targetTree, key);
 
             auto base = label->getText().upToLastOccurrenceOf (":", false, false).trimEnd();
             if (base.contains ("["))
@@ -56,8 +76,8 @@ void EffectSlotIndicators::showAxisBindings (const juce::OwnedArray<EffectSlotCo
                 // of where the axis last put it.
                 double stored = 0.0;
                 if (!slider->isEnabled()
-                    && chain.findStoredValue (propertyOf (*slider, EffectSlotComponent::slotUuidProperty),
-                                              propertyOf (*slider, EffectSlotComponent::paramIdProperty), stored))
+                    && storedOrDefault (chain, propertyOf (*slider, EffectSlotComponent::slotUuidProperty),
+                                        propertyOf (*slider, EffectSlotComponent::paramIdProperty), stored))
                     slider->setValue (stored, juce::dontSendNotification);
                 slider->setEnabled (true);
                 slider->removeColour (juce::Slider::thumbColourId);
@@ -118,7 +138,7 @@ void EffectSlotIndicators::showModulation (const juce::OwnedArray<EffectSlotComp
 
             if (object && !slider->isEnabled())
             {
-                const int axis = EffectParameterMenu::boundAxisFor (targetTree, key);
+                const int axis = ModulationEdits::boundAxisOf (targetTree, key);
                 if (juce::isPositiveAndBelow (axis, 3))
                     slider->setValue (slider->getMinimum() + (slider->getMaximum() - slider->getMinimum()) * position[axis],
                                       juce::dontSendNotification);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "inspector/effects/EffectChainEditor.h"
 #include "inspector/effects/EffectSlotComponent.h"
+#include "model/EffectChainEdits.h"
 
 class AudioEngine;
 
@@ -15,7 +15,7 @@ public:
     // label names the axis; the others are enabled and, once let go of an
     // axis, show the value stored instead of where the axis last put them.
     static void showAxisBindings (const juce::OwnedArray<EffectSlotComponent>& slots, const juce::ValueTree& targetTree,
-                                  const EffectChainEditor& chain);
+                                  const EffectChainEdits& chain);
     // One round of the modulation poll: marks the sliders LFOs and (for an
     // object) gravity move, and moves axis-bound sliders to the object's
     // modulated position. Without an engine only the bound sliders move.

@@ -358,7 +358,7 @@ void EffectsTabContent::handleAddEffectMenuResult (int itemId)
     if (itemId == addPlugin)
         showPluginBrowser();
     else if (juce::isPositiveAndBelow (itemId - firstBuiltInItem, BuiltInEffectTable::numRows()))
-        chain.addBuiltInEffect (BuiltInEffectTable::row (itemId - firstBuiltInItem).type);
+        addBuiltInEffect (BuiltInEffectTable::row (itemId - firstBuiltInItem).type);
 }
 
 void EffectsTabContent::showPluginBrowser()
@@ -412,9 +412,15 @@ void EffectsTabContent::onPluginChosen (const juce::PluginDescription* descripti
     // The selector copied what it needs; the temporary instance goes now.
 }
 
+void EffectsTabContent::addBuiltInEffect (EffectType type)
+{
+    if (type != EffectType::Plugin)
+        chain.addEffect (BuiltInEffectControls::makeEffect ((int) type));
+}
+
 void EffectsTabContent::addPluginEffect (const juce::PluginDescription& description, const juce::Array<ExposedParamInfo>& params)
 {
-    if (!chain.addPluginEffect (description, params))
+    if (!chain.addPluginEffect (description.createIdentifierString(), description.name, params))
         return;
     if (services.pluginManager != nullptr && services.userSettings)
         services.pluginManager->savePluginList (services.userSettings());

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "inspector/effects/EffectChainEditor.h"
 #include "inspector/effects/EffectParameterMenu.h"
 #include "inspector/effects/EffectSlotComponent.h"
 #include "inspector/effects/EffectsTabServices.h"
 #include "inspector/effects/ExposedParamInfo.h"
 #include "inspector/effects/PluginEditorOwner.h"
+#include "model/EffectChainEdits.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -13,7 +13,7 @@
 // the `fxChain` of a sound object or of the current Space. One slot per
 // effect; effects and hosted plug-ins are added, removed, moved and switched
 // on and off, every edit a change of the document through the undo manager
-// (EffectChainEditor makes them). Tree changes rebuild the slots later, on the
+// (EffectChainEdits makes them). Tree changes rebuild the slots later, on the
 // message loop, never inside a click or a tree notification. A 30 Hz poll
 // shows which parameters LFOs and gravity move and moves the sliders of
 // axis-bound parameters (EffectSlotIndicators).
@@ -81,6 +81,7 @@ private:
     void handleAsyncUpdate() override;
 
     void rebuildSlots();
+    void addBuiltInEffect (EffectType type);
     void addPluginEffect (const juce::PluginDescription& description, const juce::Array<ExposedParamInfo>& params);
     void updateExposedParams (const juce::String& slotUuid, const juce::Array<ExposedParamInfo>& params);
     void showAddMenu();
@@ -102,7 +103,7 @@ private:
     EffectsTabServices services;
     // The tree this tab listens to; the chain editor keeps the same target.
     juce::ValueTree targetTree;
-    EffectChainEditor chain;
+    EffectChainEdits chain;
     juce::TextButton addEffectButton{ "Add Effect" };
     juce::OwnedArray<EffectSlotComponent> slots;
     bool isRebuilding = false;

@@ -1,18 +1,8 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "model/ExposedParamInfo.h"
 
-// One exposed parameter of a hosted plug-in, as it travels between the
-// parameter selector and the effects tab. In the document it is one
-// `exposedParam` node under the effect's `exposedParams`.
-struct ExposedParamInfo
-{
-    int paramIndex = 0;
-    juce::String name;
-    float min = 0.0f;
-    float max = 1.0f;
-    float defaultValue = 0.0f;
-};
+#include <juce_core/juce_core.h>
 
 // One row of the parameter selector: a parameter of the instance and its tick.
 struct SelectableParam

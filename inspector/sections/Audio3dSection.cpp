@@ -6,19 +6,15 @@ Audio3dSection::Audio3dSection()
     : SectionComponent ("3D AUDIO")
 {
     using Storage = StoredValueAttachment::Storage;
-    attach (azimuthSlider, TreeKeys::ambiAzimuth, { 0.0, 1.0, 0.5 }, 0.001, Storage::singlePrecision);
-    attach (elevationSlider, TreeKeys::ambiElevation, { 0.0, 1.0, 0.5 }, 0.001, Storage::singlePrecision);
-    attach (distanceSlider, TreeKeys::ambiDistance, { 0.0, 1.0, 0.5 }, 0.001, Storage::singlePrecision);
+    attach (azimuthSlider, TreeKeys::ambiAzimuth, 0.001, Storage::singlePrecision);
+    attach (elevationSlider, TreeKeys::ambiElevation, 0.001, Storage::singlePrecision);
+    attach (distanceSlider, TreeKeys::ambiDistance, 0.001, Storage::singlePrecision);
     addRow ("Azimuth:", azimuthSlider);
     addRow ("Elevation:", elevationSlider);
     addRow ("Distance:", distanceSlider);
 }
 
-void Audio3dSection::load (const juce::ValueTree& object)
-{
-    for (auto& attachment : attachments)
-        attachment->load (object);
-}
+void Audio3dSection::load (const juce::ValueTree& object) { loadAttachments (object); }
 
 void Audio3dSection::setEditsOneObject (bool oneObject)
 {

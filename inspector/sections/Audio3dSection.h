@@ -9,6 +9,12 @@ class Audio3dSection : public SectionComponent
 public:
     Audio3dSection();
 
+    // It belongs to binaural output and to what sounds: one sound object, or
+    // several objects together.
+    bool appliesTo (const InspectorSelection& shown) const override
+    {
+        return shown.binaural && (shown.isOneSoundObject() || shown.isGroup());
+    }
     void load (const juce::ValueTree& object) override;
     void setEditsOneObject (bool oneObject) override;
 

@@ -7,12 +7,12 @@ GrainCloudSection::GrainCloudSection()
     : SectionComponent ("GRAIN CLOUD")
 {
     using Storage = StoredValueAttachment::Storage;
-    attach (grainPositionSlider, TreeKeys::grainPosition, { 0.0, 1.0, 0.5 }, 0.001, Storage::doublePrecision);
-    attach (grainSpreadSlider, TreeKeys::grainSpread, { 0.0, 1.0, 0.1 }, 0.001, Storage::doublePrecision);
-    attach (grainDensitySlider, TreeKeys::grainDensity, { 1.0, 64.0, 8.0 }, 1.0, Storage::wholeNumber);
-    attach (grainSpeedSlider, TreeKeys::grainSpeed, { 0.1, 100.0, 10.0 }, 0.1, Storage::doublePrecision, " Hz");
-    attach (grainSizeSlider, TreeKeys::grainSize, { 1.0, 500.0, 50.0 }, 1.0, Storage::doublePrecision, " ms");
-    attach (grainPitchSlider, TreeKeys::grainPitch, { 0.25, 4.0, 1.0 }, 0.01, Storage::doublePrecision, "x");
+    attach (grainPositionSlider, TreeKeys::grainPosition, 0.001, Storage::doublePrecision);
+    attach (grainSpreadSlider, TreeKeys::grainSpread, 0.001, Storage::doublePrecision);
+    attach (grainDensitySlider, TreeKeys::grainDensity, 1.0, Storage::wholeNumber);
+    attach (grainSpeedSlider, TreeKeys::grainSpeed, 0.1, Storage::doublePrecision, " Hz");
+    attach (grainSizeSlider, TreeKeys::grainSize, 1.0, Storage::doublePrecision, " ms");
+    attach (grainPitchSlider, TreeKeys::grainPitch, 0.01, Storage::doublePrecision, "x");
     addItems (envelopeBox, { "Hann", "Triangle", "Gaussian", "Rectangular" });
     envelopeBox.setSelectedId (1, juce::dontSendNotification);
 
@@ -35,17 +35,14 @@ GrainCloudSection::GrainCloudSection()
                    if (auto object = host->getEditedObject(); object.isValid() && host->getAudioEngine() != nullptr)
                        host->getAudioEngine()->triggerObject (object.getProperty (TreeKeys::uuid).toString());
                });
-    onChoiceDo (envelopeBox,
-                [this] (juce::ValueTree object, int id) { object.setProperty (TreeKeys::grainEnvelope, id - 1, undo()); });
+    attachChoice (envelopeBox, TreeKeys::grainEnvelope, 0);
 }
 
 void GrainCloudSection::load (const juce::ValueTree& object)
 {
     const auto file = object.getProperty (TreeKeys::audioFile).toString();
     grainSampleLabel.setText (file.isEmpty() ? juce::String ("No sample loaded") : fileNameOf (file), juce::dontSendNotification);
-    for (auto& attachment : attachments)
-        attachment->load (object);
-    envelopeBox.setSelectedId ((int) object.getProperty (TreeKeys::grainEnvelope, 0) + 1, juce::dontSendNotification);
+    loadAttachments (object);
 }
 
 void GrainCloudSection::placeControls (int& y, int width)

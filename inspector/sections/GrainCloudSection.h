@@ -10,6 +10,7 @@ class GrainCloudSection : public SectionComponent
 public:
     GrainCloudSection();
 
+    bool appliesTo (const InspectorSelection& shown) const override { return shown.isOneObject (ObjectType::Granular); }
     void load (const juce::ValueTree& object) override;
 
     juce::TextButton grainSampleButton{ "Choose Sample..." };

@@ -3,63 +3,30 @@
 #include "model/ModelTypes.h"
 #include "model/TreeKeys.h"
 
-#include <algorithm>
-
 LevelSection::LevelSection()
     : SectionComponent ("LEVEL")
 {
-    attach (gainSlider, TreeKeys::gain, { 0.0, 2.0, 1.0 }, 0.01, StoredValueAttachment::Storage::singlePrecision).editsGroup =
-        true;
+    attach (gainSlider, TreeKeys::gain, 0.01, StoredValueAttachment::Storage::singlePrecision).editsGroup = true;
     addRow ("Gain:", gainSlider);
     addControl (muteButton);
     addControl (soloButton);
-    onClickDo (muteButton, [this] { writeSwitch (muteButton, TreeKeys::muted); });
-    onClickDo (soloButton, [this] { writeSwitch (soloButton, TreeKeys::soloed); });
-}
-
-namespace
-{
-// Mute and solo belong to the objects that sound, like the gain: a Path has none.
-std::vector<juce::ValueTree> soundingObjects (const std::vector<juce::ValueTree>& objects)
-{
-    std::vector<juce::ValueTree> sounding;
-    for (auto& tree : objects)
-        if ((int) tree.getProperty (TreeKeys::type, -1) != (int) ObjectType::Path)
-            sounding.push_back (tree);
-    return sounding;
-}
-} // namespace
-
-void LevelSection::writeSwitch (juce::Button& button, const juce::Identifier& key)
-{
-    if (host->isEditingGroup())
+    // Mute and solo belong to the objects that sound, like the gain: a Path has none.
+    for (auto [button, key] : { std::make_pair (&muteButton, &TreeKeys::muted), std::make_pair (&soloButton, &TreeKeys::soloed) })
     {
-        for (auto& tree : soundingObjects (host->getGroup()))
-            tree.setProperty (key, button.getToggleState(), undo());
+        auto& attachment = attachSwitch (*button, *key, false);
+        attachment.editsGroup = true;
+        attachment.isKeptBy = [] (const juce::ValueTree& object)
+        { return (int) object.getProperty (TreeKeys::type, -1) != (int) ObjectType::Path; };
     }
-    else if (auto object = host->getEditedObject(); object.isValid())
-        object.setProperty (key, button.getToggleState(), undo());
 }
 
-void LevelSection::load (const juce::ValueTree& object)
-{
-    attachments.front()->load (object);
-    muteButton.setToggleState ((bool) object.getProperty (TreeKeys::muted, false), juce::dontSendNotification);
-    soloButton.setToggleState ((bool) object.getProperty (TreeKeys::soloed, false), juce::dontSendNotification);
-}
+void LevelSection::load (const juce::ValueTree& object) { loadAttachments (object); }
 
 void LevelSection::loadGroup (const std::vector<juce::ValueTree>& objects)
 {
     attachments.front()->loadMean (objects);
-    const auto sounding = soundingObjects (objects);
-    const auto allHave = [&sounding] (const juce::Identifier& key)
-    {
-        return !sounding.empty()
-               && std::all_of (sounding.begin(), sounding.end(),
-                               [&key] (auto& tree) { return (bool) tree.getProperty (key, false); });
-    };
-    muteButton.setToggleState (allHave (TreeKeys::muted), juce::dontSendNotification);
-    soloButton.setToggleState (allHave (TreeKeys::soloed), juce::dontSendNotification);
+    for (auto& attachment : switches)
+        attachment->loadGroup (objects);
 }
 
 void LevelSection::placeControls (int& y, int width)

@@ -9,6 +9,7 @@ class LevelSection : public SectionComponent
 public:
     LevelSection();
 
+    bool appliesTo (const InspectorSelection& shown) const override { return shown.isOneSoundObject() || shown.isGroup(); }
     void load (const juce::ValueTree& object) override;
     void loadGroup (const std::vector<juce::ValueTree>& objects) override;
 
@@ -17,5 +18,4 @@ public:
 
 private:
     void placeControls (int& y, int width) override;
-    void writeSwitch (juce::Button& button, const juce::Identifier& key);
 };

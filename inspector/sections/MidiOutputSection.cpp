@@ -15,8 +15,8 @@ MidiOutputSection::MidiOutputSection()
         for (int cc = 0; cc < 128; ++cc)
             box->addItem ("CC " + juce::String (cc), cc + 2);
         box->setSelectedId (1, juce::dontSendNotification);
-        onChoiceDo (*box, [this, key = key] (juce::ValueTree object, int id)
-                    { object.setProperty (*key, id <= 1 ? -1 : id - 2, undo()); });
+        // "Off" (-1) is the first item.
+        attachChoice (*box, *key, -1, 2);
     }
     deviceBox.addItem ("None", 1);
     onChoiceDo (deviceBox, [this] (juce::ValueTree object, int id)
@@ -49,14 +49,7 @@ void MidiOutputSection::mouseDown (const juce::MouseEvent& e)
 
 void MidiOutputSection::load (const juce::ValueTree& object)
 {
-    const std::pair<juce::ComboBox*, juce::Identifier> ccBoxes[] = { { &ccXBox, TreeKeys::midiOutCCX },
-                                                                     { &ccYBox, TreeKeys::midiOutCCY },
-                                                                     { &ccZBox, TreeKeys::midiOutCCZ } };
-    for (auto& [box, key] : ccBoxes)
-    {
-        const auto cc = (int) object.getProperty (key, -1);
-        box->setSelectedId (cc < 0 ? 1 : cc + 2, juce::dontSendNotification);
-    }
+    loadAttachments (object);
     fillDeviceBox (object.getProperty (TreeKeys::midiOutDevice).toString());
 }
 

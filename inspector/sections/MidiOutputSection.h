@@ -12,6 +12,7 @@ public:
     MidiOutputSection();
     ~MidiOutputSection() override;
 
+    bool appliesTo (const InspectorSelection& shown) const override { return shown.isOneSoundObject() || shown.isGroup(); }
     void load (const juce::ValueTree& object) override;
     void setEditsOneObject (bool oneObject) override;
     // Enumerates the MIDI output devices again.

@@ -9,6 +9,7 @@ class PathPointsSection : public SectionComponent
 public:
     PathPointsSection();
 
+    bool appliesTo (const InspectorSelection& shown) const override { return shown.isOneObject (ObjectType::Path); }
     void load (const juce::ValueTree& path) override;
 
     juce::Label pointsLabel;

@@ -12,7 +12,7 @@ PathSection::PathSection()
     pathLoopButton.setClickingTogglesState (true);
     pathPlayButton.setTooltip ("Start path");
     pathStopButton.setTooltip ("Stop path");
-    attach (pathSpeedSlider, TreeKeys::pathSpeed, { 0.1, 40.0, 1.0 }, 0.1, StoredValueAttachment::Storage::doublePrecision);
+    attach (pathSpeedSlider, TreeKeys::pathSpeed, 0.1, StoredValueAttachment::Storage::doublePrecision);
     addItems (directionBox, { "Forward", "Reverse", "Ping Pong" });
     addRow ("Follow:", followBox);
     addControl (pathLoopButton);
@@ -22,14 +22,8 @@ PathSection::PathSection()
     addRow ("Direction:", directionBox);
 
     onChoiceDo (followBox, [this] (juce::ValueTree object, int id) { followChosen (object, id); });
-    onChoiceDo (directionBox,
-                [this] (juce::ValueTree object, int id) { object.setProperty (TreeKeys::pathDirection, id - 1, undo()); });
-    onClickDo (pathLoopButton,
-               [this]
-               {
-                   if (auto object = host->getEditedObject(); object.isValid())
-                       object.setProperty (TreeKeys::pathLooping, pathLoopButton.getToggleState(), undo());
-               });
+    attachChoice (directionBox, TreeKeys::pathDirection, 0);
+    attachSwitch (pathLoopButton, TreeKeys::pathLooping, false);
     const auto following = [this] (bool start)
     {
         auto object = host->getEditedObject();
@@ -77,9 +71,7 @@ void PathSection::load (const juce::ValueTree& object)
                 followBox.setSelectedId (id, juce::dontSendNotification);
                 break;
             }
-    attachments.front()->load (object);
-    directionBox.setSelectedId ((int) object.getProperty (TreeKeys::pathDirection, 0) + 1, juce::dontSendNotification);
-    pathLoopButton.setToggleState ((bool) object.getProperty (TreeKeys::pathLooping, false), juce::dontSendNotification);
+    loadAttachments (object);
 }
 
 void PathSection::followChosen (juce::ValueTree object, int id)

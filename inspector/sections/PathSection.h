@@ -12,6 +12,7 @@ class PathSection : public SectionComponent
 public:
     PathSection();
 
+    bool appliesTo (const InspectorSelection& shown) const override { return shown.isOneSoundObject(); }
     void load (const juce::ValueTree& object) override;
 
     juce::ComboBox followBox;

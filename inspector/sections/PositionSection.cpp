@@ -1,5 +1,7 @@
 #include "inspector/sections/PositionSection.h"
 
+#include "model/ModelTypes.h"
+#include "model/SelectionManager.h"
 #include "model/SpaceObject.h"
 #include "model/TreeKeys.h"
 
@@ -34,6 +36,9 @@ void PositionSection::forgetPathPoint()
 
 void PositionSection::load (const juce::ValueTree& object)
 {
+    if ((int) object.getProperty (TreeKeys::type, -1) == (int) ObjectType::Path)
+        return loadPathPoint (object, host != nullptr ? host->getSelection().getSelectedPathPoint() : -1);
+
     forgetPathPoint();
     for (auto& attachment : attachments)
         attachment->load (object);

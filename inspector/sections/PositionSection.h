@@ -9,8 +9,9 @@ class PositionSection : public SectionComponent
 public:
     PositionSection();
 
-    void load (const juce::ValueTree& object) override;
+    bool appliesTo (const InspectorSelection& shown) const override { return shown.isOneObject() || shown.isGroup(); }
     // A path shows its selected point, and no section when none is selected.
+    void load (const juce::ValueTree& object) override;
     void loadPathPoint (const juce::ValueTree& path, int pointIndex);
     void loadGroup (const std::vector<juce::ValueTree>& objects) override;
     bool isShowingPathPoint() const { return pathPoint.isValid(); }

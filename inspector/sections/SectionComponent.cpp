@@ -22,6 +22,10 @@ void SectionComponent::attachTo (InspectorSectionHost* hostToUse)
     host = hostToUse;
     for (auto& attachment : attachments)
         attachment->setHost (host);
+    for (auto& attachment : switches)
+        attachment->setHost (host);
+    for (auto& attachment : choices)
+        attachment->setHost (host);
 }
 
 void SectionComponent::setShown (bool shouldShow)
@@ -93,16 +97,53 @@ void SectionComponent::layFileRows (juce::Component& button, juce::Component& la
     y += 2 * rowHeight + 6;
 }
 
-StoredValueAttachment& SectionComponent::attach (juce::Slider& slider, const juce::Identifier& key,
-                                                 StoredValueAttachment::Fallback fallback, double step,
+StoredValueAttachment& SectionComponent::attach (juce::Slider& slider, const juce::Identifier& key, double step,
                                                  StoredValueAttachment::Storage storage, const juce::String& suffix)
+{
+    return keep (slider, std::make_unique<StoredValueAttachment> (slider, key, step, storage), suffix);
+}
+
+StoredValueAttachment& SectionComponent::attach (juce::Slider& slider, const juce::Identifier& key,
+                                                 StoredValueAttachment::OwnRange range, double step,
+                                                 StoredValueAttachment::Storage storage, const juce::String& suffix)
+{
+    return keep (slider, std::make_unique<StoredValueAttachment> (slider, key, range, step, storage), suffix);
+}
+
+StoredValueAttachment& SectionComponent::keep (juce::Slider& slider, std::unique_ptr<StoredValueAttachment> attachment,
+                                               const juce::String& suffix)
 {
     slider.setSliderStyle (juce::Slider::LinearHorizontal);
     slider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 50, 20);
     slider.setTextValueSuffix (suffix);
-    attachments.push_back (std::make_unique<StoredValueAttachment> (slider, key, fallback, step, storage));
+    attachments.push_back (std::move (attachment));
     attachments.back()->setHost (host);
     return *attachments.back();
+}
+
+StoredSwitchAttachment& SectionComponent::attachSwitch (juce::Button& button, const juce::Identifier& key, bool shownWhenAbsent)
+{
+    switches.push_back (std::make_unique<StoredSwitchAttachment> (button, key, shownWhenAbsent));
+    switches.back()->setHost (host);
+    return *switches.back();
+}
+
+StoredChoiceAttachment& SectionComponent::attachChoice (juce::ComboBox& box, const juce::Identifier& key, int shownWhenAbsent,
+                                                        int idOffset)
+{
+    choices.push_back (std::make_unique<StoredChoiceAttachment> (box, key, shownWhenAbsent, idOffset));
+    choices.back()->setHost (host);
+    return *choices.back();
+}
+
+void SectionComponent::loadAttachments (const juce::ValueTree& object)
+{
+    for (auto& attachment : attachments)
+        attachment->load (object);
+    for (auto& attachment : switches)
+        attachment->load (object);
+    for (auto& attachment : choices)
+        attachment->load (object);
 }
 
 void SectionComponent::onClickDo (juce::Button& button, std::function<void()> action)

@@ -3,6 +3,9 @@
 #include "inspector/InspectorFilePresenter.h"
 #include "inspector/InspectorWidgets.h"
 #include "inspector/sections/InspectorSectionHost.h"
+#include "inspector/sections/InspectorSelection.h"
+#include "inspector/sections/StoredChoiceAttachment.h"
+#include "inspector/sections/StoredSwitchAttachment.h"
 #include "inspector/sections/StoredValueAttachment.h"
 
 #include <map>
@@ -45,7 +48,9 @@ public:
     // the section's top; sizes the section and returns its height.
     int layOut (int width);
 
-    // Fills the controls from one object.
+    // Whether the section belongs on the page for what it shows.
+    virtual bool appliesTo (const InspectorSelection& shown) const = 0;
+    // Fills the controls from one object; loading never writes to the document.
     virtual void load (const juce::ValueTree&) {}
     // Fills the controls that act on several objects from them.
     virtual void loadGroup (const std::vector<juce::ValueTree>&) {}
@@ -68,8 +73,20 @@ protected:
     // A file button with the label of the file below it; advances y.
     static void layFileRows (juce::Component& button, juce::Component& label, int& y, int width);
 
-    StoredValueAttachment& attach (juce::Slider& slider, const juce::Identifier& key, StoredValueAttachment::Fallback fallback,
+    // A slider for a value of the sound parameter table, which gives its range and default.
+    StoredValueAttachment& attach (juce::Slider& slider, const juce::Identifier& key, double step,
+                                   StoredValueAttachment::Storage storage, const juce::String& suffix = {});
+    // A slider for a value the table does not hold, with its own range and default.
+    StoredValueAttachment& attach (juce::Slider& slider, const juce::Identifier& key, StoredValueAttachment::OwnRange range,
                                    double step, StoredValueAttachment::Storage storage, const juce::String& suffix = {});
+    // A toggle button for a stored switch, and a combo box for a stored
+    // choice: see the attachments.
+    StoredSwitchAttachment& attachSwitch (juce::Button& button, const juce::Identifier& key, bool shownWhenAbsent);
+    StoredChoiceAttachment& attachChoice (juce::ComboBox& box, const juce::Identifier& key, int shownWhenAbsent,
+                                          int idOffset = 1);
+    // Loads every slider, switch and choice attached from the object.
+    void loadAttachments (const juce::ValueTree& object);
+
     // A click of the button, once the page is not loading, as one step.
     void onClickDo (juce::Button& button, std::function<void()> action);
     // A choice in the box for the edited object, as one step.
@@ -84,8 +101,14 @@ protected:
 
     InspectorSectionHost* host = nullptr;
     std::vector<std::unique_ptr<StoredValueAttachment>> attachments;
+    std::vector<std::unique_ptr<StoredSwitchAttachment>> switches;
+    std::vector<std::unique_ptr<StoredChoiceAttachment>> choices;
 
 private:
+    // Styles the slider and keeps its attachment with the section's others.
+    StoredValueAttachment& keep (juce::Slider& slider, std::unique_ptr<StoredValueAttachment> attachment,
+                                 const juce::String& suffix);
+
     InspectorSectionHeader header;
     std::vector<juce::Component*> controls;
     std::map<juce::Component*, std::unique_ptr<juce::Label>> rowLabels;

@@ -13,8 +13,8 @@ SequencerSection::SequencerSection()
     , scales (getBuiltInScales())
 {
     using Storage = StoredValueAttachment::Storage;
-    attach (tempoSlider, TreeKeys::seqTempo, { 20.0, 999.0, 120.0 }, 1.0, Storage::doublePrecision, " BPM");
-    auto& steps = attach (stepsSlider, TreeKeys::numSteps, { 1.0, 16.0, 8.0 }, 1.0, Storage::wholeNumber);
+    attach (tempoSlider, TreeKeys::seqTempo, 1.0, Storage::doublePrecision, " BPM");
+    auto& steps = attach (stepsSlider, TreeKeys::numSteps, 1.0, Storage::wholeNumber);
     steps.write = [this] (double value) { writeSteps ((int) value); };
     steps.offersParameterMenu = steps.loadsOnItsOwn = false;
 
@@ -31,11 +31,11 @@ SequencerSection::SequencerSection()
     octaveBox.setSelectedId (5, juce::dontSendNotification);
     addItems (loopModeBox, { "Forward", "Ping Pong", "Random" });
     loopModeBox.setSelectedId (1, juce::dontSendNotification);
-    auto& start = attach (sampleStartSlider, TreeKeys::sampleStart, { 0.0, 1.0, 0.0 }, 0.001, Storage::doublePrecision);
-    auto& end = attach (sampleEndSlider, TreeKeys::sampleEnd, { 0.0, 1.0, 1.0 }, 0.001, Storage::doublePrecision);
+    auto& start = attach (sampleStartSlider, TreeKeys::sampleStart, 0.001, Storage::doublePrecision);
+    auto& end = attach (sampleEndSlider, TreeKeys::sampleEnd, 0.001, Storage::doublePrecision);
     OrderedRange::bind (start, end, [this] { return host->getEditedObject(); });
-    attach (attackSlider, TreeKeys::seqAttack, { 0.001, 2.0, 0.01 }, 0.001, Storage::doublePrecision, " s");
-    attach (decaySlider, TreeKeys::seqDecay, { 0.001, 2.0, 0.1 }, 0.001, Storage::doublePrecision, " s");
+    attach (attackSlider, TreeKeys::seqAttack, 0.001, Storage::doublePrecision, " s");
+    attach (decaySlider, TreeKeys::seqDecay, 0.001, Storage::doublePrecision, " s");
     pitchLabel.setText ("Pitch:", juce::dontSendNotification);
 
     addControl (sequencerSampleButton);
@@ -56,7 +56,7 @@ SequencerSection::SequencerSection()
         pitch->setSliderStyle (juce::Slider::LinearVertical);
         pitch->setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
         attachments.push_back (std::make_unique<StoredValueAttachment> (
-            *pitch, TreeKeys::stepPitches, StoredValueAttachment::Fallback{ 0.0, 11.0, 0.0 }, 1.0, Storage::wholeNumber));
+            *pitch, TreeKeys::stepPitches, StoredValueAttachment::OwnRange{ 0.0, 11.0, 0.0 }, 1.0, Storage::wholeNumber));
         auto& attachment = *attachments.back();
         attachment.offersParameterMenu = attachment.loadsOnItsOwn = false;
         attachment.write = [this, pitch] (double value)
@@ -91,16 +91,11 @@ SequencerSection::SequencerSection()
                    if (auto object = host->getEditedObject(); object.isValid() && host->getAudioEngine() != nullptr)
                        host->getAudioEngine()->triggerObject (object.getProperty (TreeKeys::uuid).toString());
                });
-    onChoiceDo (loopModeBox,
-                [this] (juce::ValueTree object, int id) { object.setProperty (TreeKeys::seqLoopMode, id - 1, undo()); });
-    onChoiceDo (octaveBox,
-                [this] (juce::ValueTree object, int id)
-                {
-                    object.setProperty (TreeKeys::seqOctaveTranspose, id - 1, undo());
-                    updatePitchSliderMode (object);
-                });
+    attachChoice (loopModeBox, TreeKeys::seqLoopMode, 0);
+    attachChoice (octaveBox, TreeKeys::seqOctaveTranspose, 4).afterChoice = [this] (juce::ValueTree object)
+    { updatePitchSliderMode (object); };
+    attachChoice (rootBox, TreeKeys::rootNote, 0).afterChoice = [this] (juce::ValueTree object) { rootChosen (object); };
     onChoiceDo (scaleBox, [this] (juce::ValueTree object, int id) { scaleChosen (object, id); });
-    onChoiceDo (rootBox, [this] (juce::ValueTree object, int id) { rootChosen (object, id); });
 }
 
 int SequencerSection::visibleSteps() const { return juce::jlimit (0, numSteps, (int) stepsSlider.getValue()); }
@@ -127,13 +122,6 @@ void SequencerSection::showSteps (int n)
     }
 }
 
-void SequencerSection::loadStepCount (const juce::ValueTree& object)
-{
-    stepsSlider.setValue (
-        (int) object.getProperty (TreeKeys::numSteps, SoundParameters::row (StoredValue::numSteps).shownWhenAbsent),
-        juce::dontSendNotification);
-}
-
 void SequencerSection::load (const juce::ValueTree& object)
 {
     const auto file = object.getProperty (TreeKeys::audioFile).toString();
@@ -149,7 +137,6 @@ void SequencerSection::load (const juce::ValueTree& object)
         stepButtons[i]->setToggleState (i < pattern.length() && pattern[i] == '1', juce::dontSendNotification);
     showSteps (n);
 
-    loopModeBox.setSelectedId ((int) object.getProperty (TreeKeys::seqLoopMode, 0) + 1, juce::dontSendNotification);
     for (auto* key : { &TreeKeys::sampleStart, &TreeKeys::sampleEnd, &TreeKeys::seqAttack, &TreeKeys::seqDecay })
         findAttachment (*key)->load (object);
 
@@ -158,11 +145,7 @@ void SequencerSection::load (const juce::ValueTree& object)
     if (scaleName == StepPitches::microtonalName)
         scaleBox.setSelectedId (1, juce::dontSendNotification);
     else if (scaleName.isEmpty() || scaleName == StepPitches::chromaticName || scaleName == StepPitches::freeName)
-    {
         scaleBox.setSelectedId (2, juce::dontSendNotification);
-        if (scaleName == StepPitches::freeName)
-            juce::ValueTree (object).setProperty (TreeKeys::scaleName, StepPitches::chromaticName, nullptr);
-    }
     else
     {
         for (int i = 0; i < scales.size(); ++i)
@@ -175,8 +158,8 @@ void SequencerSection::load (const juce::ValueTree& object)
     // The sliders take this object's steps before its pitches: a slider still
     // in whole steps from the object shown before would round the cents away.
     updatePitchSliderMode (object);
-    rootBox.setSelectedId ((int) object.getProperty (TreeKeys::rootNote, 0) + 1, juce::dontSendNotification);
-    octaveBox.setSelectedId ((int) object.getProperty (TreeKeys::seqOctaveTranspose, 4) + 1, juce::dontSendNotification);
+    for (auto& choice : choices)
+        choice->load (object);
 
     const auto pitches = juce::StringArray::fromTokens (object.getProperty (TreeKeys::stepPitches).toString(), ",", {});
     for (int i = 0; i < numSteps; ++i)
@@ -288,9 +271,8 @@ void SequencerSection::scaleChosen (juce::ValueTree object, int id)
         resnapAllSteps (object);
 }
 
-void SequencerSection::rootChosen (juce::ValueTree object, int id)
+void SequencerSection::rootChosen (juce::ValueTree object)
 {
-    object.setProperty (TreeKeys::rootNote, id - 1, undo());
     if (StepPitches::isSnappingScale (object.getProperty (TreeKeys::scaleName).toString()))
         resnapAllSteps (object);
     updatePitchSliderMode (object);

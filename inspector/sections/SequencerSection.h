@@ -14,9 +14,8 @@ public:
 
     SequencerSection();
 
+    bool appliesTo (const InspectorSelection& shown) const override { return shown.isOneObject (ObjectType::StepSequencer); }
     void load (const juce::ValueTree& object) override;
-    // The step count, before the section is shown: it decides how many steps show.
-    void loadStepCount (const juce::ValueTree& object);
     void setShown (bool shouldShow) override;
 
     juce::TextButton sequencerSampleButton{ "Choose Sample..." };
@@ -42,7 +41,7 @@ private:
     void updatePitchSliderMode (const juce::ValueTree& object);
     int quantizePitchToScale (const juce::ValueTree& object, int pitch) const;
     void scaleChosen (juce::ValueTree object, int id);
-    void rootChosen (juce::ValueTree object, int id);
+    void rootChosen (juce::ValueTree object);
     int visibleSteps() const;
 
     juce::Array<ScaleDefinition> scales;

@@ -8,9 +8,9 @@ SoundSection::SoundSection()
     : SectionComponent ("SOUND")
 {
     using Storage = StoredValueAttachment::Storage;
-    attach (playbackRateSlider, TreeKeys::playbackRate, { -2.0, 2.0, 1.0 }, 0.01, Storage::doublePrecision);
-    auto& start = attach (loopStartSlider, TreeKeys::loopStart, { 0.0, 1.0, 0.0 }, 0.001, Storage::doublePrecision);
-    auto& end = attach (loopEndSlider, TreeKeys::loopEnd, { 0.0, 1.0, 1.0 }, 0.001, Storage::doublePrecision);
+    attach (playbackRateSlider, TreeKeys::playbackRate, 0.01, Storage::doublePrecision);
+    auto& start = attach (loopStartSlider, TreeKeys::loopStart, 0.001, Storage::doublePrecision);
+    auto& end = attach (loopEndSlider, TreeKeys::loopEnd, 0.001, Storage::doublePrecision);
     OrderedRange::bind (start, end, [this] { return host->getEditedObject(); });
 
     addControl (soundFileButton);
@@ -23,12 +23,7 @@ SoundSection::SoundSection()
 
     onClickDo (soundFileButton,
                [this] { chooseAudioFile (InspectorFilePresenter::Kind::soundFile, "Select an audio file...", soundFileLabel); });
-    onClickDo (loopButton,
-               [this]
-               {
-                   if (auto object = host->getEditedObject(); object.isValid())
-                       object.setProperty (TreeKeys::looping, loopButton.getToggleState(), undo());
-               });
+    attachSwitch (loopButton, TreeKeys::looping, true);
     onClickDo (soundTriggerButton,
                [this]
                {
@@ -41,9 +36,7 @@ void SoundSection::load (const juce::ValueTree& object)
 {
     const auto file = object.getProperty (TreeKeys::audioFile).toString();
     soundFileLabel.setText (file.isEmpty() ? juce::String ("No file loaded") : fileNameOf (file), juce::dontSendNotification);
-    for (auto& attachment : attachments)
-        attachment->load (object);
-    loopButton.setToggleState ((bool) object.getProperty (TreeKeys::looping, true), juce::dontSendNotification);
+    loadAttachments (object);
 }
 
 void SoundSection::placeControls (int& y, int width)

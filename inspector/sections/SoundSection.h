@@ -9,6 +9,7 @@ class SoundSection : public SectionComponent
 public:
     SoundSection();
 
+    bool appliesTo (const InspectorSelection& shown) const override { return shown.isOneObject (ObjectType::WaveLooper); }
     void load (const juce::ValueTree& object) override;
 
     juce::TextButton soundFileButton{ "Choose File..." };

@@ -11,8 +11,8 @@ constexpr int opacityPercentScale = 100;
 } // namespace
 
 SpaceBackgroundSection::SpaceBackgroundSection()
-    : opacity (opacitySlider, TreeKeys::backgroundOpacity, { 0.0, 1.0, 0.5 }, 1.0,
-               StoredValueAttachment::Storage::singlePrecision, opacityPercentScale)
+    : opacity (opacitySlider, TreeKeys::backgroundOpacity, 1.0, StoredValueAttachment::Storage::singlePrecision,
+               opacityPercentScale)
 {
     opacitySlider.setSliderStyle (juce::Slider::LinearHorizontal);
     opacitySlider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 50, 20);

@@ -6,21 +6,17 @@ SpatialSection::SpatialSection()
     : SectionComponent ("SPATIAL")
 {
     using Storage = StoredValueAttachment::Storage;
-    attach (panSlider, TreeKeys::spatialPan, { 0.0, 1.0, 0.5 }, 0.001, Storage::singlePrecision);
-    attach (filterSlider, TreeKeys::spatialFilter, { 0.0, 1.0, 1.0 }, 0.001, Storage::singlePrecision);
-    attach (volumeSlider, TreeKeys::spatialVolume, { 0.0, 1.0, 1.0 }, 0.001, Storage::singlePrecision);
-    attach (gravitySlider, TreeKeys::gravity, { 0.0, 1.0, 0.0 }, 0.01, Storage::singlePrecision).editsGroup = true;
+    attach (panSlider, TreeKeys::spatialPan, 0.001, Storage::singlePrecision);
+    attach (filterSlider, TreeKeys::spatialFilter, 0.001, Storage::singlePrecision);
+    attach (volumeSlider, TreeKeys::spatialVolume, 0.001, Storage::singlePrecision);
+    attach (gravitySlider, TreeKeys::gravity, 0.01, Storage::singlePrecision).editsGroup = true;
     addRow ("Pan:", panSlider);
     addRow ("Filter:", filterSlider);
     addRow ("Volume:", volumeSlider);
     addRow ("Gravity:", gravitySlider);
 }
 
-void SpatialSection::load (const juce::ValueTree& object)
-{
-    for (auto& attachment : attachments)
-        attachment->load (object);
-}
+void SpatialSection::load (const juce::ValueTree& object) { loadAttachments (object); }
 
 void SpatialSection::loadGroup (const std::vector<juce::ValueTree>& objects)
 {

@@ -9,6 +9,7 @@ class SpatialSection : public SectionComponent
 public:
     SpatialSection();
 
+    bool appliesTo (const InspectorSelection& shown) const override { return shown.isOneSoundObject() || shown.isGroup(); }
     void load (const juce::ValueTree& object) override;
     void loadGroup (const std::vector<juce::ValueTree>& objects) override;
     void setEditsOneObject (bool oneObject) override;

@@ -4,7 +4,15 @@
 #include "model/SoundParameters.h"
 #include "model/TreeKeys.h"
 
-StoredValueAttachment::StoredValueAttachment (juce::Slider& sliderToUse, const juce::Identifier& keyToUse, Fallback fallback,
+StoredValueAttachment::StoredValueAttachment (juce::Slider& sliderToUse, const juce::Identifier& keyToUse, double step,
+                                              Storage storageToUse, double scale)
+    : StoredValueAttachment (sliderToUse, keyToUse, OwnRange{ 0.0, 1.0, 0.0 }, step, storageToUse, scale)
+{
+    // Only a key of the table may leave its numbers out.
+    jassert (SoundParameters::find (key) != nullptr);
+}
+
+StoredValueAttachment::StoredValueAttachment (juce::Slider& sliderToUse, const juce::Identifier& keyToUse, OwnRange range,
                                               double step, Storage storageToUse, double scale)
     : slider (sliderToUse)
     , sliderWhileThere (&sliderToUse)
@@ -15,15 +23,15 @@ StoredValueAttachment::StoredValueAttachment (juce::Slider& sliderToUse, const j
     // The table's row, where the key has one, so the slider spans what the engine keeps.
     // A node that does not store the key shows what the table says is read
     // then (a stored object without a gain is silent), not a new object's value.
-    absentValue = fallback.defaultValue;
+    absentValue = range.defaultValue;
     if (const auto* row = SoundParameters::find (key))
     {
-        fallback = { row->minimum, row->maximum, row->defaultValue };
+        range = { row->minimum, row->maximum, row->defaultValue };
         absentValue = row->shownWhenAbsent;
     }
-    defaultValue = fallback.defaultValue;
+    defaultValue = range.defaultValue;
 
-    slider.setRange (fallback.minimum * displayScale, fallback.maximum * displayScale, step);
+    slider.setRange (range.minimum * displayScale, range.maximum * displayScale, step);
     slider.setValue (defaultValue * displayScale, juce::dontSendNotification);
     slider.addListener (this);
 }

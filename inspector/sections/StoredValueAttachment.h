@@ -10,7 +10,7 @@ class InspectorSectionHost;
 
 // Binds a slider to one stored value, in the manner of JUCE's parameter
 // attachments. Its range and default come from the sound parameter table when
-// the key has a row there, and from the section's fallback otherwise. Loading
+// the key has a row there, and from the section's own range otherwise. Loading
 // sets the slider without notification; the user's edits are written through
 // the undo manager, and a drag (or a value typed into the box) begins one
 // "Adjust Parameter" step, so one drag is one undo step. Over several
@@ -27,8 +27,9 @@ public:
         wholeNumber
     };
 
-    // What the section gives for a key that is not in the sound parameter table.
-    struct Fallback
+    // The range and default of a value the sound parameter table does not
+    // hold (a place, a step count); a key in the table takes its row's.
+    struct OwnRange
     {
         double minimum, maximum, defaultValue;
     };
@@ -36,7 +37,9 @@ public:
     static constexpr const char* adjustParameter = "Adjust Parameter";
 
     // displayScale: the slider shows the stored value times this (a percentage).
-    StoredValueAttachment (juce::Slider& slider, const juce::Identifier& key, Fallback fallback, double step, Storage storage,
+    StoredValueAttachment (juce::Slider& slider, const juce::Identifier& key, double step, Storage storage,
+                           double displayScale = 1.0);
+    StoredValueAttachment (juce::Slider& slider, const juce::Identifier& key, OwnRange range, double step, Storage storage,
                            double displayScale = 1.0);
     ~StoredValueAttachment() override;
 

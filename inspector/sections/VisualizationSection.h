@@ -18,6 +18,7 @@ public:
 
     VisualizationSection();
 
+    bool appliesTo (const InspectorSelection& shown) const override { return shown.isOneObject() || shown.isGroup(); }
     void load (const juce::ValueTree& object) override;
     void loadGroup (const std::vector<juce::ValueTree>& objects) override;
 

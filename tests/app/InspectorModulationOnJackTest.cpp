@@ -1,3 +1,4 @@
+#include "model/ModulationEdits.h"
 #include "support/MainComponentFixture.h"
 
 #include "app/KivrenLookAndFeel.h"
@@ -85,7 +86,7 @@ TEST_F (InspectorModulationOnJack, AnLfoOnGainSwingsTheSlidersHaloWhilePlaying)
     auto& gain = inspector.getContent().level().gainSlider;
     inspector.getModulation().handleParameterMenuResult (ParameterMenu::makeContext (looper, TreeKeys::gain), &gain,
                                                          ParameterMenuId::AddLfo);
-    auto lfo = ParameterMenu::findLfo (looper, TreeKeys::gain);
+    auto lfo = ModulationEdits::findLfo (looper, TreeKeys::gain);
     ASSERT_TRUE (lfo.isValid());
     EXPECT_EQ (inspector.getModulation().getNumOpenCallouts(), 1);
     lfo.setProperty (TreeKeys::lfoRate, 2.0, main.getComposition().getUndoManager());

@@ -1,6 +1,7 @@
 #include "ModulationFixture.h"
 
 #include "inspector/ParameterMenu.h"
+#include "model/ModulationEdits.h"
 #include "support/EngineHarness.h"
 #include "support/InProcessWindows.h"
 #include "support/SignalMeasure.h"
@@ -11,7 +12,7 @@ using MidiPopover = ModulationFixture;
 
 juce::ValueTree mappingOf (const juce::ValueTree& object, const juce::Identifier& key)
 {
-    return ParameterMenu::findMidiMapping (object, key);
+    return ModulationEdits::findMidiMapping (object, key);
 }
 
 TEST_F (MidiPopover, ShowsTheMappingAndLaysItselfOut)

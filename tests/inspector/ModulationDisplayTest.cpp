@@ -1,4 +1,5 @@
 #include "ModulationFixture.h"
+#include "model/ModulationEdits.h"
 
 namespace
 {
@@ -126,7 +127,7 @@ TEST_F (ModulationShown, AxisBoundSlidersFollowTheObjectsPosition)
     cloud.appendChild (second, nullptr);
     tick();
     EXPECT_EQ (content().grainCloud().grainDensitySlider.getValue(), 32.0);
-    ParameterMenu::findAxisBinding (cloud, TreeKeys::gain).setProperty (TreeKeys::bindAxis, 3, nullptr);
+    ModulationEdits::findAxisBinding (cloud, TreeKeys::gain).setProperty (TreeKeys::bindAxis, 3, nullptr);
     content().level().gainSlider.setValue (0.3, juce::dontSendNotification);
     tick();
     EXPECT_DOUBLE_EQ (content().level().gainSlider.getValue(), 0.3);

@@ -2,6 +2,7 @@
 #include "InspectorFixture.h"
 #include "audio/midi/MidiEngine.h"
 #include "inspector/ParameterMenu.h"
+#include "model/ModulationEdits.h"
 #include "support/InProcessWindows.h"
 
 namespace
@@ -181,7 +182,7 @@ TEST_F (ObjectInspectorFollowing, TheGroupFormFollowsTheDocumentAndShowsNoValueI
     auto b = addObject ("B", ObjectType::Granular);
     a.setProperty (TreeKeys::spatialPan, 0.2, nullptr);
     b.setProperty (TreeKeys::spatialPan, 0.9, nullptr);
-    b.removeChild (ParameterMenu::findAxisBinding (b, TreeKeys::spatialPan), nullptr); // Pan set by hand
+    b.removeChild (ModulationEdits::findAxisBinding (b, TreeKeys::spatialPan), nullptr); // Pan set by hand
     a.setProperty (TreeKeys::muted, true, nullptr);
     a.setProperty (TreeKeys::midiOutCCX, 5, nullptr);
     a.setProperty (TreeKeys::colour, juce::Colours::red.toString(), nullptr);

@@ -104,6 +104,42 @@ TEST_F (ObjectInspectorForms, EachSelectionShowsItsSectionsWithTheirDefaultColla
     EXPECT_TRUE (shownSections().empty());
 }
 
+// Showing a form only reads: choosing what to show, in any order and with
+// stored values a new object would not have, leaves the document as it was and
+// the undo history empty.
+TEST_F (ObjectInspectorForms, ShowingAnyFormChangesNothingInTheDocument)
+{
+    composition.setOutputMode ((int) OutputMode::Binaural);
+    auto looper = addObject ("Looper", ObjectType::WaveLooper);
+    auto sequencer = addObject ("Steps", ObjectType::StepSequencer);
+    auto cloud = addObject ("Cloud", ObjectType::Granular);
+    auto path = addObject ("Route", ObjectType::Path);
+    sequencer.setProperty (TreeKeys::scaleName, "Free", nullptr); // an older file's name of Chromatic
+    sequencer.setProperty (TreeKeys::stepPitches, "0,13,-2", nullptr);
+    sequencer.removeProperty (TreeKeys::numSteps, nullptr);
+    looper.setProperty (TreeKeys::midiOutCCZ, -5, nullptr);
+    cloud.setProperty (TreeKeys::grainEnvelope, 9, nullptr);
+    for (auto* key : { &TreeKeys::gain, &TreeKeys::looping, &TreeKeys::pathDirection })
+        looper.removeProperty (*key, nullptr);
+    undoManager.clearUndoHistory();
+    const auto before = composition.getTree().createCopy();
+
+    for (auto& object : { looper, sequencer, cloud, path, sequencer })
+    {
+        SCOPED_TRACE (object.getProperty (TreeKeys::name).toString());
+        select (object);
+        EXPECT_EQ (inspector->getShownObject(), object);
+    }
+    selection.setSelection ({ uuidOf (looper), uuidOf (sequencer), uuidOf (path) });
+    ASSERT_TRUE (inspector->isShowingMultiSelection());
+    selection.clear();
+    ASSERT_TRUE (inspector->isShowingSpaceForm());
+    inspector->flushPendingRefreshes();
+
+    EXPECT_TRUE (composition.getTree().isEquivalentTo (before));
+    EXPECT_FALSE (undoManager.canUndo());
+}
+
 TEST_F (ObjectInspectorForms, BinauralOutputShowsThe3DAudioSectionBelowVisualization)
 {
     auto looper = addObject ("Looper", ObjectType::WaveLooper);

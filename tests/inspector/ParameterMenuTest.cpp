@@ -3,6 +3,7 @@
 #include "app/KivrenLookAndFeel.h"
 #include "inspector/ParameterMenu.h"
 #include "inspector/widgets/ParameterLabel.h"
+#include "model/ModulationEdits.h"
 
 namespace
 {
@@ -39,14 +40,14 @@ TEST_F (ParameterMenuWalk, APlainParameterOffersBindingLearnLfoAndGravity)
 
     // Each item, with what it leaves behind.
     pick (gain, ParameterMenuId::MapAxisX);
-    EXPECT_EQ (ParameterMenu::boundAxisOf (looper, TreeKeys::gain), 0);
+    EXPECT_EQ (ModulationEdits::boundAxisOf (looper, TreeKeys::gain), 0);
     EXPECT_EQ (labelOf (gain), "Gain [X]:");
     EXPECT_FALSE (gain.isEnabled());
     EXPECT_EQ (gain.findColour (juce::Slider::thumbColourId), juce::Colour (0xff666666));
     EXPECT_EQ (undoManager.getUndoDescription(), "Map to Axis");
     undoManager.undo();
     deliverMessages();
-    EXPECT_EQ (ParameterMenu::boundAxisOf (looper, TreeKeys::gain), -1);
+    EXPECT_EQ (ModulationEdits::boundAxisOf (looper, TreeKeys::gain), -1);
     EXPECT_EQ (labelOf (gain), "Gain:");
     EXPECT_TRUE (gain.isEnabled());
     EXPECT_FALSE (gain.isColourSpecified (juce::Slider::thumbColourId));
@@ -103,21 +104,21 @@ TEST_F (ParameterMenuWalk, ABoundParameterMovesOrLosesItsBinding)
     // Another axis moves the binding: exactly one, on Y.
     presenter.choose (ParameterMenuId::MapAxisY);
     EXPECT_EQ (countChildren (looper, TreeKeys::axisBinding) - 6, 1);
-    EXPECT_EQ (ParameterMenu::boundAxisOf (looper, TreeKeys::gain), 1);
+    EXPECT_EQ (ModulationEdits::boundAxisOf (looper, TreeKeys::gain), 1);
     EXPECT_EQ (labelOf (gain), "Gain [Y]:");
 
     // The ticked axis takes it away, and the slider shows the stored gain again.
     looper.setProperty (TreeKeys::gain, 0.7, nullptr);
     gain.setValue (1.9, juce::dontSendNotification);
     pick (gain, ParameterMenuId::MapAxisY);
-    EXPECT_EQ (ParameterMenu::boundAxisOf (looper, TreeKeys::gain), -1);
+    EXPECT_EQ (ModulationEdits::boundAxisOf (looper, TreeKeys::gain), -1);
     EXPECT_EQ (undoManager.getUndoDescription(), "Unmap from Axis");
     EXPECT_TRUE (gain.isEnabled());
     EXPECT_DOUBLE_EQ (gain.getValue(), 0.7);
     EXPECT_EQ (rightClick (gain)[3], "---") << "no Unmap item while unbound";
     presenter.choose (ParameterMenuId::MapAxisZ);
     pick (gain, ParameterMenuId::UnmapAxis);
-    EXPECT_EQ (ParameterMenu::boundAxisOf (looper, TreeKeys::gain), -1);
+    EXPECT_EQ (ModulationEdits::boundAxisOf (looper, TreeKeys::gain), -1);
 
     // A position slider lists what its axis drives; choosing one unbinds it.
     auto& x = content().position().xSlider;
@@ -137,7 +138,7 @@ TEST_F (ParameterMenuWalk, ABoundParameterMovesOrLosesItsBinding)
     presenter.choose (100 + looper.indexOf (childWith (looper, TreeKeys::axisBinding, TreeKeys::bindParam, "ambiAzimuth")));
     EXPECT_TRUE (azimuth.isEnabled());
     EXPECT_EQ (labelOf (azimuth), "Azimuth:");
-    EXPECT_EQ (ParameterMenu::boundAxisOf (looper, TreeKeys::spatialPan), 0) << "the other destination stays";
+    EXPECT_EQ (ModulationEdits::boundAxisOf (looper, TreeKeys::spatialPan), 0) << "the other destination stays";
 
     // An index that no longer holds a binding does nothing.
     const auto before = looper.createCopy();
@@ -242,7 +243,7 @@ TEST_F (ParameterMenuWalk, PathSpeedAndSpatialSlidersHaveNoGravityAndPathSpeedKe
     const auto label = labelOf (speed);
     pick (speed, ParameterMenuId::MapAxisX);
     pick (speed, ParameterMenuId::AddLfo);
-    EXPECT_EQ (ParameterMenu::boundAxisOf (looper, TreeKeys::pathSpeed), 0);
+    EXPECT_EQ (ModulationEdits::boundAxisOf (looper, TreeKeys::pathSpeed), 0);
     EXPECT_TRUE (childWith (looper, TreeKeys::lfo, TreeKeys::lfoTarget, "pathSpeed").isValid());
     EXPECT_EQ (labelOf (speed), label);
 }

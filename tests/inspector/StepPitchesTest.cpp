@@ -158,12 +158,12 @@ TEST_F (StepPitchEdits, MicrotonalPitchesKeepTheirCentsWhenShownAgainAndWhenAnot
     EXPECT_EQ (pitches(), "7.00,4.25,2.66,3.66");
 }
 
-TEST_F (StepPitchEdits, AnOldFreeScaleLoadsAsChromaticWithoutAnUndoStep)
+TEST_F (StepPitchEdits, AnOldFreeScaleShowsAsChromaticAndStaysAsStored)
 {
     sequencer.setProperty (TreeKeys::scaleName, "Free", nullptr);
     inspector->refreshFromObject();
     EXPECT_EQ (content().sequencer().scaleBox.getSelectedId(), 2);
-    EXPECT_EQ (sequencer.getProperty (TreeKeys::scaleName).toString(), "Chromatic");
+    EXPECT_EQ (sequencer.getProperty (TreeKeys::scaleName).toString(), "Free");
     EXPECT_FALSE (undoManager.canUndo());
 }
 } // namespace

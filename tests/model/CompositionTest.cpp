@@ -348,3 +348,37 @@ TEST (Space, ANewObjectIsRefusedWithoutAnObjectList)
     EXPECT_FALSE (undoManager.canUndo());
     EXPECT_EQ (undoManager.getUndoDescription(), "");
 }
+
+// Deleting the selected objects, from the canvas or the inspector, is one
+// step of its own that Undo gives back whole, in the order they stood.
+TEST (Space, DeletingObjectsIsOneUndoStepThatGivesThemBackInPlace)
+{
+    juce::UndoManager undoManager;
+    auto node = createDefaultSpace ("Stage", juce::Colours::teal);
+    Space space (node);
+    juce::StringArray uuids;
+    for (const auto* name : { "A", "B", "C", "D" })
+    {
+        auto object = createDefaultSpaceObject (name, (int) ObjectType::WaveLooper);
+        uuids.add (object[TreeKeys::uuid].toString());
+        space.addObject (object, -1, nullptr);
+    }
+    const auto before = node.createCopy();
+
+    undoManager.beginNewTransaction ("Rename");
+    space.setName ("Renamed", &undoManager);
+    EXPECT_EQ (space.removeObjects ({ uuids[1], uuids[3], "not here" }, Space::deleteObjectsTransaction, &undoManager), 2);
+    EXPECT_EQ (undoManager.getUndoDescription(), "Delete Objects");
+    ASSERT_EQ (space.getObjectCount(), 2);
+    EXPECT_EQ (space.getObject (0)[TreeKeys::uuid].toString(), uuids[0]);
+    EXPECT_EQ (space.getObject (1)[TreeKeys::uuid].toString(), uuids[2]);
+
+    ASSERT_TRUE (undoManager.undo());
+    EXPECT_EQ (space.getName(), "Renamed") << "the rename is a step of its own";
+    EXPECT_TRUE (space.getObjectsTree().isEquivalentTo (before.getChildWithName (TreeKeys::objects)));
+
+    // Nothing to delete: no step, and the open step stays the last one.
+    EXPECT_EQ (space.removeObjects ({ "not here" }, Space::deleteObjectsTransaction, &undoManager), 0);
+    EXPECT_EQ (space.removeObjects ({}, Space::deleteObjectsTransaction, &undoManager), 0);
+    EXPECT_EQ (undoManager.getUndoDescription(), "Rename");
+}

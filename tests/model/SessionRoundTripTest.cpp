@@ -1,5 +1,6 @@
-#include "inspector/effects/EffectChainEditor.h"
+#include "inspector/effects/BuiltInEffectControls.h"
 #include "model/DefaultNodes.h"
+#include "model/EffectChainEdits.h"
 #include "model/ModelTypes.h"
 #include "model/PathPoints.h"
 #include "model/SessionStorage.h"
@@ -226,10 +227,10 @@ TEST_F (SessionRoundTrip, TheLongestListsTheProgramWritesLoadBackWhole)
         PathPoints::append (path, (i % 1024) / 1024.0, 0.5, 1.0 - (i % 512) / 512.0, nullptr); // exact in text
 
     auto looper = objects.getChild (0);
-    EffectChainEditor chain (nullptr);
+    EffectChainEdits chain (nullptr);
     chain.setTarget (looper);
     for (int i = 0; i < 1200; ++i)
-        chain.addBuiltInEffect ((EffectType) (i % 4));
+        chain.addEffect (BuiltInEffectControls::makeEffect (i % 4));
 
     juce::Array<ExposedParamInfo> params;
     for (int i = 0; i < 3000; ++i)
@@ -237,7 +238,7 @@ TEST_F (SessionRoundTrip, TheLongestListsTheProgramWritesLoadBackWhole)
     juce::PluginDescription description;
     description.name = "Wide Plug-in";
     description.pluginFormatName = "VST3";
-    ASSERT_TRUE (chain.addPluginEffect (description, params));
+    ASSERT_TRUE (chain.addPluginEffect (description.createIdentifierString(), description.name, params));
 
     for (int i = 0; i < 1100; ++i)
     {

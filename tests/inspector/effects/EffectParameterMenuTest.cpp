@@ -1,4 +1,5 @@
 #include "inspector/effects/EffectParameterMenu.h"
+#include "inspector/ParameterMenu.h"
 
 #include "inspector/effects/ScriptedEffectsDialogs.h"
 #include "model/TreeKeys.h"
@@ -65,7 +66,7 @@ TEST (EffectParameterMenu, OffersAxisLfoAndGravityForAnObjectAndOnlyLfoForASpace
     EXPECT_EQ (ScriptedEffectsDialogs::itemTexts (spaceMenu).joinIntoString ("|"), "Add LFO...");
 
     // A bound axis is ticked and can be unmapped.
-    EffectParameterMenu::apply (doc.context ("d1", "feedback"), EffectParameterMenu::MapAxisY, &doc.undo);
+    EffectParameterMenu::apply (doc.context ("d1", "feedback"), ParameterMenuId::MapAxisY, &doc.undo);
     EXPECT_EQ (doc.menuOf ("d1", "feedback"),
                "Map to Axis X|Map to Axis Y *|Map to Axis Z|Unmap from Axis|-|Add LFO...|-|Gravity");
 }
@@ -75,11 +76,11 @@ TEST (EffectParameterMenu, AxisChoicesReplaceOrRemoveTheBinding)
     Document doc;
     const juce::String key = "d1:mix";
 
-    EffectParameterMenu::apply (doc.context ("d1", "mix"), EffectParameterMenu::MapAxisY, &doc.undo);
+    EffectParameterMenu::apply (doc.context ("d1", "mix"), ParameterMenuId::MapAxisY, &doc.undo);
     EXPECT_EQ ((int) doc.bindingFor (key)[TreeKeys::bindAxis], 1);
 
     // X while Y is bound: the Y binding becomes an X binding.
-    EffectParameterMenu::apply (doc.context ("d1", "mix"), EffectParameterMenu::MapAxisX, &doc.undo);
+    EffectParameterMenu::apply (doc.context ("d1", "mix"), ParameterMenuId::MapAxisX, &doc.undo);
     EXPECT_EQ ((int) doc.bindingFor (key)[TreeKeys::bindAxis], 0);
     int bindings = 0;
     for (const auto& child : doc.object)
@@ -87,18 +88,18 @@ TEST (EffectParameterMenu, AxisChoicesReplaceOrRemoveTheBinding)
     EXPECT_EQ (bindings, 1);
 
     // Choosing the ticked axis again unmaps it.
-    EffectParameterMenu::apply (doc.context ("d1", "mix"), EffectParameterMenu::MapAxisX, &doc.undo);
+    EffectParameterMenu::apply (doc.context ("d1", "mix"), ParameterMenuId::MapAxisX, &doc.undo);
     EXPECT_FALSE (doc.bindingFor (key).isValid());
 
-    EffectParameterMenu::apply (doc.context ("d1", "mix"), EffectParameterMenu::MapAxisZ, &doc.undo);
-    EffectParameterMenu::apply (doc.context ("d1", "mix"), EffectParameterMenu::UnmapAxis, &doc.undo);
+    EffectParameterMenu::apply (doc.context ("d1", "mix"), ParameterMenuId::MapAxisZ, &doc.undo);
+    EffectParameterMenu::apply (doc.context ("d1", "mix"), ParameterMenuId::UnmapAxis, &doc.undo);
     EXPECT_FALSE (doc.bindingFor (key).isValid());
 }
 
 TEST (EffectParameterMenu, EditsTheFirstMatchingLfoAndRemovesTheLast)
 {
     Document doc;
-    const auto added = EffectParameterMenu::apply (doc.context ("d1", "delayTime"), EffectParameterMenu::AddLfo, &doc.undo);
+    const auto added = EffectParameterMenu::apply (doc.context ("d1", "delayTime"), ParameterMenuId::AddLfo, &doc.undo);
     ASSERT_TRUE (added.isValid());
     EXPECT_EQ (added[TreeKeys::lfoTarget].toString(), "d1:delayTime");
     EXPECT_EQ ((double) added[TreeKeys::lfoRate], 1.0);
@@ -108,8 +109,8 @@ TEST (EffectParameterMenu, EditsTheFirstMatchingLfoAndRemovesTheLast)
 
     const auto second = added.createCopy();
     doc.object.appendChild (second, nullptr);
-    EXPECT_EQ (EffectParameterMenu::apply (doc.context ("d1", "delayTime"), EffectParameterMenu::EditLfo, &doc.undo), added);
-    EffectParameterMenu::apply (doc.context ("d1", "delayTime"), EffectParameterMenu::RemoveLfo, &doc.undo);
+    EXPECT_EQ (EffectParameterMenu::apply (doc.context ("d1", "delayTime"), ParameterMenuId::EditLfo, &doc.undo), added);
+    EffectParameterMenu::apply (doc.context ("d1", "delayTime"), ParameterMenuId::RemoveLfo, &doc.undo);
     EXPECT_EQ (added.getParent(), doc.object) << "the first stays";
     EXPECT_FALSE (second.getParent().isValid()) << "the last goes";
 }
@@ -117,11 +118,11 @@ TEST (EffectParameterMenu, EditsTheFirstMatchingLfoAndRemovesTheLast)
 TEST (EffectParameterMenu, GravityIsStoredOnTheEffectOrOnThePluginParameter)
 {
     Document doc;
-    EffectParameterMenu::apply (doc.context ("d1", "feedback"), EffectParameterMenu::GravityRepel, &doc.undo);
+    EffectParameterMenu::apply (doc.context ("d1", "feedback"), ParameterMenuId::GravityRepel, &doc.undo);
     EXPECT_EQ ((int) doc.delay[TreeKeys::gravRecvFeedback], -1);
     EXPECT_EQ (EffectParameterMenu::gravityModeFor (doc.context ("d1", "feedback")), -1);
 
-    EffectParameterMenu::apply (doc.context ("p1", "pluginParam_2"), EffectParameterMenu::GravityAttract, &doc.undo);
+    EffectParameterMenu::apply (doc.context ("p1", "pluginParam_2"), ParameterMenuId::GravityAttract, &doc.undo);
     EXPECT_EQ ((int) doc.param[TreeKeys::gravRecvMode], 1);
     EXPECT_FALSE (doc.plugin.hasProperty (TreeKeys::gravRecvMode)) << "not on the effect";
 

@@ -1,5 +1,6 @@
 #include "EffectsTabFixture.h"
 
+#include "inspector/ParameterMenu.h"
 #include "inspector/effects/BuiltInEffectControls.h"
 #include "inspector/effects/EffectParameterMenu.h"
 
@@ -43,12 +44,12 @@ TEST_F (EffectsTab, EachEditIsAnUndoStepOfItsOwn)
     edit ([&] { typeInto (delaySlider (1), "0.7"); });
     edit ([&] { drag (outputGain(), { 0.6, 0.8, 0.9 }); });
     edit ([&] { drag (delaySlider (1), { 0.5, 0.2 }); });
-    edit ([&] { chooseInMenu (outputGain(), EffectParameterMenu::MapAxisY); });
-    edit ([&] { chooseInMenu (outputGain(), EffectParameterMenu::MapAxisX); });
-    edit ([&] { chooseInMenu (outputGain(), EffectParameterMenu::UnmapAxis); });
-    edit ([&] { chooseInMenu (delaySlider (2), EffectParameterMenu::GravityAttract); });
-    edit ([&] { chooseInMenu (delaySlider (2), EffectParameterMenu::AddLfo); });
-    edit ([&] { chooseInMenu (delaySlider (2), EffectParameterMenu::RemoveLfo); });
+    edit ([&] { chooseInMenu (outputGain(), ParameterMenuId::MapAxisY); });
+    edit ([&] { chooseInMenu (outputGain(), ParameterMenuId::MapAxisX); });
+    edit ([&] { chooseInMenu (outputGain(), ParameterMenuId::UnmapAxis); });
+    edit ([&] { chooseInMenu (delaySlider (2), ParameterMenuId::GravityAttract); });
+    edit ([&] { chooseInMenu (delaySlider (2), ParameterMenuId::AddLfo); });
+    edit ([&] { chooseInMenu (delaySlider (2), ParameterMenuId::RemoveLfo); });
 
     EXPECT_EQ (names.joinIntoString ("|"), "Add Effect|Adjust Parameter|Adjust Parameter|Adjust Parameter|Adjust Parameter"
                                            "|Map to Axis|Map to Axis|Unmap from Axis|Set Gravity|Add LFO|Remove LFO");

@@ -1,8 +1,10 @@
 #include "inspector/sections/StoredValueAttachment.h"
-#include "model/SoundParameters.h"
 #include "inspector/ModulationControls.h"
 #include "inspector/sections/InspectorSectionHost.h"
+#include "inspector/sections/StoredChoiceAttachment.h"
+#include "inspector/sections/StoredSwitchAttachment.h"
 #include "model/SelectionManager.h"
+#include "model/SoundParameters.h"
 #include "model/TreeKeys.h"
 
 #include <gtest/gtest.h>
@@ -146,5 +148,71 @@ TEST (StoredValueAttachment, OneDragIsOneUndoStepOverOneObjectOrAGroup)
     EXPECT_FALSE (host.undo.canUndo());
     EXPECT_EQ (a[TreeKeys::gain], juce::var (0.5));
     EXPECT_EQ (b[TreeKeys::gain], juce::var (1.8));
+}
+
+// A switch and a choice bound to stored values: loading shows what is stored
+// (or what is shown when absent) and writes nothing; a click or a choice is
+// one named step on the edited object, a switch over a group sets each object
+// that keeps it.
+TEST (StoredValueAttachment, SwitchesAndChoicesLoadWithoutWritingAndWriteOneStepEach)
+{
+    OneTreeHost host;
+    juce::ToggleButton loop;
+    juce::ComboBox cc;
+    cc.addItem ("Off", 1);
+    for (int i = 0; i < 128; ++i)
+        cc.addItem ("CC " + juce::String (i), i + 2);
+    StoredSwitchAttachment looping (loop, TreeKeys::looping, true);
+    StoredChoiceAttachment controller (cc, TreeKeys::midiOutCCX, -1, 2);
+    looping.setHost (&host);
+    controller.setHost (&host);
+
+    looping.load (host.object);
+    controller.load (host.object);
+    EXPECT_TRUE (loop.getToggleState());
+    EXPECT_EQ (cc.getText(), "Off");
+    host.object.setProperty (TreeKeys::midiOutCCX, 7, nullptr);
+    host.object.setProperty (TreeKeys::looping, false, nullptr);
+    const auto stored = host.object.createCopy();
+    looping.load (host.object);
+    controller.load (host.object);
+    EXPECT_FALSE (loop.getToggleState());
+    EXPECT_EQ (cc.getText(), "CC 7");
+    EXPECT_TRUE (host.object.isEquivalentTo (stored));
+    EXPECT_FALSE (host.undo.canUndo());
+
+    // A click: the button toggles, then tells.
+    loop.setToggleState (true, juce::dontSendNotification);
+    loop.onClick();
+    EXPECT_TRUE ((bool) host.object[TreeKeys::looping]);
+    EXPECT_EQ (host.undo.getUndoDescription(), "Toggle Property");
+    cc.setSelectedId (1, juce::sendNotificationSync);
+    EXPECT_EQ ((int) host.object[TreeKeys::midiOutCCX], -1);
+    EXPECT_EQ (host.undo.getUndoDescription(), "Change Property");
+    host.undo.undo();
+    EXPECT_EQ ((int) host.object[TreeKeys::midiOutCCX], 7);
+    host.undo.undo();
+    EXPECT_TRUE (host.object.isEquivalentTo (stored));
+
+    // Over a group, a switch that edits all sets those that keep it.
+    juce::ToggleButton mute;
+    StoredSwitchAttachment muted (mute, TreeKeys::muted, false);
+    muted.setHost (&host);
+    muted.editsGroup = true;
+    muted.isKeptBy = [] (const juce::ValueTree& object) { return !object.hasProperty ("isPath"); };
+    juce::ValueTree a ("A"), b ("B"), path ("P");
+    path.setProperty ("isPath", true, nullptr);
+    a.setProperty (TreeKeys::muted, true, nullptr);
+    host.group = { a, b, path };
+    muted.loadGroup (host.group);
+    EXPECT_FALSE (mute.getToggleState()) << "on only when on for every object that keeps it";
+    b.setProperty (TreeKeys::muted, true, nullptr);
+    muted.loadGroup (host.group);
+    EXPECT_TRUE (mute.getToggleState());
+    mute.setToggleState (false, juce::dontSendNotification);
+    mute.onClick();
+    EXPECT_FALSE ((bool) a[TreeKeys::muted]);
+    EXPECT_FALSE ((bool) b[TreeKeys::muted]);
+    EXPECT_FALSE (path.hasProperty (TreeKeys::muted));
 }
 } // namespace

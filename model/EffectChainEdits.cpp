@@ -1,15 +1,11 @@
-#include "inspector/effects/EffectChainEditor.h"
+#include "model/EffectChainEdits.h"
 
-#include "audio/effects/EffectParameters.h"
-#include "inspector/effects/BuiltInEffectControls.h"
+#include "model/ModelTypes.h"
+#include "model/PluginParameterId.h"
 #include "model/TreeKeys.h"
 
 namespace
 {
-const juce::String addEffectName{ "Add Effect" };
-const juce::String addPluginEffectName{ "Add Plugin Effect" };
-const juce::String updateExposedName{ "Update Exposed Params" };
-
 juce::ValueTree firstEffectWithUuid (const juce::ValueTree& chain, const juce::String& slotUuid)
 {
     for (const auto& child : chain)
@@ -36,12 +32,16 @@ juce::ValueTree makeExposedParams (const juce::Array<ExposedParamInfo>& params)
 }
 } // namespace
 
-EffectChainEditor::EffectChainEditor (juce::UndoManager* um)
+const juce::String EffectChainEdits::addEffectStep{ "Add Effect" };
+const juce::String EffectChainEdits::addPluginEffectStep{ "Add Plugin Effect" };
+const juce::String EffectChainEdits::updateExposedStep{ "Update Exposed Params" };
+
+EffectChainEdits::EffectChainEdits (juce::UndoManager* um)
     : undoManager (um)
 {
 }
 
-void EffectChainEditor::setTarget (const juce::ValueTree& target)
+void EffectChainEdits::setTarget (const juce::ValueTree& target)
 {
     targetTree = target;
     fxChainTree = {};
@@ -49,9 +49,9 @@ void EffectChainEditor::setTarget (const juce::ValueTree& target)
         fxChainTree = targetTree.getChildWithName (TreeKeys::fxChain);
 }
 
-void EffectChainEditor::followChain() { fxChainTree = targetTree.getChildWithName (TreeKeys::fxChain); }
+void EffectChainEdits::followChain() { fxChainTree = targetTree.getChildWithName (TreeKeys::fxChain); }
 
-juce::ValueTree EffectChainEditor::ensureChain()
+juce::ValueTree EffectChainEdits::ensureChain()
 {
     // The chain the target holds now; an undo may have taken away the one shown before.
     followChain();
@@ -63,20 +63,20 @@ juce::ValueTree EffectChainEditor::ensureChain()
     return fxChainTree;
 }
 
-juce::ValueTree EffectChainEditor::findEffect (const juce::String& slotUuid) const
+juce::ValueTree EffectChainEdits::findEffect (const juce::String& slotUuid) const
 {
     return firstEffectWithUuid (fxChainTree, slotUuid);
 }
 
-bool EffectChainEditor::findStoredValue (const juce::String& slotUuid, const juce::String& paramId, double& value) const
+bool EffectChainEdits::findStoredValue (const juce::String& slotUuid, const juce::String& paramId, double& value) const
 {
     const auto effectTree = findEffect (slotUuid);
     if (!effectTree.isValid())
         return false;
 
-    if (paramId.startsWith (EffectParameters::pluginPrefix))
+    if (PluginParameterId::isPluginParameter (paramId))
     {
-        const int index = EffectParameters::pluginIndexFor (paramId);
+        const int index = PluginParameterId::indexOf (paramId);
         for (const auto& param : effectTree.getChildWithName (TreeKeys::exposedParams))
             if (param.hasType (TreeKeys::exposedParam) && (int) param[TreeKeys::paramIndex] == index)
             {
@@ -93,16 +93,10 @@ bool EffectChainEditor::findStoredValue (const juce::String& slotUuid, const juc
         value = (double) (float) effectTree[key];
         return true;
     }
-    for (const auto& c : BuiltInEffectControls::controlsFor (effectTree[TreeKeys::effectType]))
-        if (c.key == key)
-        {
-            value = c.defaultValue;
-            return true;
-        }
     return false;
 }
 
-juce::Array<ExposedParamInfo> EffectChainEditor::getExposedParams (const juce::String& slotUuid) const
+juce::Array<ExposedParamInfo> EffectChainEdits::getExposedParams (const juce::String& slotUuid) const
 {
     juce::Array<ExposedParamInfo> current;
     for (const auto& param : findEffect (slotUuid).getChildWithName (TreeKeys::exposedParams))
@@ -114,35 +108,36 @@ juce::Array<ExposedParamInfo> EffectChainEditor::getExposedParams (const juce::S
 }
 
 //==============================================================================
-void EffectChainEditor::addBuiltInEffect (EffectType type)
+void EffectChainEdits::addEffect (const juce::ValueTree& effect)
 {
-    if (!targetTree.isValid() || type == EffectType::Plugin)
+    if (!targetTree.isValid() || !effect.hasType (TreeKeys::effect) || effect.getParent().isValid())
         return;
     if (undoManager != nullptr)
-        undoManager->beginNewTransaction (addEffectName);
-    ensureChain().appendChild (BuiltInEffectControls::makeEffect ((int) type), undoManager);
+        undoManager->beginNewTransaction (addEffectStep);
+    ensureChain().appendChild (effect, undoManager);
 }
 
-bool EffectChainEditor::addPluginEffect (const juce::PluginDescription& description, const juce::Array<ExposedParamInfo>& params)
+bool EffectChainEdits::addPluginEffect (const juce::String& pluginId, const juce::String& pluginName,
+                                        const juce::Array<ExposedParamInfo>& params)
 {
     if (!targetTree.isValid())
         return false;
     if (undoManager != nullptr)
-        undoManager->beginNewTransaction (addPluginEffectName);
+        undoManager->beginNewTransaction (addPluginEffectStep);
 
     auto chain = ensureChain();
     juce::ValueTree effectTree (TreeKeys::effect);
     effectTree.setProperty (TreeKeys::fxSlotUuid, juce::Uuid().toString(), nullptr);
     effectTree.setProperty (TreeKeys::effectType, (int) EffectType::Plugin, nullptr);
     effectTree.setProperty (TreeKeys::enabled, true, nullptr);
-    effectTree.setProperty (TreeKeys::pluginId, description.createIdentifierString(), nullptr);
-    effectTree.setProperty (TreeKeys::pluginName, description.name, nullptr);
+    effectTree.setProperty (TreeKeys::pluginId, pluginId, nullptr);
+    effectTree.setProperty (TreeKeys::pluginName, pluginName, nullptr);
     effectTree.appendChild (makeExposedParams (params), nullptr);
     chain.appendChild (effectTree, undoManager);
     return true;
 }
 
-bool EffectChainEditor::replaceExposedParams (const juce::String& slotUuid, const juce::Array<ExposedParamInfo>& params)
+bool EffectChainEdits::replaceExposedParams (const juce::String& slotUuid, const juce::Array<ExposedParamInfo>& params)
 {
     // The effect as the chain holds it now; it may have been removed while the selector was open.
     auto effectTree = findEffect (slotUuid);
@@ -150,7 +145,7 @@ bool EffectChainEditor::replaceExposedParams (const juce::String& slotUuid, cons
         return false;
 
     if (undoManager != nullptr)
-        undoManager->beginNewTransaction (updateExposedName);
+        undoManager->beginNewTransaction (updateExposedStep);
     const auto old = effectTree.getChildWithName (TreeKeys::exposedParams);
     if (old.isValid())
         effectTree.removeChild (old, undoManager);
@@ -159,21 +154,21 @@ bool EffectChainEditor::replaceExposedParams (const juce::String& slotUuid, cons
 }
 
 //==============================================================================
-void EffectChainEditor::removeEffect (const juce::String& slotUuid)
+void EffectChainEdits::removeEffect (const juce::String& slotUuid)
 {
     const auto effectTree = findEffect (slotUuid);
     if (effectTree.isValid())
         fxChainTree.removeChild (effectTree, undoManager);
 }
 
-void EffectChainEditor::setEffectEnabled (const juce::String& slotUuid, bool enabled)
+void EffectChainEdits::setEffectEnabled (const juce::String& slotUuid, bool enabled)
 {
     auto effectTree = findEffect (slotUuid);
     if (effectTree.isValid())
         effectTree.setProperty (TreeKeys::enabled, enabled, undoManager);
 }
 
-void EffectChainEditor::moveEffect (const juce::String& slotUuid, int step)
+void EffectChainEdits::moveEffect (const juce::String& slotUuid, int step)
 {
     const auto effectTree = findEffect (slotUuid);
     if (!effectTree.isValid() || (step != -1 && step != 1))
@@ -193,16 +188,16 @@ void EffectChainEditor::moveEffect (const juce::String& slotUuid, int step)
         fxChainTree.moveChild (to - step, from, undoManager);
 }
 
-void EffectChainEditor::setParameter (const juce::String& slotUuid, const juce::String& paramId, double value)
+void EffectChainEdits::setParameter (const juce::String& slotUuid, const juce::String& paramId, double value)
 {
     // Looked up afresh on every edit: an undo may have replaced the nodes the slot was built from.
     auto effectTree = findEffect (slotUuid);
     if (!effectTree.isValid())
         return;
 
-    if (paramId.startsWith (EffectParameters::pluginPrefix))
+    if (PluginParameterId::isPluginParameter (paramId))
     {
-        const int index = EffectParameters::pluginIndexFor (paramId);
+        const int index = PluginParameterId::indexOf (paramId);
         for (auto param : effectTree.getChildWithName (TreeKeys::exposedParams))
         {
             if (param.hasType (TreeKeys::exposedParam) && (int) param[TreeKeys::paramIndex] == index)

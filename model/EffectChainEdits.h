@@ -1,9 +1,8 @@
 #pragma once
 
-#include "inspector/effects/ExposedParamInfo.h"
-#include "model/ModelTypes.h"
+#include "model/ExposedParamInfo.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_data_structures/juce_data_structures.h>
 
 // The edits of one effects chain: the `fxChain` of a sound object or of a
 // Space. Effects and hosted plug-ins are added, removed, moved, switched on and
@@ -12,10 +11,10 @@
 //
 // The chain is looked up afresh where it matters: an undo may have taken away
 // the chain, or the effect nodes, that were shown before.
-class EffectChainEditor final
+class EffectChainEdits final
 {
 public:
-    explicit EffectChainEditor (juce::UndoManager* undoManager);
+    explicit EffectChainEdits (juce::UndoManager* undoManager);
 
     // Edits the chain of a `spaceObject` or `space` node (an invalid tree edits nothing).
     void setTarget (const juce::ValueTree& target);
@@ -28,15 +27,18 @@ public:
     juce::ValueTree ensureChain();
 
     juce::ValueTree findEffect (const juce::String& slotUuid) const;
-    // The value the document holds for a slot's parameter (its default while
-    // none is stored); false when the chain has no such effect or parameter.
+    // The value the document stores for a slot's parameter (a plug-in
+    // parameter's default while it has no value); false when the chain has no
+    // such effect or parameter, or the built-in effect stores none.
     bool findStoredValue (const juce::String& slotUuid, const juce::String& paramId, double& value) const;
     // The parameters a plug-in effect shows, as stored.
     juce::Array<ExposedParamInfo> getExposedParams (const juce::String& slotUuid) const;
 
     // Each starts its own undo transaction; nothing happens without a target.
-    void addBuiltInEffect (EffectType type);
-    bool addPluginEffect (const juce::PluginDescription& description, const juce::Array<ExposedParamInfo>& params);
+    // A built-in effect arrives as its node, with its parameters at their defaults.
+    void addEffect (const juce::ValueTree& effect);
+    bool addPluginEffect (const juce::String& pluginId, const juce::String& pluginName,
+                          const juce::Array<ExposedParamInfo>& params);
     // Replaces the parameters a plug-in effect shows; false when the effect is gone.
     bool replaceExposedParams (const juce::String& slotUuid, const juce::Array<ExposedParamInfo>& params);
 
@@ -47,14 +49,17 @@ public:
     // +1); children of other kinds keep their places. Nothing happens when
     // the effect is gone or has no effect on that side.
     void moveEffect (const juce::String& slotUuid, int step);
-    // A built-in parameter is a property of the effect; a plug-in's (its id
-    // starts with EffectParameters::pluginPrefix) is the value of its exposed parameter.
+    // A built-in parameter is a property of the effect; a plug-in's (a
+    // PluginParameterId) is the value of its exposed parameter.
     void setParameter (const juce::String& slotUuid, const juce::String& paramId, double value);
+
+    // Names of the undo steps this class begins.
+    static const juce::String addEffectStep, addPluginEffectStep, updateExposedStep;
 
 private:
     juce::UndoManager* undoManager;
     juce::ValueTree targetTree;
     juce::ValueTree fxChainTree;
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EffectChainEditor)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EffectChainEdits)
 };
