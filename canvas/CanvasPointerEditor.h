@@ -27,6 +27,8 @@ public:
 
     void mouseDown (const juce::MouseEvent& e);
     void mouseDrag (const juce::MouseEvent& e);
+    // An object or a Path's point is being dragged.
+    bool isDragging() const noexcept { return objectDragActive || pointDragActive; }
     void mouseUp (const juce::MouseEvent& e);
     void mouseDoubleClick (const juce::MouseEvent& e);
 
