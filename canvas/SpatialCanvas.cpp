@@ -206,7 +206,11 @@ const juce::Identifier& SpatialCanvas::secondKey() const
 
 void SpatialCanvas::setObjectPosition2D (const juce::String& uuid, float a, float b)
 {
-    auto object = findObject (getObjects(), uuid);
+    setObjectPosition2D (findObject (getObjects(), uuid), a, b);
+}
+
+void SpatialCanvas::setObjectPosition2D (juce::ValueTree object, float a, float b)
+{
     if (!object.isValid())
         return;
 

@@ -86,6 +86,7 @@ public:
     void addObjectFromMenu (int menuId, juce::Point<float> clickPosition);
     // Writes a dragged object's two view coordinates without undo.
     void setObjectPosition2D (const juce::String& uuid, float a, float b);
+    void setObjectPosition2D (juce::ValueTree object, float a, float b);
     // Objects (Paths included) whose centres lie in a rectangle of canvas pixels.
     juce::StringArray getObjectsInRect (juce::Rectangle<float> area) const;
 
