@@ -1,3 +1,4 @@
+#include "canvas/CanvasRenderer.h"
 #include "canvas/SpatialCanvas.h"
 #include "model/Composition.h"
 #include "model/DefaultNodes.h"
@@ -13,6 +14,9 @@
 //   for (goal: nothing, so a fraction of a percent of a core);
 // - one step of an object drag: the position written, the tick, and the
 //   paint it asks for (goal: 30 steps a second at 1,000 objects);
+// - one mouse event of a drag of a tenth of the objects, as the canvas takes
+//   it: the positions written and the listeners they wake (goal: no more
+//   than the moved objects cost, whatever the count of the others);
 // - the first paint of a new canvas, and the paint after one zoom step, each
 //   with the pictures it must prepare (goal: a frame or two, 50 ms).
 namespace
@@ -144,6 +148,65 @@ void BM_CanvasDragStep (benchmark::State& state)
     addPerObject (state, count);
 }
 
+void BM_CanvasGroupDragEvent (benchmark::State& state)
+{
+    const auto count = (int) state.range (0);
+    PaintedCanvas painted (count, false);
+    painted.paintAll();
+    painted.tick();
+
+    auto& canvas = painted.canvas;
+    const auto objects = painted.composition.getCurrentSpace().getChildWithName (TreeKeys::objects);
+    const auto event = [&canvas] (juce::Point<float> p)
+    {
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p,
+                                 juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                 &canvas, &canvas, juce::Time::getCurrentTime(), p, juce::Time::getCurrentTime(), 1, false);
+    };
+
+    // A press on a sound object that no Path's line covers.
+    juce::Point<float> at;
+    juce::String pressed;
+    for (const auto& object : objects)
+    {
+        if (CanvasRenderer::isPath (object))
+            continue;
+
+        at = canvas.getCamera().planeToScreen (CanvasRenderer::project (
+            { (float) (double) object[TreeKeys::posX], (float) (double) object[TreeKeys::posY], 0.5f }, canvas.getViewMode()));
+        canvas.mouseDown (event (at));
+        canvas.mouseUp (event (at));
+        pressed = canvas.selectionManager.getPrimary();
+        if (pressed.isNotEmpty() && !CanvasRenderer::isPath (objects.getChildWithProperty (TreeKeys::uuid, pressed)))
+            break;
+    }
+
+    // It is pressed again with every tenth sound object selected too.
+    juce::StringArray group{ pressed };
+    for (int i = 0; i < count; i += 10)
+        if (!CanvasRenderer::isPath (objects.getChild (i)))
+            group.addIfNotAlreadyThere (objects.getChild (i)[TreeKeys::uuid].toString());
+    canvas.selectionManager.setSelection (group);
+    canvas.mouseDown (event (at));
+
+    const auto member = objects.getChildWithProperty (TreeKeys::uuid, group[group.size() - 1]);
+    const auto before = (double) member[TreeKeys::posX];
+    int step = 0;
+    for (auto _ : state)
+    {
+        step = (step + 1) % 20;
+        canvas.mouseDrag (event (at + juce::Point<float> ((float) step + 1.0f, 0.0f)));
+        benchmark::ClobberMemory();
+    }
+
+    const auto moved = (double) member[TreeKeys::posX] != before;
+    canvas.mouseUp (event (at));
+    if (!moved)
+        state.SkipWithError ("the drag moved no member of the group");
+    state.counters["moved"] = group.size();
+    addPerObject (state, count);
+}
+
 void BM_CanvasFirstPaint (benchmark::State& state)
 {
     const auto count = (int) state.range (0);
@@ -182,3 +245,4 @@ BENCHMARK (BM_CanvasZoomStep)->Arg (200)->Arg (1000)->UseManualTime()->Iteration
 BENCHMARK (BM_CanvasPaint)->ArgsProduct ({ { 0, 200, 1000 }, { 0, 1 } })->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_CanvasIdleTick)->Arg (1000)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_CanvasDragStep)->Arg (1000)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_CanvasGroupDragEvent)->Arg (200)->Arg (1000)->Unit (benchmark::kMicrosecond);

@@ -13,6 +13,11 @@ bool CanvasPointerEditor::isPathObject (const juce::ValueTree& object)
     return (int) object[TreeKeys::type] == (int) ObjectType::Path;
 }
 
+bool CanvasPointerEditor::isShown (const juce::ValueTree& object) const
+{
+    return object.isValid() && object.getParent() == canvas.getObjects();
+}
+
 void CanvasPointerEditor::mouseDown (const juce::MouseEvent& e)
 {
     if (canvas.isShowing())
@@ -45,8 +50,7 @@ void CanvasPointerEditor::mouseDown (const juce::MouseEvent& e)
 
         const auto point = PathPoints::inOrder (SpatialCanvas::findObject (objects, pathHit.uuid))[pathHit.point];
         pointDragActive = true;
-        pointDragPath = pathHit.uuid;
-        pointDragNumber = pathHit.point;
+        pointDragNode = point;
         pointDragGrab = point.isValid() ? juce::Point<float> (world.x - (float) (double) point[TreeKeys::posX],
                                                               world.y - (float) (double) point[canvas.secondKey()])
                                         : juce::Point<float>();
@@ -112,8 +116,8 @@ void CanvasPointerEditor::beginObjectDrag (const juce::ValueTree& objects, const
             const auto member = SpatialCanvas::findObject (objects, selected);
             if (member.isValid())
             {
-                groupStarts.push_back ({ selected, (float) (double) member[TreeKeys::posX],
-                                         (float) (double) member[TreeKeys::posY], (float) (double) member[TreeKeys::posZ] });
+                groupStarts.push_back ({ member, (float) (double) member[TreeKeys::posX], (float) (double) member[TreeKeys::posY],
+                                         (float) (double) member[TreeKeys::posZ] });
                 moved.push_back (member);
             }
         }
@@ -121,7 +125,7 @@ void CanvasPointerEditor::beginObjectDrag (const juce::ValueTree& objects, const
     dragStep.begin (canvas.composition.getUndoManager(), moveObjectsStep, moved);
 
     objectDragActive = true;
-    dragUuid = uuid;
+    dragNode = object;
     holdX = canvas.viewMode == CanvasViewMode::Isometric && shift;
 }
 
@@ -129,20 +133,18 @@ void CanvasPointerEditor::mouseDrag (const juce::MouseEvent& e)
 {
     const auto world = canvas.unproject (e.position);
 
-    if (pointDragActive && pointDragPath.isNotEmpty() && pointDragNumber >= 0)
+    if (pointDragActive)
     {
-        const auto path = SpatialCanvas::findObject (canvas.getObjects(), pointDragPath);
-        auto point = PathPoints::inOrder (path)[pointDragNumber];
-
-        if (point.isValid())
+        if (pointDragNode.isValid() && isShown (pointDragNode.getParent()))
         {
+            auto point = pointDragNode;
             point.setProperty (TreeKeys::posX, (double) SpatialCanvas::clamp01 (world.x - pointDragGrab.x), nullptr);
             point.setProperty (canvas.secondKey(), (double) SpatialCanvas::clamp01 (world.y - pointDragGrab.y), nullptr);
         }
         return;
     }
 
-    if (objectDragActive && dragUuid.isNotEmpty())
+    if (objectDragActive && dragNode.isValid())
     {
         if (canvas.viewMode == CanvasViewMode::Isometric && e.mods.isShiftDown())
             holdX = true;
@@ -155,15 +157,20 @@ void CanvasPointerEditor::mouseDrag (const juce::MouseEvent& e)
 
         if (groupStarts.empty())
         {
-            canvas.setObjectPosition2D (dragUuid, nx, nw);
+            if (isShown (dragNode))
+                canvas.setObjectPosition2D (dragNode, nx, nw);
             return;
         }
 
+        const auto objects = canvas.getObjects();
         for (const auto& start : groupStarts)
         {
+            if (start.node.getParent() != objects)
+                continue;
+
             const auto x = holdX ? start.x : SpatialCanvas::clamp01 (start.x + nx - dragStartX);
             const auto second = canvas.viewMode == CanvasViewMode::Front ? start.y : start.z;
-            canvas.setObjectPosition2D (start.uuid, x, SpatialCanvas::clamp01 (second + nw - dragStartSecond));
+            canvas.setObjectPosition2D (start.node, x, SpatialCanvas::clamp01 (second + nw - dragStartSecond));
         }
         return;
     }
@@ -203,12 +210,11 @@ void CanvasPointerEditor::endDrags()
 {
     dragStep.end();
     objectDragActive = false;
-    dragUuid = {};
+    dragNode = {};
     groupStarts.clear();
     holdX = false;
     pointDragActive = false;
-    pointDragPath = {};
-    pointDragNumber = -1;
+    pointDragNode = {};
 }
 
 void CanvasPointerEditor::selectPathPoint (const CanvasPathRenderer::PathHit& hit)

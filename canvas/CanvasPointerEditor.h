@@ -27,13 +27,17 @@ public:
 
     void mouseDown (const juce::MouseEvent& e);
     void mouseDrag (const juce::MouseEvent& e);
+    // An object or a Path's point is being dragged.
+    bool isDragging() const noexcept { return objectDragActive || pointDragActive; }
     void mouseUp (const juce::MouseEvent& e);
     void mouseDoubleClick (const juce::MouseEvent& e);
 
 private:
+    // The dragged nodes are held from the press on, so that each mouse event
+    // writes them without looking them up among all objects.
     struct GroupStart
     {
-        juce::String uuid;
+        juce::ValueTree node;
         float x = 0.0f, y = 0.0f, z = 0.0f;
     };
 
@@ -44,12 +48,15 @@ private:
     void endDrags();
 
     static bool isPathObject (const juce::ValueTree& object);
+    // Whether a held node still lies in the current Space (an undo or a
+    // deletion during the drag may have taken it out).
+    bool isShown (const juce::ValueTree& object) const;
 
     SpatialCanvas& canvas;
 
     // Object drag.
     bool objectDragActive = false;
-    juce::String dragUuid;
+    juce::ValueTree dragNode;
     juce::Point<float> dragGrab;
     float dragStartX = 0.0f, dragStartSecond = 0.0f;
     bool holdX = false;
@@ -57,8 +64,7 @@ private:
 
     // Path-point drag.
     bool pointDragActive = false;
-    juce::String pointDragPath;
-    int pointDragNumber = -1;
+    juce::ValueTree pointDragNode;
     juce::Point<float> pointDragGrab;
 
     // The first click of a double click on empty space clears the selection;

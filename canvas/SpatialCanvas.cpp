@@ -78,14 +78,46 @@ void SpatialCanvas::setTickRate (bool busy)
 {
     // Ticking and painting take at most about half of the message thread, and
     // an idle canvas's looks a fifth of it, so that even a very large Space
-    // leaves menus and keys answering at once.
-    const auto interval = busy ? juce::jmax (1000 / frameRateHz, juce::roundToInt (2.0 * (paintMilliseconds + tickMilliseconds)))
-                               : juce::jmax (1000 / idleFrameRateHz, juce::roundToInt (5.0 * tickMilliseconds));
+    // leaves menus and keys answering at once. A drag is the exception: the
+    // hand waits for nothing but the dragged object, so it is shown at every
+    // refresh.
+    const auto interval =
+        busy ? (pointer.isDragging()
+                    ? 1000 / frameRateHz
+                    : juce::jmax (1000 / frameRateHz, juce::roundToInt (2.0 * (paintMilliseconds + tickMilliseconds))))
+             : juce::jmax (1000 / idleFrameRateHz, juce::roundToInt (5.0 * tickMilliseconds));
     if (busy)
         idleTicks = 0;
 
+    // A faster pace takes effect at once.
+    if (interval < tickIntervalMs)
+        nextTickMs = juce::jmin (nextTickMs, lastTickMs + interval);
+    tickIntervalMs = interval;
+
     if (getTimerInterval() != interval)
         startTimer (interval);
+}
+
+bool SpatialCanvas::refreshesArrive() const { return juce::Time::getMillisecondCounterHiRes() - lastRefreshMs < refreshesStopMs; }
+
+void SpatialCanvas::displayRefreshed()
+{
+    // The window paints what was asked for right after this call, so a tick
+    // made here is on the screen in this refresh rather than the next.
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+    if (now - lastRefreshMs < refreshesStopMs)
+        refreshPeriodMs = 0.9 * refreshPeriodMs + 0.1 * (now - lastRefreshMs);
+    lastRefreshMs = now;
+
+    // The refresh nearest the next tick's time makes it. The times advance by
+    // the interval, not from the refresh, so that refreshes that come faster
+    // than the ticks give the ticks' rate on average; a tick made late moves
+    // the next one by no more than a refresh.
+    if (now + 0.5 * refreshPeriodMs < nextTickMs)
+        return;
+
+    nextTickMs = juce::jmax (nextTickMs + tickIntervalMs, now + tickIntervalMs - refreshPeriodMs);
+    updateFrame();
 }
 
 SpatialCanvas::~SpatialCanvas()
@@ -174,7 +206,11 @@ const juce::Identifier& SpatialCanvas::secondKey() const
 
 void SpatialCanvas::setObjectPosition2D (const juce::String& uuid, float a, float b)
 {
-    auto object = findObject (getObjects(), uuid);
+    setObjectPosition2D (findObject (getObjects(), uuid), a, b);
+}
+
+void SpatialCanvas::setObjectPosition2D (juce::ValueTree object, float a, float b)
+{
     if (!object.isValid())
         return;
 
@@ -331,10 +367,15 @@ void SpatialCanvas::resized()
     zoomInButton.setBounds (w - 38, h - 102, 28, 28);
 }
 
-void SpatialCanvas::timerCallback() { updateFrame(); }
+void SpatialCanvas::timerCallback()
+{
+    if (!refreshesArrive())
+        updateFrame();
+}
 
 juce::Rectangle<int> SpatialCanvas::updateFrame()
 {
+    lastTickMs = juce::Time::getMillisecondCounterHiRes();
     const auto space = composition.getCurrentSpace();
 
     if (space.isValid())

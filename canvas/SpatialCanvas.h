@@ -29,8 +29,10 @@ class SessionManager;
 // Object and path-point drags write positions without the undo manager, so a
 // drag makes no undo step; adding and deleting are named undo transactions.
 // Engine read-outs (modulated positions, levels, playheads) are polled 60
-// times a second without the engine's lock. A tick in which nothing visible
-// changed paints nothing; otherwise it repaints the areas of the objects
+// times a second without the engine's lock. On screen the ticks are paced by
+// the display's refreshes, so that what a tick finds is painted in the same
+// refresh; a timer ticks while no refresh arrives. A tick in which nothing
+// visible changed paints nothing; otherwise it repaints the areas of the objects
 // that changed, or everything when the document, the selection or the view
 // changed. The background colour, picture and grid are drawn once into a
 // layer of their own and copied under each frame.
@@ -84,6 +86,7 @@ public:
     void addObjectFromMenu (int menuId, juce::Point<float> clickPosition);
     // Writes a dragged object's two view coordinates without undo.
     void setObjectPosition2D (const juce::String& uuid, float a, float b);
+    void setObjectPosition2D (juce::ValueTree object, float a, float b);
     // Objects (Paths included) whose centres lie in a rectangle of canvas pixels.
     juce::StringArray getObjectsInRect (juce::Rectangle<float> area) const;
 
@@ -117,6 +120,9 @@ private:
     };
 
     void timerCallback() override;
+    // The window's display refreshed: ticks when a tick is due.
+    void displayRefreshed();
+    bool refreshesArrive() const;
     void setTickRate (bool busy);
     void paintCanvas (juce::Graphics& g, bool withStaticLayer);
     void paintStaticLayer (juce::Graphics& g);
@@ -166,6 +172,12 @@ private:
     int idleTicks = 0;
     // How long painting and working out what to paint have lately taken, smoothed.
     double paintMilliseconds = 0.0, tickMilliseconds = 0.0;
+    // The pace of the ticks; when the last tick and the last display refresh
+    // came, and when the next tick is due.
+    int tickIntervalMs = 0;
+    double lastTickMs = 0.0, lastRefreshMs = -1.0e9, nextTickMs = 0.0;
+    // The time between refreshes, smoothed: 10 to 17 ms, and not exactly kept.
+    double refreshPeriodMs = 1000.0 / frameRateHz;
     juce::Image frame;
 
     CanvasViewToggleButton viewToggle;
@@ -173,10 +185,16 @@ private:
 
     MenuLauncher menuLauncher;
 
+    // Last, so that no refresh arrives while the canvas is built or taken down.
+    juce::VBlankAttachment refreshes{ this, [this] { displayRefreshed(); } };
+
     static constexpr float problemFontHeight = 13.0f;
     static constexpr int frameRateHz = 60;
     static constexpr int idleFrameRateHz = 10;
     static constexpr int ticksBeforeIdle = 30;
+    // The timer ticks again when no refresh came for this long (a window that
+    // is gone from the screen, or a canvas on no window).
+    static constexpr double refreshesStopMs = 100.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpatialCanvas)
 };
