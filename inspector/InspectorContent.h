@@ -84,7 +84,7 @@ public:
     MidiOutputSection& midiOutput() { return midiOutputSection; }
     SpaceBackgroundSection& spaceBackground() { return spaceBackgroundSection; }
 
-    InspectorSectionHeader& header (InspectorSection which) { return section (which).getHeader(); }
+    CollapsibleSectionHeader& header (InspectorSection which) { return section (which).getHeader(); }
     bool isSectionShown (InspectorSection which) const { return sections[(size_t) which]->isShown(); }
     bool sectionAppliesTo (InspectorSection which, const InspectorSelection& shown) const
     {

@@ -117,8 +117,8 @@ public:
     // What the panel shows, for its owner and for tests.
     InspectorContent& getContent() { return content; }
     juce::ComboBox& getObjectSelector() { return objectSelector; }
-    InspectorTab& getPropertiesTab() { return propertiesTab; }
-    InspectorTab& getEffectsTab() { return effectsTab; }
+    InspectorTabButton& getPropertiesTab() { return propertiesTab; }
+    InspectorTabButton& getEffectsTab() { return effectsTab; }
     EffectsTabContent& getEffectsPage() { return *effectsPage; }
     juce::Viewport& getViewport() { return viewport; }
     const juce::ValueTree& getShownObject() const { return shownObject; }
@@ -189,7 +189,7 @@ private:
 
     // The panel's own children; the page's controls go before the viewport.
     ObjectSelectorBox objectSelector{ selection };
-    InspectorTab propertiesTab{ "Properties" }, effectsTab{ "Effects" };
+    InspectorTabButton propertiesTab{ "Properties" }, effectsTab{ "Effects" };
     juce::Viewport viewport;
     InspectorContent content;
     NativeEffectsTabDialogs nativeEffectsDialogs;

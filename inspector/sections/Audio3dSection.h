@@ -18,7 +18,7 @@ public:
     void load (const juce::ValueTree& object) override;
     void setEditsOneObject (bool oneObject) override;
 
-    InspectorParameterSlider azimuthSlider, elevationSlider, distanceSlider;
+    RightClickableSlider azimuthSlider, elevationSlider, distanceSlider;
 
 private:
     void placeControls (int& y, int width) override;

@@ -15,7 +15,7 @@ public:
 
     juce::TextButton grainSampleButton{ "Choose Sample..." };
     juce::Label grainSampleLabel;
-    InspectorParameterSlider grainPositionSlider, grainSpreadSlider, grainDensitySlider, grainSpeedSlider, grainSizeSlider,
+    RightClickableSlider grainPositionSlider, grainSpreadSlider, grainDensitySlider, grainSpeedSlider, grainSizeSlider,
         grainPitchSlider;
     juce::ComboBox envelopeBox;
     juce::TextButton grainTriggerButton{ "Trigger" };

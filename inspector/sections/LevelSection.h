@@ -13,7 +13,7 @@ public:
     void load (const juce::ValueTree& object) override;
     void loadGroup (const std::vector<juce::ValueTree>& objects) override;
 
-    InspectorParameterSlider gainSlider;
+    RightClickableSlider gainSlider;
     juce::ToggleButton muteButton{ "Mute" }, soloButton{ "Solo" };
 
 private:

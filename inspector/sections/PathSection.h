@@ -16,9 +16,9 @@ public:
     void load (const juce::ValueTree& object) override;
 
     juce::ComboBox followBox;
-    InspectorIconButton pathLoopButton{ TransportIconKind::Loop }, pathPlayButton{ TransportIconKind::Play },
+    TransportIconButton pathLoopButton{ TransportIconKind::Loop }, pathPlayButton{ TransportIconKind::Play },
         pathStopButton{ TransportIconKind::Stop };
-    InspectorParameterSlider pathSpeedSlider;
+    RightClickableSlider pathSpeedSlider;
     juce::ComboBox directionBox;
 
 private:

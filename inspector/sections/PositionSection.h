@@ -18,7 +18,7 @@ public:
     // Shows the object's own position again.
     void forgetPathPoint();
 
-    InspectorParameterSlider xSlider, ySlider, zSlider;
+    RightClickableSlider xSlider, ySlider, zSlider;
 
 private:
     void placeControls (int& y, int width) override;

@@ -37,7 +37,7 @@ public:
 
     void attachTo (InspectorSectionHost* host);
 
-    InspectorSectionHeader& getHeader() { return header; }
+    CollapsibleSectionHeader& getHeader() { return header; }
     bool isShown() const { return header.isVisible(); }
     // Shows or hides the header with all its labels and controls.
     virtual void setShown (bool shouldShow);
@@ -109,7 +109,7 @@ private:
     StoredValueAttachment& keep (juce::Slider& slider, std::unique_ptr<StoredValueAttachment> attachment,
                                  const juce::String& suffix);
 
-    InspectorSectionHeader header;
+    CollapsibleSectionHeader header;
     std::vector<juce::Component*> controls;
     std::map<juce::Component*, std::unique_ptr<juce::Label>> rowLabels;
 

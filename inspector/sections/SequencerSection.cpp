@@ -47,12 +47,12 @@ SequencerSection::SequencerSection()
     addRow ("Octave:", octaveBox);
     for (int i = 0; i < numSteps; ++i)
     {
-        auto* step = stepButtons.add (new InspectorStepButton());
+        auto* step = stepButtons.add (new StepButton());
         step->setClickingTogglesState (true);
         addChildComponent (*step);
         onClickDo (*step, [this, i] { writeStep (i); });
 
-        auto* pitch = pitchSliders.add (new InspectorParameterSlider());
+        auto* pitch = pitchSliders.add (new RightClickableSlider());
         pitch->setSliderStyle (juce::Slider::LinearVertical);
         pitch->setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
         attachments.push_back (std::make_unique<StoredValueAttachment> (

@@ -20,13 +20,13 @@ public:
 
     juce::TextButton sequencerSampleButton{ "Choose Sample..." };
     juce::Label sequencerSampleLabel;
-    InspectorParameterSlider tempoSlider, stepsSlider;
+    RightClickableSlider tempoSlider, stepsSlider;
     juce::ComboBox scaleBox, rootBox, octaveBox;
-    juce::OwnedArray<InspectorStepButton> stepButtons;
+    juce::OwnedArray<StepButton> stepButtons;
     juce::Label pitchLabel;
-    juce::OwnedArray<InspectorParameterSlider> pitchSliders;
+    juce::OwnedArray<RightClickableSlider> pitchSliders;
     juce::ComboBox loopModeBox;
-    InspectorParameterSlider sampleStartSlider, sampleEndSlider, attackSlider, decaySlider;
+    RightClickableSlider sampleStartSlider, sampleEndSlider, attackSlider, decaySlider;
     juce::TextButton sequencerTriggerButton{ "Trigger" };
 
 private:

@@ -14,7 +14,7 @@ public:
 
     juce::TextButton soundFileButton{ "Choose File..." };
     juce::Label soundFileLabel;
-    InspectorParameterSlider playbackRateSlider, loopStartSlider, loopEndSlider;
+    RightClickableSlider playbackRateSlider, loopStartSlider, loopEndSlider;
     juce::ToggleButton loopButton{ "Loop" };
     juce::TextButton soundTriggerButton{ "Trigger" };
 

@@ -14,7 +14,7 @@ public:
     void loadGroup (const std::vector<juce::ValueTree>& objects) override;
     void setEditsOneObject (bool oneObject) override;
 
-    InspectorParameterSlider panSlider, filterSlider, volumeSlider, gravitySlider;
+    RightClickableSlider panSlider, filterSlider, volumeSlider, gravitySlider;
 
 private:
     void placeControls (int& y, int width) override;
