@@ -35,6 +35,8 @@ public:
 
     // Something outside the document changed the whole picture.
     void invalidateAll() noexcept { everything = true; }
+    // The next call will take everything afresh.
+    bool changesEverything() const noexcept { return everything; }
 
     // Called at once when the document, the current Space or the selection
     // changes something the canvas shows.

@@ -130,19 +130,19 @@ SpatialCanvas::~SpatialCanvas()
 void SpatialCanvas::zoomIn()
 {
     camera.zoomBy (1.25f);
-    repaint();
+    redraw();
 }
 
 void SpatialCanvas::zoomOut()
 {
     camera.zoomBy (0.8f);
-    repaint();
+    redraw();
 }
 
 void SpatialCanvas::fitToWindow()
 {
     camera.fit ((float) getWidth(), (float) getHeight(), viewMode);
-    repaint();
+    redraw();
 }
 
 void SpatialCanvas::toggleViewMode()
@@ -151,7 +151,7 @@ void SpatialCanvas::toggleViewMode()
     viewMode = viewMode == CanvasViewMode::Front ? CanvasViewMode::Isometric : CanvasViewMode::Front;
     viewToggle.setViewMode (viewMode);
     restoreViewCamera();
-    repaint();
+    redraw();
 }
 
 SpatialCanvas::SavedCamera& SpatialCanvas::savedCameraFor (CanvasViewMode mode)
@@ -179,7 +179,7 @@ void SpatialCanvas::restoreViewCamera()
 void SpatialCanvas::setGridVisible (bool shouldBeVisible)
 {
     gridVisible = shouldBeVisible;
-    repaint();
+    redraw();
 }
 
 //==============================================================================
@@ -237,6 +237,18 @@ juce::StringArray SpatialCanvas::getObjectsInRect (juce::Rectangle<float> area) 
 }
 
 //==============================================================================
+void SpatialCanvas::redraw()
+{
+    stale = getLocalBounds();
+    repaint();
+}
+
+void SpatialCanvas::redraw (juce::Rectangle<int> area)
+{
+    stale.add (area);
+    repaint (area);
+}
+
 void SpatialCanvas::paint (juce::Graphics& g)
 {
     // At one screen pixel per canvas pixel the canvas is drawn into its own
@@ -252,14 +264,45 @@ void SpatialCanvas::paint (juce::Graphics& g)
     }
 
     if (frame.getWidth() != getWidth() || frame.getHeight() != getHeight())
+    {
         frame = juce::Image (juce::Image::RGB, getWidth(), getHeight(), false, juce::SoftwareImageType());
+        stale = getLocalBounds();
+    }
 
     const auto area = g.getClipBounds().getIntersection (getLocalBounds());
     if (area.isEmpty())
         return;
 
+    // In a window, the frame already shows whatever the canvas has not asked
+    // to redraw: an area uncovered by a menu or another window, or a neighbour
+    // repainted beside the canvas, is copied from it, not drawn again (a big
+    // Space takes seconds to draw). A rubber band follows the mouse outside
+    // the ticks, so while one is shown everything asked for is drawn. Off
+    // screen (a snapshot) everything asked for is drawn.
+    const auto inWindow = getPeer() != nullptr;
+    const auto showsRubberBand = std::exchange (rubberBandShown, selectionManager.isRubberBandActive());
+    const auto drawn = !inWindow || showsRubberBand || rubberBandShown ? area : stale.getBounds().getIntersection (area);
+
+    if (!drawn.isEmpty())
+    {
+        // A window's frame drawn whole takes what the canvas shows now, so the
+        // tick after it need not ask for the same again.
+        if (inWindow && drawn == getLocalBounds() && changes.changesEverything())
+            changes.takeChangedArea (drawn, camera, viewMode);
+
+        drawIntoFrame (drawn);
+    }
+
+    g.setOpacity (1.0f);
+    g.drawImageAt (frame, 0, 0);
+}
+
+void SpatialCanvas::drawIntoFrame (juce::Rectangle<int> area)
+{
     const auto started = juce::Time::getMillisecondCounterHiRes();
 
+    stale.subtract (area);
+    pixelsDrawn += (juce::int64) area.getWidth() * area.getHeight();
     staticLayer.copyInto (frame, area, staticLook(), [this] (juce::Graphics& layer) { paintStaticLayer (layer); });
 
     {
@@ -270,8 +313,6 @@ void SpatialCanvas::paint (juce::Graphics& g)
         sprites.endFrame();
     }
 
-    g.setOpacity (1.0f);
-    g.drawImageAt (frame, 0, 0);
     paintMilliseconds = 0.5 * paintMilliseconds + 0.5 * (juce::Time::getMillisecondCounterHiRes() - started);
 }
 
@@ -401,7 +442,7 @@ juce::Rectangle<int> SpatialCanvas::updateFrame()
                                          safeThis->backgroundProblem = image.isValid() ? juce::String()
                                                                                        : juce::File (loadedPath).getFileName()
                                                                                              + backgroundProblemText + whyNot;
-                                         safeThis->repaint();
+                                         safeThis->redraw();
                                      });
             }
         }
@@ -413,9 +454,9 @@ juce::Rectangle<int> SpatialCanvas::updateFrame()
     tickMilliseconds = 0.5 * tickMilliseconds + 0.5 * (juce::Time::getMillisecondCounterHiRes() - started);
 
     if (area == bounds)
-        repaint();
+        redraw();
     else if (!area.isEmpty())
-        repaint (area);
+        redraw (area);
 
     if (!area.isEmpty())
         setTickRate (true);

@@ -35,7 +35,9 @@ class SessionManager;
 // visible changed paints nothing; otherwise it repaints the areas of the objects
 // that changed, or everything when the document, the selection or the view
 // changed. The background colour, picture and grid are drawn once into a
-// layer of their own and copied under each frame.
+// layer of their own and copied under each frame. In a window the canvas
+// keeps the frame it drew: an area the window system asks for again (a menu
+// closed over it, the window uncovered) is copied from it, not drawn again.
 class SpatialCanvas
     : public juce::Component
     , private juce::Timer
@@ -98,6 +100,9 @@ public:
     // (empty when there is none): its file name and why.
     const juce::String& getBackgroundProblem() const noexcept { return backgroundProblem; }
 
+    // Canvas pixels drawn into the frame so far; an area a window only shows again is not counted.
+    juce::int64 getPixelsDrawn() const noexcept { return pixelsDrawn; }
+
     static constexpr const char* backgroundProblemText = " could not be shown as the background: ";
 
     //==============================================================================
@@ -124,6 +129,11 @@ private:
     void displayRefreshed();
     bool refreshesArrive() const;
     void setTickRate (bool busy);
+    // Asks for the whole canvas, or an area of it, to be drawn again into the frame.
+    void redraw();
+    void redraw (juce::Rectangle<int> area);
+    // Draws an area of the canvas into the frame image.
+    void drawIntoFrame (juce::Rectangle<int> area);
     void paintCanvas (juce::Graphics& g, bool withStaticLayer);
     void paintStaticLayer (juce::Graphics& g);
     CanvasStaticLayer::Look staticLook() const;
@@ -179,6 +189,11 @@ private:
     // The time between refreshes, smoothed: 10 to 17 ms, and not exactly kept.
     double refreshPeriodMs = 1000.0 / frameRateHz;
     juce::Image frame;
+    // Areas of the frame that no longer show the canvas as it is.
+    juce::RectangleList<int> stale;
+    // The last paint drew a rubber band.
+    bool rubberBandShown = false;
+    juce::int64 pixelsDrawn = 0;
 
     CanvasViewToggleButton viewToggle;
     CanvasIconButton zoomInButton{ 0, "zoomIn" }, zoomOutButton{ 1, "zoomOut" }, fitButton{ 2, "fit" };
