@@ -7,9 +7,47 @@
 
 XEventQueueWatcher::XEventQueueWatcher() { startTimer (intervalMs); }
 
-XEventQueueWatcher::~XEventQueueWatcher() = default;
+XEventQueueWatcher::~XEventQueueWatcher() { rideOn (nullptr); }
+
+void XEventQueueWatcher::rideOn (juce::ComponentPeer* peer)
+{
+    if (ridden != nullptr && juce::ComponentPeer::isValidPeer (ridden))
+        ridden->removeVBlankListener (this);
+
+    ridden = peer;
+    beatsSinceCheck = 0;
+
+    if (ridden != nullptr)
+        ridden->addVBlankListener (this);
+}
 
 void XEventQueueWatcher::timerCallback()
+{
+    // No beat since the last check: the window ridden on is gone (its
+    // address may even have been taken by a new one, so the beat, not the
+    // address, tells) or never beat. The timer looks, quickly, until
+    // another window's beat is seen.
+    const bool beating = beatsSinceCheck > 0;
+    beatsSinceCheck = 0;
+
+    if (!beating)
+    {
+        rideOn (juce::ComponentPeer::getNumPeers() > 0 ? juce::ComponentPeer::getPeer (0) : nullptr);
+        lookAtQueue();
+    }
+
+    const int interval = beating ? ridingCheckIntervalMs : intervalMs;
+    if (getTimerInterval() != interval)
+        startTimer (interval);
+}
+
+void XEventQueueWatcher::onVBlank()
+{
+    ++beatsSinceCheck;
+    lookAtQueue();
+}
+
+void XEventQueueWatcher::lookAtQueue()
 {
 #if JUCE_LINUX || JUCE_BSD
     auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();

@@ -459,15 +459,17 @@ void ObjectInspector::handleAsyncUpdate()
 
 void ObjectInspector::timerCallback()
 {
-    // Only one object's moving values are shown; with none shown the timer
-    // looks a few times a second for one.
+    // Only one object's moving values are shown. With none shown there is
+    // nothing to look at until one is (setShownObject starts the timer again),
+    // so an idle program is not woken for it.
     const auto showing = shownObject.isValid() && !spaceFormShown && !multiSelection;
-    const auto rate = showing ? refreshRateHz : idleRefreshRateHz;
-    if (getTimerInterval() != 1000 / rate)
-        startTimerHz (rate);
+    if (!showing)
+    {
+        stopTimer();
+        return;
+    }
 
-    if (showing)
-        modulation->getDisplay().poll (shownObject);
+    modulation->getDisplay().poll (shownObject);
 }
 
 void ObjectInspector::refreshModulationLabels()

@@ -58,9 +58,8 @@ class ObjectInspector
 public:
     ObjectInspector (Composition& composition, SelectionManager& selection, InspectorServices services = {});
 
-    // The live modulation display's rate, and the rate while no object is shown.
+    // The live modulation display's rate (nothing is looked at while no object is shown).
     static constexpr int refreshRateHz = 30;
-    static constexpr int idleRefreshRateHz = 4;
     // What the user is told when a chosen file cannot be used; the message is the file's name and the suffix.
     static constexpr const char* notAudioTitle = SectionComponent::notAudioTitle;
     static constexpr const char* notAudioMessageMiddle = SectionComponent::notAudioMessageMiddle;

@@ -25,6 +25,29 @@ struct ClosableWindow final : juce::Component
     bool closeRequested = false;
 };
 
+// The desktop hands the window a close request, and the program then waits
+// for a reply: the request is read into the library's queue meanwhile, and
+// nothing more arrives on the connection.
+::testing::AssertionResult queueCloseRequestFor (juce::Component& window)
+{
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+    auto* x = juce::X11Symbols::getInstance();
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    XEvent request{};
+    request.xclient.type = ClientMessage;
+    request.xclient.window = (::Window) (juce::pointer_sized_uint) window.getPeer()->getNativeHandle();
+    request.xclient.message_type = x->xInternAtom (display, "WM_PROTOCOLS", False);
+    request.xclient.format = 32;
+    request.xclient.data.l[0] = (long) x->xInternAtom (display, "WM_DELETE_WINDOW", False);
+    x->xSendEvent (display, request.xclient.window, False, NoEventMask, &request);
+    x->xSync (display, False);
+
+    if (x->xEventsQueued (display, QueuedAlready) == 0)
+        return ::testing::AssertionFailure() << "the request was not left in the queue";
+
+    return ::testing::AssertionSuccess();
+}
+
 TEST (XEventQueueWatcher, AnEventReadWhileTheProgramWaitedForAReplyStillReachesTheWindow)
 {
     if (!InProcessWindows::prepare())
@@ -37,24 +60,31 @@ TEST (XEventQueueWatcher, AnEventReadWhileTheProgramWaitedForAReplyStillReachesT
     // meanwhile to wake the reading by chance.
     window.addToDesktop (juce::ComponentPeer::windowHasCloseButton);
 
-    // The server hands the window a close request, and the program then waits
-    // for a reply: the request is read into the library's queue meanwhile,
-    // and nothing more arrives on the connection.
-    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
-    auto* x = juce::X11Symbols::getInstance();
-    {
-        juce::XWindowSystemUtilities::ScopedXLock lock;
-        XEvent request{};
-        request.xclient.type = ClientMessage;
-        request.xclient.window = (::Window) (juce::pointer_sized_uint) window.getPeer()->getNativeHandle();
-        request.xclient.message_type = x->xInternAtom (display, "WM_PROTOCOLS", False);
-        request.xclient.format = 32;
-        request.xclient.data.l[0] = (long) x->xInternAtom (display, "WM_DELETE_WINDOW", False);
-        x->xSendEvent (display, request.xclient.window, False, NoEventMask, &request);
-        x->xSync (display, False);
-        ASSERT_GT (x->xEventsQueued (display, QueuedAlready), 0);
-    }
-
+    ASSERT_TRUE (queueCloseRequestFor (window));
     EXPECT_TRUE (runUntil ([&] { return window.closeRequested; })) << "the request never reached the window";
+}
+
+// The watcher looks on a window's redraws; once that window has gone, the
+// program's other windows still get their events.
+TEST (XEventQueueWatcher, AnEventStillReachesAWindowAfterTheFirstWindowHasGone)
+{
+    if (!InProcessWindows::prepare())
+        GTEST_SKIP() << "needs the test display (scripts/with-display.sh)";
+
+    XEventQueueWatcher watcher;
+    auto first = std::make_unique<ClosableWindow>();
+    first->setBounds (40, 40, 200, 120);
+    first->addToDesktop (juce::ComponentPeer::windowHasCloseButton);
+    ClosableWindow second;
+    second.setBounds (60, 60, 200, 120);
+    second.addToDesktop (juce::ComponentPeer::windowHasCloseButton);
+
+    // The first window is in use for a while, then closed.
+    ASSERT_TRUE (queueCloseRequestFor (*first));
+    ASSERT_TRUE (runUntil ([&] { return first->closeRequested; }));
+    first.reset();
+
+    ASSERT_TRUE (queueCloseRequestFor (second));
+    EXPECT_TRUE (runUntil ([&] { return second.closeRequested; })) << "the request never reached the remaining window";
 }
 } // namespace
