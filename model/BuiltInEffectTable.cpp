@@ -20,15 +20,15 @@ struct BuiltInEffectTableCheck
 
             for (const auto& p : r)
             {
-                const auto* first = BuiltInEffectTable::firstWithKey (p.key);
+                const auto* first = BuiltInEffectTable::firstWithKey (p.keyName);
 
-                if (p.key == nullptr || p.receiveKey == nullptr || !(p.minimum < p.maximum))
+                if (*p.keyName == 0 || !(p.minimum < p.maximum))
                     return false;
 
                 if (p.defaultValue < p.minimum || p.defaultValue > p.maximum)
                     return false;
 
-                if (first->receiveKey != p.receiveKey || first->minimum != p.minimum || first->maximum != p.maximum)
+                if (first->minimum != p.minimum || first->maximum != p.maximum)
                     return false;
             }
         }

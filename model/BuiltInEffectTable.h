@@ -13,6 +13,9 @@
 struct BuiltInEffectParameter
 {
     const juce::Identifier* key = nullptr;
+    // The key's own text: the rows compare keys by it while the program is
+    // compiled, as the addresses of the keys are not known then in every build.
+    const char* keyName = "";
     const juce::Identifier* receiveKey = nullptr;
     float minimum = 0.0f;
     float maximum = 1.0f;
@@ -90,30 +93,39 @@ private:
     // clang-format off
     static constexpr BuiltInEffectRow rows[] = {
         { EffectType::Delay, "Delay", 3, {{
-            // key                    gravity key                     min   max      default label         suffix decimals
-            { &TreeKeys::delayTime,   &TreeKeys::gravRecvDelayTime,   1.0f, 2000.0f, 300.0f, "Delay Time", " ms", 0 },
-            { &TreeKeys::feedback,    &TreeKeys::gravRecvFeedback,    0.0f, 0.95f,   0.4f,   "Feedback",   "",    -1 },
-            { &TreeKeys::mix,         &TreeKeys::gravRecvMix,         0.0f, 1.0f,    0.3f,   "Mix",        "",    -1 } }} },
+            // key                      key name      gravity key                     min   max      default label         suffix decimals
+            { &TreeKeys::delayTime,     "delayTime",   &TreeKeys::gravRecvDelayTime,   1.0f, 2000.0f, 300.0f, "Delay Time", " ms", 0 },
+            { &TreeKeys::feedback,      "feedback",    &TreeKeys::gravRecvFeedback,    0.0f, 0.95f,   0.4f,   "Feedback",   "",    -1 },
+            { &TreeKeys::mix,           "mix",         &TreeKeys::gravRecvMix,         0.0f, 1.0f,    0.3f,   "Mix",        "",    -1 } }} },
         { EffectType::Reverb, "Reverb", 3, {{
-            { &TreeKeys::roomSize,    &TreeKeys::gravRecvRoomSize,    0.0f, 1.0f,    0.6f,   "Room Size",  "",    -1 },
-            { &TreeKeys::damping,     &TreeKeys::gravRecvDamping,     0.0f, 1.0f,    0.5f,   "Damping",    "",    -1 },
-            { &TreeKeys::mix,         &TreeKeys::gravRecvMix,         0.0f, 1.0f,    0.3f,   "Mix",        "",    -1 } }} },
+            { &TreeKeys::roomSize,      "roomSize",    &TreeKeys::gravRecvRoomSize,    0.0f, 1.0f,    0.6f,   "Room Size",  "",    -1 },
+            { &TreeKeys::damping,       "damping",     &TreeKeys::gravRecvDamping,     0.0f, 1.0f,    0.5f,   "Damping",    "",    -1 },
+            { &TreeKeys::mix,           "mix",         &TreeKeys::gravRecvMix,         0.0f, 1.0f,    0.3f,   "Mix",        "",    -1 } }} },
         { EffectType::Chorus, "Chorus", 3, {{
-            { &TreeKeys::chorusRate,  &TreeKeys::gravRecvChorusRate,  0.1f, 20.0f,   1.0f,   "Rate",       " Hz", 1 },
-            { &TreeKeys::chorusDepth, &TreeKeys::gravRecvChorusDepth, 0.0f, 1.0f,    0.25f,  "Depth",      "",    -1 },
-            { &TreeKeys::mix,         &TreeKeys::gravRecvMix,         0.0f, 1.0f,    0.5f,   "Mix",        "",    -1 } }} },
+            { &TreeKeys::chorusRate,    "chorusRate",  &TreeKeys::gravRecvChorusRate,  0.1f, 20.0f,   1.0f,   "Rate",       " Hz", 1 },
+            { &TreeKeys::chorusDepth,   "chorusDepth", &TreeKeys::gravRecvChorusDepth, 0.0f, 1.0f,    0.25f,  "Depth",      "",    -1 },
+            { &TreeKeys::mix,           "mix",         &TreeKeys::gravRecvMix,         0.0f, 1.0f,    0.5f,   "Mix",        "",    -1 } }} },
         { EffectType::Distortion, "Distortion", 2, {{
-            { &TreeKeys::drive,       &TreeKeys::gravRecvDrive,       0.0f, 1.0f,    0.5f,   "Drive",      "",    -1 },
-            { &TreeKeys::mix,         &TreeKeys::gravRecvMix,         0.0f, 1.0f,    0.5f,   "Mix",        "",    -1 } }} },
+            { &TreeKeys::drive,         "drive",       &TreeKeys::gravRecvDrive,       0.0f, 1.0f,    0.5f,   "Drive",      "",    -1 },
+            { &TreeKeys::mix,           "mix",         &TreeKeys::gravRecvMix,         0.0f, 1.0f,    0.5f,   "Mix",        "",    -1 } }} },
     };
     // clang-format on
 
+    static constexpr bool sameText (const char* a, const char* b) noexcept
+    {
+        for (; *a != 0 && *a == *b; ++a, ++b)
+        {
+        }
+
+        return *a == *b;
+    }
+
     // The first parameter, in row order, stored under that key.
-    static constexpr const BuiltInEffectParameter* firstWithKey (const juce::Identifier* key) noexcept
+    static constexpr const BuiltInEffectParameter* firstWithKey (const char* keyName) noexcept
     {
         for (const auto& r : rows)
             for (const auto& p : r)
-                if (p.key == key)
+                if (sameText (p.keyName, keyName))
                     return &p;
 
         return nullptr;
@@ -125,7 +137,7 @@ private:
 
         for (const auto& r : rows)
             for (const auto& p : r)
-                if (firstWithKey (p.key) == &p)
+                if (firstWithKey (p.keyName) == &p)
                     ++count;
 
         return count;
@@ -135,7 +147,7 @@ private:
     {
         for (const auto& r : rows)
             for (const auto& p : r)
-                if (firstWithKey (p.key) == &p && index-- == 0)
+                if (firstWithKey (p.keyName) == &p && index-- == 0)
                     return &p;
 
         return nullptr;

@@ -15,10 +15,6 @@ struct SoundParameterRowOrder
 
             if (SoundParameters::row (i).parameter != expected)
                 return false;
-
-            // Gravity moves the snapshot parameters only, each under its own key.
-            if ((SoundParameters::row (i).gravityReceiveKey != nullptr) != (i < SoundParameters::count))
-                return false;
         }
 
         return true;

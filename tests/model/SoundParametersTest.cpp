@@ -208,3 +208,11 @@ TEST (SoundParameters, AnObjectWithoutStoredValuesReadsTheTablesAbsentValues)
     EXPECT_EQ (freshBlock.playbackRate, (double) newObject[TreeKeys::playbackRate]);
     EXPECT_EQ (freshBlock.pathSpeed, (double) newObject[TreeKeys::pathSpeed]);
 }
+
+// Gravity pulls the snapshot parameters only, each under a key of its own.
+TEST (SoundParameters, OnlyTheSnapshotParametersReceiveGravity)
+{
+    for (int i = 0; i < SoundParameters::numRows(); ++i)
+        EXPECT_EQ (SoundParameters::row (i).gravityReceiveKey != nullptr, i < SoundParameters::count)
+            << SoundParameters::row (i).key.toString();
+}

@@ -139,3 +139,23 @@ TEST (BuiltInEffectRows, StoredValuesAndGravityModesSurviveASaveAndReachTheEngin
         }
     }
 }
+
+// What the rows promise beyond what is checked while compiling: each key's
+// name is the key's own text, and a key several effects share takes gravity
+// under one receive key.
+TEST (BuiltInEffectRows, EachKeyNameIsItsKeysTextAndASharedKeyHasOneGravityKey)
+{
+    for (const auto& row : BuiltInEffectTable::all())
+    {
+        for (const auto& p : row)
+        {
+            ASSERT_NE (p.key, nullptr) << row.name;
+            ASSERT_NE (p.receiveKey, nullptr) << row.name << " " << p.keyName;
+            EXPECT_EQ (p.key->toString(), juce::String (p.keyName)) << row.name;
+
+            for (const auto& other : BuiltInEffectTable::all())
+                if (const auto* same = other.find (*p.key))
+                    EXPECT_EQ (same->receiveKey, p.receiveKey) << row.name << " and " << other.name << " share " << p.keyName;
+        }
+    }
+}
