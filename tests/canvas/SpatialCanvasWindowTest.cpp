@@ -1,6 +1,7 @@
 #include "CanvasFixture.h"
 
 #include "model/ModelTypes.h"
+#include "support/InProcessWindows.h"
 
 // In a window the canvas keeps the frame it drew: the window system asking
 // for an area back (a menu closed over it, a neighbour repainted, the window
@@ -16,12 +17,20 @@ struct CanvasWindow : CanvasFixture
         juce::Random random (5);
         for (int i = 0; i < 300; ++i)
             addObject (i % 3, random.nextFloat(), random.nextFloat(), random.nextFloat(), "Object " + juce::String (i));
-
-        canvas.addToDesktop (0);
-        canvas.setVisible (true);
     }
 
     ~CanvasWindow() override { canvas.removeFromDesktop(); }
+
+    // Puts the canvas in a window on the test display.
+    bool show()
+    {
+        if (!InProcessWindows::prepare())
+            return false;
+
+        canvas.addToDesktop (0);
+        canvas.setVisible (true);
+        return true;
+    }
 
     // Paints an area as the window does when the window system or a tick asks for it.
     void paintWindow (juce::Rectangle<int> area)
@@ -39,6 +48,9 @@ struct CanvasWindow : CanvasFixture
 
 TEST_F (CanvasWindow, DrawsAgainOnlyWhatItAskedFor)
 {
+    if (!show())
+        GTEST_SKIP() << "needs the test display (scripts/with-display.sh)";
+
     ASSERT_NE (canvas.getPeer(), nullptr);
     paintWindow (canvas.getLocalBounds());
     ASSERT_EQ (canvas.getPixelsDrawn(), whole()) << "the first paint draws the whole canvas once";
