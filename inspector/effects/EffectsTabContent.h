@@ -3,7 +3,7 @@
 #include "inspector/effects/EffectParameterMenu.h"
 #include "inspector/effects/EffectSlotComponent.h"
 #include "inspector/effects/EffectsTabServices.h"
-#include "inspector/effects/ExposedParamInfo.h"
+#include "inspector/effects/SelectableParam.h"
 #include "inspector/effects/PluginEditorOwner.h"
 #include "model/EffectChainEdits.h"
 

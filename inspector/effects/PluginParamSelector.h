@@ -1,6 +1,6 @@
 #pragma once
 
-#include "inspector/effects/ExposedParamInfo.h"
+#include "inspector/effects/SelectableParam.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,9 +1,9 @@
 #include "CanvasFixture.h"
 
-#include "audio/engine/EngineReadouts.h"
 #include "model/DefaultNodes.h"
 #include "model/ModelTypes.h"
 #include "model/PathPoints.h"
+#include "support/QuietReadouts.h"
 
 #include <cmath>
 #include <functional>
@@ -17,7 +17,7 @@
 namespace
 {
 // Read-outs whose objects the test moves and plays by hand.
-class ScriptedFrames final : public EngineReadouts
+class ScriptedFrames final : public QuietReadouts
 {
 public:
     std::vector<ObjectFrame> frames;
@@ -31,9 +31,6 @@ public:
     }
 
     void getObjectFrames (std::vector<ObjectFrame>& out) const override { out = frames; }
-    float getLfoModulation (const juce::String&, const juce::Identifier&) const override { return 0.0f; }
-    float getGravityModulation (const juce::String&, const juce::Identifier&) const override { return 0.0f; }
-    float getEffectGravityModulation (const juce::String&, int, const juce::Identifier&) const override { return 0.0f; }
     bool getPathFollowPhase (const juce::String& uuid, float& phase) const override
     {
         for (const auto& frame : frames)
@@ -55,14 +52,6 @@ public:
             }
         return false;
     }
-
-    bool getWaveformDisplayInfo (const juce::String&, WaveformDisplayInfo&) const override { return false; }
-    bool getSequencerDisplayInfo (const juce::String&, SequencerDisplayInfo&) const override { return false; }
-    bool getGranularDisplayInfo (const juce::String&, GranularDisplayInfo&) const override { return false; }
-    bool getSpectrumBands (const juce::String&, float*) const override { return false; }
-    bool isCrossfadeActive() const noexcept override { return false; }
-    double getCrossfadeProgress() const noexcept override { return 0.0; }
-    int getMissedBlockCount() const noexcept override { return 0; }
 };
 
 // The picture a window holds of a canvas: each tick paints only the area it asks for.

@@ -1,4 +1,3 @@
-#include "audio/engine/EngineReadouts.h"
 #include "canvas/CanvasRenderer.h"
 #include "canvas/SpatialCanvas.h"
 #include "model/Composition.h"
@@ -7,6 +6,7 @@
 #include "model/TreeKeys.h"
 #include "support/InProcessWindows.h"
 #include "support/MessageLoop.h"
+#include "support/QuietReadouts.h"
 
 #include <gtest/gtest.h>
 
@@ -23,17 +23,10 @@ namespace
 {
 // Read-outs of nothing moving whose looper view is dear to read, as a dense
 // Space's paint is dear; each read of it is reported.
-class DearReadouts final : public EngineReadouts
+class DearReadouts final : public QuietReadouts
 {
 public:
     std::function<void()> onRead;
-
-    void getObjectFrames (std::vector<ObjectFrame>& out) const override { out.clear(); }
-    float getLfoModulation (const juce::String&, const juce::Identifier&) const override { return 0.0f; }
-    float getGravityModulation (const juce::String&, const juce::Identifier&) const override { return 0.0f; }
-    float getEffectGravityModulation (const juce::String&, int, const juce::Identifier&) const override { return 0.0f; }
-    bool getPathFollowPhase (const juce::String&, float&) const override { return false; }
-    bool getModulatedPosition (const juce::String&, float&, float&, float&) const override { return false; }
 
     bool getWaveformDisplayInfo (const juce::String&, WaveformDisplayInfo&) const override
     {
@@ -43,13 +36,6 @@ public:
             onRead();
         return false;
     }
-
-    bool getSequencerDisplayInfo (const juce::String&, SequencerDisplayInfo&) const override { return false; }
-    bool getGranularDisplayInfo (const juce::String&, GranularDisplayInfo&) const override { return false; }
-    bool getSpectrumBands (const juce::String&, float*) const override { return false; }
-    bool isCrossfadeActive() const noexcept override { return false; }
-    double getCrossfadeProgress() const noexcept override { return 0.0; }
-    int getMissedBlockCount() const noexcept override { return 0; }
 
     static constexpr int paintCostMs = 12;
 };

@@ -6,15 +6,15 @@
 #include "audio/midi/MidiEngine.h"
 #include "inspector/LFOEditorCallout.h"
 #include "inspector/MidiCCMappingPopover.h"
+#include "support/QuietReadouts.h"
 
 #include <map>
 
 // Read-outs a test sets by hand: oscillator and gravity amounts per key and
 // a modulated position, for one object or all.
-class ScriptedReadouts final : public EngineReadouts
+class ScriptedReadouts final : public QuietReadouts
 {
 public:
-    void getObjectFrames (std::vector<ObjectFrame>& frames) const override { frames.clear(); }
     float getLfoModulation (const juce::String&, const juce::Identifier& target) const override
     {
         const auto found = lfo.find (target.toString());
@@ -25,8 +25,6 @@ public:
         const auto found = gravity.find (key.toString());
         return found != gravity.end() ? found->second : 0.0f;
     }
-    float getEffectGravityModulation (const juce::String&, int, const juce::Identifier&) const override { return 0.0f; }
-    bool getPathFollowPhase (const juce::String&, float&) const override { return false; }
     bool getModulatedPosition (const juce::String&, float& x, float& y, float& z) const override
     {
         ++positionReads;
@@ -35,13 +33,6 @@ public:
         x = position[0], y = position[1], z = position[2];
         return true;
     }
-    bool getWaveformDisplayInfo (const juce::String&, WaveformDisplayInfo&) const override { return false; }
-    bool getSequencerDisplayInfo (const juce::String&, SequencerDisplayInfo&) const override { return false; }
-    bool getGranularDisplayInfo (const juce::String&, GranularDisplayInfo&) const override { return false; }
-    bool getSpectrumBands (const juce::String&, float*) const override { return false; }
-    bool isCrossfadeActive() const noexcept override { return false; }
-    double getCrossfadeProgress() const noexcept override { return 0.0; }
-    int getMissedBlockCount() const noexcept override { return 0; }
 
     std::map<juce::String, float> lfo, gravity;
     bool hasPosition = false;
