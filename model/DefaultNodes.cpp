@@ -158,3 +158,15 @@ juce::ValueTree createDefaultSpaceObject (const juce::String& name, int type)
     object.setProperty (TreeKeys::midiOutDevice, juce::String(), nullptr);
     return object;
 }
+
+juce::ValueTree createDefaultLfo (const juce::String& target)
+{
+    juce::ValueTree lfo (TreeKeys::lfo);
+    lfo.setProperty (TreeKeys::lfoTarget, target, nullptr);
+    lfo.setProperty (TreeKeys::lfoRate, 1.0, nullptr);
+    lfo.setProperty (TreeKeys::lfoDepth, 0.5, nullptr);
+    lfo.setProperty (TreeKeys::lfoShape, (int) LfoShape::Sine, nullptr);
+    lfo.setProperty (TreeKeys::lfoPhase, 0.0, nullptr);
+    lfo.setProperty (TreeKeys::lfoOffset, 0.0, nullptr);
+    return lfo;
+}

@@ -40,3 +40,7 @@ juce::ValueTree createDefaultSpace (const juce::String& name, juce::Colour colou
 // ten properties and no children; every other type gets the full set of sound
 // properties whatever its kind, plus six axis bindings.
 juce::ValueTree createDefaultSpaceObject (const juce::String& name, int type);
+
+// An `lfo` on the given target as a new oscillator starts: a sine at 1 Hz,
+// half depth, no phase and no offset.
+juce::ValueTree createDefaultLfo (const juce::String& target);

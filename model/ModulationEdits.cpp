@@ -1,5 +1,6 @@
 #include "model/ModulationEdits.h"
 
+#include "model/DefaultNodes.h"
 #include "model/TreeKeys.h"
 
 namespace
@@ -70,12 +71,7 @@ juce::ValueTree ModulationEdits::addLfo (juce::ValueTree owner, juce::StringRef 
 {
     if (!owner.isValid())
         return {};
-    juce::ValueTree lfo (TreeKeys::lfo);
-    lfo.setProperty (TreeKeys::lfoTarget, juce::String (key), nullptr);
-    lfo.setProperty (TreeKeys::lfoRate, 1.0, nullptr);
-    lfo.setProperty (TreeKeys::lfoDepth, 0.5, nullptr);
-    lfo.setProperty (TreeKeys::lfoShape, 0, nullptr);
-    lfo.setProperty (TreeKeys::lfoPhase, 0.0, nullptr);
+    auto lfo = createDefaultLfo (juce::String (key));
     beginStep (undo, addLfoStep);
     owner.appendChild (lfo, undo);
     return lfo;

@@ -1,6 +1,7 @@
 #include "model/SpaceObject.h"
 
 #include "model/BuiltInEffectTable.h"
+#include "model/DefaultNodes.h"
 #include "model/ModelTypes.h"
 #include "model/PathPoints.h"
 #include "model/SoundParameters.h"
@@ -477,13 +478,7 @@ juce::ValueTree SpaceObject::getOrCreateLfo (const juce::String& target, juce::U
     if (auto existing = getLfo (target); existing.isValid())
         return existing;
 
-    juce::ValueTree lfo (TreeKeys::lfo);
-    lfo.setProperty (TreeKeys::lfoTarget, target, nullptr);
-    lfo.setProperty (TreeKeys::lfoRate, 1.0, nullptr);
-    lfo.setProperty (TreeKeys::lfoDepth, 0.5, nullptr);
-    lfo.setProperty (TreeKeys::lfoShape, (int) LfoShape::Sine, nullptr);
-    lfo.setProperty (TreeKeys::lfoPhase, 0.0, nullptr);
-    lfo.setProperty (TreeKeys::lfoOffset, 0.0, nullptr);
+    auto lfo = createDefaultLfo (target);
     tree.appendChild (lfo, um);
     return lfo;
 }
