@@ -112,6 +112,9 @@ void AudioEngine::startObjectSet (ObjectProcessors& set)
 
 void AudioEngine::audioDeviceAboutToStart (juce::AudioIODevice* device)
 {
+    // The device may render on another thread: the holders of the lock take
+    // its priority at its first block, not before preparing everything.
+    core.lock.forgetAudioPriority();
     const EngineLock::ScopedLockType sl (core.lock);
     core.prepared = false;
 
@@ -159,6 +162,7 @@ void AudioEngine::audioDeviceAboutToStart (juce::AudioIODevice* device)
 
 void AudioEngine::audioDeviceStopped()
 {
+    core.lock.forgetAudioPriority();
     EngineCore::SetMap released;
     auto outgoingPlan = std::make_unique<SetPlan>();
 
@@ -429,6 +433,7 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const*, int, fl
     // Reverb and delay tails fading into denormal numbers would cost many
     // times their usual time just when the sound dies away.
     const juce::ScopedNoDenormals noDenormals;
+    core.lock.learnAudioPriority();
     const EngineLock::ScopedTryLockType tryLock (core.lock);
 
     if (!tryLock.isLocked())

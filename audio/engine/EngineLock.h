@@ -1,5 +1,7 @@
 #pragma once
 
+#include "audio/engine/LockHolderPriority.h"
+
 #include <juce_core/juce_core.h>
 
 #include <atomic>
@@ -13,8 +15,13 @@
 // finds the count as it was in the last block knows that nothing it reads
 // has changed since, and a still Space costs next to nothing.
 //
+// A thread holding the lock runs at the audio thread's priority meanwhile
+// (see LockHolderPriority), so that a busy machine cannot preempt it halfway
+// and silence a block.
+//
 // Threads: enter and noteChange on any thread but the audio thread, which
-// only tries the lock and reads the count while holding it.
+// only tries the lock, reads the count while holding it, and lends its
+// priority (learnAudioPriority).
 class EngineLock
 {
 public:
@@ -23,12 +30,28 @@ public:
 
     void enter() const noexcept
     {
+        holderPriority.raise();
         section.enter();
         changes.fetch_add (1, std::memory_order_relaxed);
     }
 
     bool tryEnter() const noexcept { return section.tryEnter(); }
-    void exit() const noexcept { section.exit(); }
+
+    void exit() const noexcept
+    {
+        section.exit();
+        holderPriority.restore();
+    }
+
+    // Audio thread, once per device start: its priority becomes the holders'.
+    void learnAudioPriority() noexcept
+    {
+        if (!holderPriority.isLearnt())
+            holderPriority.learnFromThisThread();
+    }
+
+    // As the device starts or stops.
+    void forgetAudioPriority() noexcept { holderPriority.forget(); }
 
     // After a value was handed to the audio thread without the lock.
     void noteChange() noexcept { changes.fetch_add (1, std::memory_order_release); }
@@ -38,5 +61,6 @@ public:
 
 private:
     juce::CriticalSection section;
+    LockHolderPriority holderPriority;
     mutable std::atomic<uint32_t> changes{ 0 };
 };

@@ -10,18 +10,39 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <pthread.h>
+#include <sched.h>
 #include <thread>
 
 namespace
 {
+constexpr int audioThreadPriority = 10;
+
+// Whether this process may run threads at a real-time priority.
+bool mayUseRealTimePriority()
+{
+    bool allowed = false;
+    std::thread probe (
+        [&]
+        {
+            sched_param param{};
+            param.sched_priority = audioThreadPriority;
+            allowed = pthread_setschedparam (pthread_self(), SCHED_FIFO, &param) == 0;
+        });
+    probe.join();
+    return allowed;
+}
+
 // Runs the device callback on a thread of its own, as a sound card would,
-// until stopped. Counts the blocks it rendered.
+// until stopped, at a real-time priority when asked, as a sound server's
+// thread runs. Counts the blocks it rendered.
 class AudioThread
 {
 public:
-    AudioThread (EngineHarness& harness, int pauseMicroseconds)
+    AudioThread (EngineHarness& harness, int pauseMicroseconds, bool realTime = false)
         : h (harness)
         , pause (pauseMicroseconds)
+        , realTimePriority (realTime)
         , thread ([this] { run(); })
     {
     }
@@ -42,6 +63,13 @@ public:
 private:
     void run()
     {
+        if (realTimePriority)
+        {
+            sched_param param{};
+            param.sched_priority = audioThreadPriority;
+            pthread_setschedparam (pthread_self(), SCHED_FIFO, &param);
+        }
+
         juce::AudioBuffer<float> block (2, h.blockSize);
         const juce::AudioIODeviceCallbackContext context{};
 
@@ -61,6 +89,7 @@ private:
 
     EngineHarness& h;
     const int pause;
+    const bool realTimePriority;
     std::atomic<bool> running{ true };
     std::thread thread;
 };
@@ -275,6 +304,140 @@ TEST (AudioEngineConcurrency, ParameterEditsNeverSilenceABlock)
     std::cout << "rendered " << rendered << " blocks with " << edits << " edits, missed " << missed << std::endl;
     EXPECT_GT (edits, 100);
     EXPECT_EQ (missed, 0);
+}
+
+// Keeps the calling thread, and every thread it starts, on one of the CPUs
+// it may use, until it goes.
+class OneCpu
+{
+public:
+    OneCpu()
+    {
+        sched_getaffinity (0, sizeof (before), &before);
+        cpu_set_t one;
+        CPU_ZERO (&one);
+
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        {
+            if (CPU_ISSET (cpu, &before))
+            {
+                CPU_SET (cpu, &one);
+                break;
+            }
+        }
+
+        sched_setaffinity (0, sizeof (one), &one);
+    }
+
+    ~OneCpu() { sched_setaffinity (0, sizeof (before), &before); }
+
+private:
+    cpu_set_t before{};
+};
+
+// Programs that keep a CPU busy at an ordinary priority, as other work on a
+// loaded machine does.
+class BusyPrograms
+{
+public:
+    explicit BusyPrograms (int count)
+    {
+        for (int i = 0; i < count; ++i)
+            threads.emplace_back (
+                [this]
+                {
+                    while (running.load (std::memory_order_relaxed))
+                        spins.fetch_add (1, std::memory_order_relaxed);
+                });
+    }
+
+    ~BusyPrograms()
+    {
+        running = false;
+
+        for (auto& thread : threads)
+            thread.join();
+    }
+
+private:
+    std::atomic<bool> running{ true };
+    std::atomic<uint64_t> spins{ 0 };
+    std::vector<std::thread> threads;
+};
+
+// On one CPU shared with two busy programs, the edits that change what the
+// audio thread walks (routing for an LFO's new target, a step list, an
+// object coming and going) are preempted halfway again and again. The audio
+// thread, at its real-time priority, still renders every block: a thread
+// holding the engine's lock is not left waiting for the busy programs while
+// a block falls due.
+TEST (AudioEngineConcurrency, StructureEditsOnABusyCpuSilenceNoBlock)
+{
+    if (!mayUseRealTimePriority())
+        GTEST_SKIP() << "this process may not use real-time priorities, as a sound server's thread does";
+
+    const OneCpu oneCpu;
+    EngineHarness h;
+    juce::Random random (11);
+    auto path = addPathTo (h, h.space());
+    std::vector<juce::ValueTree> objects;
+
+    for (int i = 0; i < 4; ++i)
+        objects.push_back (h.add (makeBusyObject (h, random, uuidOf (path))));
+
+    auto sequencer = h.add (EngineHarness::makeObject ((int) ObjectType::StepSequencer, 0.3f, 0.3f, 0.3f));
+
+    h.start();
+    h.play();
+
+    const int missedBefore = h.engine->getMissedBlockCount();
+    int edits = 0;
+
+    {
+        const BusyPrograms busy (2);
+        AudioThread audio (h, 500, true);
+        // Enough of both, however slowly a sanitizer lets them run.
+        const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+
+        while ((audio.blocks.load() < 1000 || edits < 300) && juce::Time::getMillisecondCounter() < deadline)
+        {
+            auto& object = objects[(size_t) (edits % (int) objects.size())];
+
+            switch (edits % 4)
+            {
+                case 0:
+                    object.getChildWithName (TreeKeys::lfo)
+                        .setProperty (TreeKeys::lfoTarget,
+                                      (edits / 4) % 2 == 0 ? TreeKeys::posY.toString() : TreeKeys::posX.toString(), nullptr);
+                    break;
+                case 1:
+                    sequencer.setProperty (TreeKeys::numSteps, 4 + edits % 12, nullptr);
+                    break;
+                case 2:
+                    h.add (EngineHarness::makeObject ((int) ObjectType::Granular, 0.7f, 0.2f, 0.5f));
+                    break;
+                case 3:
+                {
+                    auto list = h.space().getChildWithName (TreeKeys::objects);
+                    list.removeChild (list.getNumChildren() - 1, nullptr);
+                    break;
+                }
+                default:
+                    break;
+            }
+
+            ++edits;
+        }
+
+        audio.stop();
+        RecordProperty ("blocksRendered", audio.blocks.load());
+    }
+
+    const int missed = h.engine->getMissedBlockCount() - missedBefore;
+    RecordProperty ("edits", edits);
+    RecordProperty ("missedBlocks", missed);
+    EXPECT_GT (edits, 100);
+    EXPECT_EQ (missed, 0) << "after " << edits << " edits";
 }
 
 // Saving asks every plug-in for its state while the audio thread plays on:
