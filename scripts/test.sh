@@ -3,6 +3,7 @@
 #   scripts/test.sh                 normal build in build/
 #   scripts/test.sh address         AddressSanitizer + UndefinedBehaviorSanitizer build in build-address/
 #   scripts/test.sh thread          ThreadSanitizer build in build-thread/, threaded tests only
+# With OSKRA_TEST_BUILD_ONLY=1 it sets up and builds, and runs nothing.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -17,13 +18,22 @@ sanitizer="${1:-}"
 plugin_args=()
 if [ "$sanitizer" != thread ]; then
     plugins_dir="$root/build-test-plugins"
-    CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1 cmake -S "$root/tests/plugins" -B "$plugins_dir" -G Ninja
-    CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1 cmake --build "$plugins_dir" --parallel "$(nproc)"
+    # Configurations built side by side take turns at the one plug-in build.
+    mkdir -p "$plugins_dir"
+    (
+        flock 9
+        CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1 cmake -S "$root/tests/plugins" -B "$plugins_dir" -G Ninja
+        CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1 cmake --build "$plugins_dir" --parallel "$(nproc)"
+    ) 9>"$plugins_dir.lock"
     plugin_args=("-DOSKRA_TEST_PLUGIN_BUNDLES=$plugins_dir/bundles")
 fi
 
 build_dir="$root/build${sanitizer:+-$sanitizer}"
 "$root/scripts/build.sh" "$build_dir" "-DOSKRA_SANITIZE=${sanitizer}" "${plugin_args[@]}"
+
+if [ "${OSKRA_TEST_BUILD_ONLY:-0}" = 1 ]; then
+    exit 0
+fi
 
 ctest_args=(--test-dir "$build_dir" --output-on-failure --timeout 900)
 case "$sanitizer" in
