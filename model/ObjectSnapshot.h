@@ -102,4 +102,5 @@ struct ObjectBlockValues
     double pathSpeed = SoundParameters::defaultOf (StoredValue::pathSpeed);
     int pathDirection = 0; // a PathDirection value
     bool pathLooping = false;
+    bool pathFollowing = false; // as stored: follows its Path when the transport starts
 };

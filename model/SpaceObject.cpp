@@ -37,7 +37,7 @@ bool isBlockValueKey (const juce::Identifier& key)
 {
     return key == TreeKeys::gain || key == TreeKeys::muted || key == TreeKeys::soloed || key == TreeKeys::playbackRate
            || key == TreeKeys::linkedPathUUID || key == TreeKeys::pathSpeed || key == TreeKeys::pathDirection
-           || key == TreeKeys::pathLooping;
+           || key == TreeKeys::pathLooping || key == TreeKeys::pathFollowing;
 }
 
 bool isSnapshotKey (const juce::Identifier& key)
@@ -192,6 +192,7 @@ void SpaceObject::refreshBlockValues()
     b.pathSpeed = finiteOr (getPathSpeed(), b.pathSpeed);
     b.pathDirection = getPathDirection();
     b.pathLooping = isPathLooping();
+    b.pathFollowing = isPathFollowing();
 }
 
 //==============================================================================

@@ -93,15 +93,21 @@ void AudioEngine::timerCallback()
 // when the composition asks for it, and stored path following resumes.
 void AudioEngine::startObjectSet (ObjectProcessors& set)
 {
+    const bool follows = set.object->isPathFollowing() && set.object->getLinkedPathUuid().isNotEmpty();
+    startSetFromTheTop (set, composition.getResetOnPlay(), follows, set.object->getPathDirection());
+}
+
+void AudioEngine::startSetFromTheTop (ObjectProcessors& set, bool resetOscillators, bool followPath, int direction) noexcept
+{
     set.sound.startFromTheTop();
 
-    if (set.routing != nullptr && composition.getResetOnPlay())
+    if (set.routing != nullptr && resetOscillators)
         for (auto& route : set.routing->oscillators)
             route.oscillator->reset();
 
-    if (set.object->isPathFollowing() && set.object->getLinkedPathUuid().isNotEmpty())
+    if (followPath)
     {
-        PathFollower::start (set.path, set.object->getPathDirection());
+        PathFollower::start (set.path, direction);
         set.shownFollowing = true;
         set.shownPathPhase = set.path.phase;
     }
@@ -193,31 +199,58 @@ void AudioEngine::audioDeviceStopped()
 //==============================================================================
 // Transport and output mode.
 
+// A play, record or stop reaches the sets through the audio thread, which
+// takes it up before its next block: the work grows with the Space, and done
+// here under the lock it would keep a block that falls due meanwhile from
+// sounding. Only with no device rendering is it done here.
 void AudioEngine::transportStateChanged (int state)
 {
+    transportRequestCount = (transportRequestCount + 1) & TransportRequest::countMask;
+    const auto request = TransportRequest::make (transportRequestCount, isRunningState (state), composition.getResetOnPlay());
+    transportRequest.store (request, std::memory_order_release);
+
+    if (core.prepared.load())
+        return;
+
     const EngineLock::ScopedLockType sl (core.lock);
+
+    if (!core.prepared.load())
+        takeUpTransportRequest();
+}
+
+void AudioEngine::takeUpTransportRequest() noexcept
+{
+    const auto request = transportRequest.load (std::memory_order_acquire);
+
+    if (TransportRequest::countOf (request) == transportRequestTakenUp)
+        return;
+
+    transportRequestTakenUp = TransportRequest::countOf (request);
+    const bool running = TransportRequest::isRunning (request);
 
     // Every play starts from the top, with nothing left in the filters of
     // what was heard before: that would begin the sound with a click.
-    if (isRunningState (state))
+    if (running)
         renderer.startAfresh();
 
     for (auto& entry : core.sets)
     {
         auto& set = *entry.second;
+        const auto& values = set.blockValues;
 
-        if (isRunningState (state))
+        if (running)
         {
             if (set.spatial != nullptr)
                 set.spatial->clearFilterState();
 
-            startObjectSet (set);
+            startSetFromTheTop (set, TransportRequest::resetsOscillators (request),
+                                values.pathFollowing && !values.linkedPathUuid.isEmpty(), values.pathDirection);
             continue;
         }
 
         set.sound.stop();
 
-        if (set.object->isPathFollowing())
+        if (values.pathFollowing)
         {
             set.path.following = false;
             set.shownFollowing = false;
@@ -444,6 +477,8 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const*, int, fl
 
     if (!core.prepared.load())
         return;
+
+    takeUpTransportRequest();
 
     // A device may hand over more than it announced; the buffers hold one
     // announced block, so a longer one is rendered in pieces.

@@ -10,6 +10,7 @@
 #include "audio/engine/ProcessorSetBuilder.h"
 #include "audio/engine/SpaceSwitch.h"
 #include "audio/engine/TransportController.h"
+#include "audio/engine/TransportRequest.h"
 #include "audio/recording/AudioRecorder.h"
 #include "model/Composition.h"
 #include "model/SessionAudioEngine.h"
@@ -224,7 +225,11 @@ private:
     // The transport started: the source plays from its start, oscillators
     // restart when the composition asks for it, and stored path following resumes.
     void startObjectSet (ObjectProcessors& set);
+    static void startSetFromTheTop (ObjectProcessors& set, bool resetOscillators, bool followPath, int direction) noexcept;
     void transportStateChanged (int state) override;
+    // Audio thread (or, with no device rendering, the message thread), under
+    // the lock: the sets start or stop as the latest play, record or stop asked.
+    void takeUpTransportRequest() noexcept;
     void outputModeChanged (Composition&, int mode) override;
     void timerCallback() override;
 
@@ -245,6 +250,10 @@ private:
     static constexpr int releasePollMs = 30;
     static constexpr int filesLookIntervalMs = 1000;
     std::atomic<int> missedBlocks{ 0 };
+    // The latest play, record or stop, for the audio thread to take up.
+    std::atomic<juce::uint32> transportRequest{ 0 };
+    juce::uint32 transportRequestCount = 0; // message thread
+    juce::uint32 transportRequestTakenUp = 0; // under the lock
     juce::uint32 filesLookedAt = 0;
 
     juce::ListenerList<EffectProcessorListener> processorListeners;

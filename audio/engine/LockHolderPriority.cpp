@@ -1,6 +1,5 @@
 #include "audio/engine/LockHolderPriority.h"
 
-#include <pthread.h>
 #include <sched.h>
 
 namespace
@@ -19,12 +18,14 @@ thread_local HolderState holder;
 bool isRealTime (int policy) noexcept { return policy == SCHED_FIFO || policy == SCHED_RR; }
 } // namespace
 
+// System calls on the calling thread rather than pthread_getschedparam and
+// pthread_setschedparam, which take a lock of the thread library's.
 void LockHolderPriority::learnFromThisThread() noexcept
 {
-    int ownPolicy = SCHED_OTHER;
+    const int ownPolicy = sched_getscheduler (0) & ~SCHED_RESET_ON_FORK;
     sched_param param{};
 
-    if (pthread_getschedparam (pthread_self(), &ownPolicy, &param) == 0 && isRealTime (ownPolicy))
+    if (isRealTime (ownPolicy) && sched_getparam (0, &param) == 0)
     {
         policy.store (ownPolicy, std::memory_order_relaxed);
         priority.store (param.sched_priority, std::memory_order_relaxed);
@@ -54,15 +55,17 @@ void LockHolderPriority::raise() const noexcept
     if (ceiling <= 0 || !isLearnt())
         return;
 
-    if (pthread_getschedparam (pthread_self(), &holder.policy, &holder.param) != 0)
+    holder.policy = sched_getscheduler (0);
+
+    if (holder.policy < 0 || sched_getparam (0, &holder.param) != 0)
         return;
 
-    if (isRealTime (holder.policy) && holder.param.sched_priority >= ceiling)
+    if (isRealTime (holder.policy & ~SCHED_RESET_ON_FORK) && holder.param.sched_priority >= ceiling)
         return;
 
     sched_param raisedParam{};
     raisedParam.sched_priority = ceiling;
-    holder.raised = pthread_setschedparam (pthread_self(), policy.load (std::memory_order_relaxed), &raisedParam) == 0;
+    holder.raised = sched_setscheduler (0, policy.load (std::memory_order_relaxed), &raisedParam) == 0;
 }
 
 void LockHolderPriority::restore() const noexcept
@@ -70,6 +73,6 @@ void LockHolderPriority::restore() const noexcept
     if (holder.depth == 0 || --holder.depth > 0 || !holder.raised)
         return;
 
-    pthread_setschedparam (pthread_self(), holder.policy, &holder.param);
+    sched_setscheduler (0, holder.policy, &holder.param);
     holder.raised = false;
 }

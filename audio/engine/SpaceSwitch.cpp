@@ -122,6 +122,12 @@ bool SpaceSwitch::switchTo (const juce::ValueTree& space)
             duplicates[juce::String ((int) duplicates.size())] = std::move (set);
     }
 
+    // A playing transport starts the new sets before they go live, so that
+    // the lock is held for the swap alone, however big the Space.
+    if (transport.isRunning())
+        for (auto& entry : newSets)
+            startSet (*entry.second);
+
     std::unique_ptr<EffectChainState> oldSpaceChain;
     auto plan = SetPlan::build (newSets);
 
@@ -131,10 +137,6 @@ bool SpaceSwitch::switchTo (const juce::ValueTree& space)
         std::swap (oldSpaceChain, core.spaceChain);
         core.spaceChain = std::move (newSpaceChain);
         std::swap (core.sets, newSets);
-
-        if (transport.isRunning())
-            for (auto& entry : core.sets)
-                startSet (*entry.second);
     }
 
     builder.retireChain (oldSpaceChain->takeChain());

@@ -306,6 +306,55 @@ TEST (AudioEngineConcurrency, ParameterEditsNeverSilenceABlock)
     EXPECT_EQ (missed, 0);
 }
 
+// Play, record and stop reach every object of the Space. The audio thread
+// takes each up itself before its next block, so the message thread never
+// holds the engine for the time that takes: in a big Space, pressing them
+// again and again silences no block.
+TEST (AudioEngineConcurrency, PlayAndStopInABigSpaceSilenceNoBlock)
+{
+    EngineHarness h;
+
+    for (int i = 0; i < 300; ++i)
+    {
+        auto looper = EngineHarness::makeObject ((int) ObjectType::WaveLooper, (float) (i % 10) / 10.0f, 0.5f, 0.5f);
+        looper.setProperty (TreeKeys::audioFile, h.dcFile (0.001f, 0.5).getFullPathName(), nullptr);
+        h.add (looper);
+    }
+
+    h.start();
+    const int missedBefore = h.engine->getMissedBlockCount();
+    int presses = 0;
+
+    {
+        AudioThread audio (h, 50);
+        const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+
+        while ((audio.blocks.load() < 400 || presses < 200) && juce::Time::getMillisecondCounter() < deadline)
+        {
+            switch (presses++ % 3)
+            {
+                case 0:
+                    h.play();
+                    break;
+                case 1:
+                    h.engine->getTransport().toggleRecord();
+                    break;
+                default:
+                    h.engine->getTransport().stop();
+                    break;
+            }
+        }
+
+        audio.stop();
+    }
+
+    const int missed = h.engine->getMissedBlockCount() - missedBefore;
+    RecordProperty ("presses", presses);
+    RecordProperty ("missedBlocks", missed);
+    EXPECT_GE (presses, 200);
+    EXPECT_EQ (missed, 0) << "after " << presses << " presses";
+}
+
 // Keeps the calling thread, and every thread it starts, on one of the CPUs
 // it may use, until it goes.
 class OneCpu
