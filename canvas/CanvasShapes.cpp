@@ -23,16 +23,18 @@ struct RowOp
     int x = 0, end = 0, level = 0;
 };
 
-// Collects what an outline does to one row.
+// Collects what an outline does to one row into room for one call per pixel
+// of the row (calls never overlap), so that adding one is a plain store.
 struct RowOpCollector
 {
-    std::vector<RowOp>& ops;
+    RowOp* ops = nullptr;
+    size_t count = 0;
 
     void setEdgeTableYPos (int) noexcept {}
-    void handleEdgeTablePixel (int x, int level) { ops.push_back ({ RowOp::pixel, x, x + 1, level }); }
-    void handleEdgeTablePixelFull (int x) { ops.push_back ({ RowOp::pixelFull, x, x + 1, 255 }); }
-    void handleEdgeTableLine (int x, int width, int level) { ops.push_back ({ RowOp::line, x, x + width, level }); }
-    void handleEdgeTableLineFull (int x, int width) { ops.push_back ({ RowOp::line, x, x + width, 255 }); }
+    void handleEdgeTablePixel (int x, int level) noexcept { ops[count++] = { RowOp::pixel, x, x + 1, level }; }
+    void handleEdgeTablePixelFull (int x) noexcept { ops[count++] = { RowOp::pixelFull, x, x + 1, 255 }; }
+    void handleEdgeTableLine (int x, int width, int level) noexcept { ops[count++] = { RowOp::line, x, x + width, level }; }
+    void handleEdgeTableLineFull (int x, int width) noexcept { ops[count++] = { RowOp::line, x, x + width, 255 }; }
 };
 
 // Working space of one thread: pictures are worked out on several at once.
@@ -156,6 +158,8 @@ void CanvasShapes::compose (int width, int height, const std::function<void (int
     }
 
     auto& ops = scratch.ops;
+    if (ops.size() < (size_t) width + 1)
+        ops.resize ((size_t) width + 1);
     auto& current = scratch.current;
     auto& next = scratch.next;
 
@@ -170,20 +174,19 @@ void CanvasShapes::compose (int width, int height, const std::function<void (int
             if (!drawn[shape] || y < outlines[shape].getBounds().getY() || y >= outlines[shape].getBounds().getBottom())
                 continue;
 
-            ops.clear();
-            RowOpCollector collector{ ops };
+            RowOpCollector collector{ ops.data() };
             outlines[shape].iterateRow (y, collector);
-            if (ops.empty())
+            if (collector.count == 0)
                 continue;
 
-            const size_t first = 0, last = ops.size();
+            const size_t first = 0, last = collector.count;
             const auto source = shapes[(size_t) shape].colour;
 
             // Over a transparent row the calls give the stretches straight away.
             if (current.empty())
             {
-                for (const auto& op : ops)
-                    append (current, op.x, op.end, apply (op, source, juce::PixelARGB (0, 0, 0, 0)));
+                for (auto o = first; o < last; ++o)
+                    append (current, ops[o].x, ops[o].end, apply (ops[o], source, juce::PixelARGB (0, 0, 0, 0)));
                 continue;
             }
 

@@ -567,17 +567,27 @@ void CanvasSpriteCache::workOutTask (void* cache, int item, int lane) noexcept
 void CanvasSpriteCache::build (Sprite& sprite, const CanvasShapes& shapes, juce::Rectangle<int> extent)
 {
     const auto origin = extent.getPosition();
+    const auto width = (size_t) extent.getWidth();
 
     // The runs and pixels are gathered in this thread's working space and
-    // then copied once into the picture, at their final size.
+    // then copied once into the picture, at their final size. A row adds at
+    // most one pixel and one run for each of its pixels, so there is room for
+    // a row before it is worked out and each addition is a plain store.
     thread_local std::vector<Run> runs;
     thread_local std::vector<juce::PixelARGB> pixels;
-    runs.clear();
-    pixels.clear();
+    size_t numRuns = 0, numPixels = 0;
 
     shapes.compose (extent.getWidth(), extent.getHeight(),
                     [&] (int y, const std::vector<CanvasShapes::Stretch>& stretches)
                     {
+                        if (runs.size() < numRuns + width)
+                            runs.resize (juce::jmax (2 * runs.size(), numRuns + width));
+                        if (pixels.size() < numPixels + width + 3)
+                            pixels.resize (juce::jmax (2 * pixels.size(), numPixels + width + 3));
+
+                        auto* const runAt = runs.data();
+                        auto* const pixelAt = pixels.data();
+
                         // Runs as a drawn picture's rows give them (see addRuns): a long
                         // stretch of one colour is kept once; shorter ones, with the
                         // narrow gaps between them, pixel by pixel in one run.
@@ -592,33 +602,39 @@ void CanvasSpriteCache::build (Sprite& sprite, const CanvasShapes& shapes, juce:
                             if (length >= shortestRepeat)
                             {
                                 literalOpen = false;
-                                runs.push_back ({ (juce::int16) (origin.x + stretch.x), row, (juce::uint16) length, true,
-                                                  (juce::uint32) pixels.size() });
-                                pixels.push_back (stretch.colour);
+                                runAt[numRuns++] = { (juce::int16) (origin.x + stretch.x), row, (juce::uint16) length, true,
+                                                     (juce::uint32) numPixels };
+                                pixelAt[numPixels++] = stretch.colour;
                                 continue;
                             }
 
                             if (literalOpen && stretch.x - literalEnd < smallestGap)
                             {
-                                pixels.insert (pixels.end(), (size_t) (stretch.x - literalEnd), juce::PixelARGB (0, 0, 0, 0));
-                                runs.back().count = (juce::uint16) (runs.back().count + stretch.end - literalEnd);
+                                for (auto x = literalEnd; x < stretch.x; ++x)
+                                    pixelAt[numPixels++] = juce::PixelARGB (0, 0, 0, 0);
+                                runAt[numRuns - 1].count = (juce::uint16) (runAt[numRuns - 1].count + stretch.end - literalEnd);
                             }
                             else
                             {
-                                runs.push_back ({ (juce::int16) (origin.x + stretch.x), row, (juce::uint16) length, false,
-                                                  (juce::uint32) pixels.size() });
+                                runAt[numRuns++] = { (juce::int16) (origin.x + stretch.x), row, (juce::uint16) length, false,
+                                                     (juce::uint32) numPixels };
                                 literalOpen = true;
                             }
 
-                            pixels.insert (pixels.end(), (size_t) length, stretch.colour);
+                            for (int i = 0; i < length; ++i)
+                                pixelAt[numPixels++] = stretch.colour;
                             literalEnd = stretch.end;
                         }
                     });
 
     // Room to read a few pixels past the last run, left transparent.
-    pixels.insert (pixels.end(), 3, juce::PixelARGB (0, 0, 0, 0));
-    sprite.runs.assign (runs.begin(), runs.end());
-    sprite.pixels.assign (pixels.begin(), pixels.end());
+    if (pixels.size() < numPixels + 3)
+        pixels.resize (numPixels + 3);
+    for (int i = 0; i < 3; ++i)
+        pixels[numPixels++] = juce::PixelARGB (0, 0, 0, 0);
+
+    sprite.runs.assign (runs.begin(), runs.begin() + (std::ptrdiff_t) numRuns);
+    sprite.pixels.assign (pixels.begin(), pixels.begin() + (std::ptrdiff_t) numPixels);
     index (sprite, extent.getHeight(), origin);
 }
 
