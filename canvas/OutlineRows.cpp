@@ -6,7 +6,7 @@
 void OutlineRows::build (juce::Rectangle<int> area, const juce::Path& path)
 {
     bounds = area;
-    added.clear();
+    size_t numAdded = 0;
 
     const auto height = juce::jmax (0, bounds.getHeight());
     const auto leftLimit = scale * bounds.getX();
@@ -48,6 +48,12 @@ void OutlineRows::build (juce::Rectangle<int> area, const juce::Path& path)
         const double multiplier = (iter.x2 - iter.x1) / (iter.y2 - iter.y1);
         const auto stepSize = juce::jlimit (1, 256, 256 / (1 + (int) std::abs (multiplier)));
 
+        // Room for every step of the piece, so that each is a plain store.
+        const auto mostSteps = (size_t) ((y2 - y1) / stepSize + (y2 - y1) / 256 + 2);
+        if (added.size() < numAdded + mostSteps)
+            added.resize (juce::jmax (2 * added.size(), numAdded + mostSteps));
+        auto* const addedAt = added.data();
+
         do
         {
             const auto step = juce::jmin (stepSize, y2 - y1, 256 - (y1 & 255));
@@ -58,22 +64,24 @@ void OutlineRows::build (juce::Rectangle<int> area, const juce::Path& path)
             else if (x >= rightLimit)
                 x = rightLimit - 1;
 
-            added.push_back ({ y1 / scale, { x, direction * step } });
+            addedAt[numAdded++] = { y1 / scale, { x, direction * step } };
             y1 += step;
         } while (y1 < y2);
     }
 
     // Grouped by row, each row's crossings in the order added.
     rowStart.assign ((size_t) height + 1, 0);
-    for (const auto& point : added)
-        ++rowStart[(size_t) point.row + 1];
+    const auto* const addedEnd = added.data() + numAdded;
+    for (auto* point = added.data(); point != addedEnd; ++point)
+        ++rowStart[(size_t) point->row + 1];
     for (size_t y = 0; y < (size_t) height; ++y)
         rowStart[y + 1] += rowStart[y];
 
-    crossings.resize (added.size());
+    if (crossings.size() < numAdded)
+        crossings.resize (numAdded);
     rowCount.assign ((size_t) height, 0);
-    for (const auto& point : added)
-        crossings[(size_t) (rowStart[(size_t) point.row] + rowCount[(size_t) point.row]++)] = point.crossing;
+    for (auto* point = added.data(); point != addedEnd; ++point)
+        crossings[(size_t) (rowStart[(size_t) point->row] + rowCount[(size_t) point->row]++)] = point->crossing;
 
     // From changes of winding to levels, row by row: crossings at one place
     // merged, the winding rule applied, the last level 0.
@@ -87,7 +95,16 @@ void OutlineRows::build (juce::Rectangle<int> area, const juce::Path& path)
 
         auto* items = crossings.data() + rowStart[y];
         auto* const itemsEnd = items + num;
-        std::sort (items, itemsEnd, [] (const Crossing& a, const Crossing& b) { return a.x < b.x; });
+        // Most rows are crossed twice; a few, by nearly level pieces, many times.
+        if (num == 2)
+        {
+            if (items[1].x < items[0].x)
+                std::swap (items[0], items[1]);
+        }
+        else
+        {
+            std::sort (items, itemsEnd, [] (const Crossing& a, const Crossing& b) { return a.x < b.x; });
+        }
 
         auto* src = items;
         auto* dest = items;
