@@ -171,9 +171,9 @@ void drawBodyAndName (juce::Graphics& g, CanvasSpriteCache* sprites, juce::Point
 
     const auto halfWidth = (int) std::ceil (0.5f * kept) + 2;
     const auto top = (int) std::floor (0.2f * kept) - 2;
-    sprites->draw (g, { CanvasSpriteCache::nameSprite, nameColour.getARGB(), quarters, 0, 0, name }, centre,
-                   { -halfWidth, top, 2 * halfWidth, 21 },
-                   [&] (juce::Graphics& target, juce::Point<float> at) { paintName (target, at, kept, name); });
+    sprites->drawText (g, { CanvasSpriteCache::nameSprite, nameColour.getARGB(), quarters, 0, 0, name }, centre,
+                       { -halfWidth, top, 2 * halfWidth, 21 },
+                       [kept, name] (juce::Graphics& target, juce::Point<float> at) { paintName (target, at, kept, name); });
 }
 } // namespace
 

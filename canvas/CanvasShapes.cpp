@@ -1,5 +1,7 @@
 #include "canvas/CanvasShapes.h"
 
+#include "canvas/OutlineRows.h"
+
 #include <limits>
 
 namespace
@@ -17,31 +19,32 @@ struct RowOp
         line       // a run of pixels at one level
     };
 
-    int row = 0, shape = 0;
     Kind kind = pixel;
     int x = 0, end = 0, level = 0;
 };
 
-// Collects what an outline's edge table does to each row, shape after shape.
+// Collects what an outline does to one row into room for one call per pixel
+// of the row (calls never overlap), so that adding one is a plain store.
 struct RowOpCollector
 {
-    std::vector<RowOp>& ops;
-    int shape = 0;
-    int y = 0;
+    RowOp* ops = nullptr;
+    size_t count = 0;
 
-    void setEdgeTableYPos (int newY) noexcept { y = newY; }
-    void handleEdgeTablePixel (int x, int level) { ops.push_back ({ y, shape, RowOp::pixel, x, x + 1, level }); }
-    void handleEdgeTablePixelFull (int x) { ops.push_back ({ y, shape, RowOp::pixelFull, x, x + 1, 255 }); }
-    void handleEdgeTableLine (int x, int width, int level) { ops.push_back ({ y, shape, RowOp::line, x, x + width, level }); }
-    void handleEdgeTableLineFull (int x, int width) { ops.push_back ({ y, shape, RowOp::line, x, x + width, 255 }); }
+    void setEdgeTableYPos (int) noexcept {}
+    void handleEdgeTablePixel (int x, int level) noexcept { ops[count++] = { RowOp::pixel, x, x + 1, level }; }
+    void handleEdgeTablePixelFull (int x) noexcept { ops[count++] = { RowOp::pixelFull, x, x + 1, 255 }; }
+    void handleEdgeTableLine (int x, int width, int level) noexcept { ops[count++] = { RowOp::line, x, x + width, level }; }
+    void handleEdgeTableLineFull (int x, int width) noexcept { ops[count++] = { RowOp::line, x, x + width, 255 }; }
 };
 
 // Working space of one thread: pictures are worked out on several at once.
 struct Scratch
 {
-    std::vector<RowOp> collected, sorted;
-    std::vector<int> rowStart;
+    std::vector<RowOp> ops;
     std::vector<CanvasShapes::Stretch> current, next;
+    // One per shape, each over the rows and columns its outline reaches.
+    std::vector<OutlineRows> outlines;
+    std::vector<bool> drawn;
 };
 
 // The colour a pixel of `before` becomes, as the solid colour filler blends `source` over it.
@@ -136,60 +139,57 @@ void CanvasShapes::compose (int width, int height, const std::function<void (int
 
     const juce::Rectangle<int> area (0, 0, width, height);
     thread_local Scratch scratch;
-    auto& collected = scratch.collected;
-    collected.clear();
+    auto& outlines = scratch.outlines;
+    auto& drawn = scratch.drawn;
+    if (outlines.size() < shapes.size())
+        outlines.resize (shapes.size());
+    drawn.assign (shapes.size(), false);
 
     for (size_t i = 0; i < shapes.size(); ++i)
     {
         const auto& outline = shapes[i].outline;
-        // Only the rows and columns the outline reaches, and a pixel around them: the table is the same.
+        // Only the rows and columns the outline reaches, and a pixel around them: the calls are the same.
         const auto reach = area.getIntersection (outline.getBounds().getSmallestIntegerContainer().expanded (1));
         if (reach.isEmpty())
             continue;
 
-        const juce::EdgeTable table (reach, outline, {});
-        RowOpCollector collector{ collected, (int) i };
-        table.iterate (collector);
+        outlines[i].build (reach, outline);
+        drawn[i] = true;
     }
 
-    // Sorted by row, each row's calls keeping the order of the shapes.
-    auto& rowStart = scratch.rowStart;
-    rowStart.assign ((size_t) height + 1, 0);
-    for (const auto& op : collected)
-        ++rowStart[(size_t) op.row + 1];
-    for (size_t y = 0; y < (size_t) height; ++y)
-        rowStart[y + 1] += rowStart[y];
-
-    auto& sorted = scratch.sorted;
-    sorted.resize (collected.size());
-    {
-        auto placed = rowStart;
-        for (const auto& op : collected)
-            sorted[(size_t) placed[(size_t) op.row]++] = op;
-    }
-
+    auto& ops = scratch.ops;
+    if (ops.size() < (size_t) width + 1)
+        ops.resize ((size_t) width + 1);
     auto& current = scratch.current;
     auto& next = scratch.next;
 
     for (int y = 0; y < height; ++y)
     {
-        const auto* ops = sorted.data() + rowStart[(size_t) y];
-        const auto numOps = (size_t) (rowStart[(size_t) y + 1] - rowStart[(size_t) y]);
-        if (numOps == 0)
-            continue;
-
         current.clear();
 
         // Each shape's calls come in order along the row; the row so far is
         // walked beside them, so that a stretch of one colour is blended once.
-        for (size_t first = 0; first < numOps;)
+        for (size_t shape = 0; shape < shapes.size(); ++shape)
         {
-            const auto shape = ops[first].shape;
-            auto last = first;
-            while (last < numOps && ops[last].shape == shape)
-                ++last;
+            if (!drawn[shape] || y < outlines[shape].getBounds().getY() || y >= outlines[shape].getBounds().getBottom())
+                continue;
 
+            RowOpCollector collector{ ops.data() };
+            outlines[shape].iterateRow (y, collector);
+            if (collector.count == 0)
+                continue;
+
+            const size_t first = 0, last = collector.count;
             const auto source = shapes[(size_t) shape].colour;
+
+            // Over a transparent row the calls give the stretches straight away.
+            if (current.empty())
+            {
+                for (auto o = first; o < last; ++o)
+                    append (current, ops[o].x, ops[o].end, apply (ops[o], source, juce::PixelARGB (0, 0, 0, 0)));
+                continue;
+            }
+
             next.clear();
             size_t k = 0;
             // The part of the row so far from `from` to `to`, unchanged.
@@ -234,7 +234,6 @@ void CanvasShapes::compose (int width, int height, const std::function<void (int
 
             copy (done, std::numeric_limits<int>::max());
             std::swap (current, next);
-            first = last;
         }
 
         if (!current.empty())

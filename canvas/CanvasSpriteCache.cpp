@@ -402,6 +402,14 @@ void CanvasSpriteCache::letGoOfPicturesUnusedSince (juce::uint32 lastFrame)
 const CanvasSpriteCache::Sprite& CanvasSpriteCache::keep (const Key& key, const juce::Image& image, juce::Point<int> origin)
 {
     Sprite sprite;
+    fill (sprite, image, origin);
+    sprite.lastUsed = frame;
+    bytes += sprite.bytes;
+    return entries[key] = std::move (sprite);
+}
+
+void CanvasSpriteCache::fill (Sprite& sprite, const juce::Image& image, juce::Point<int> origin)
+{
     const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
     const auto width = image.getWidth();
 
@@ -433,10 +441,11 @@ const CanvasSpriteCache::Sprite& CanvasSpriteCache::keep (const Key& key, const 
         }
     }
 
+    // Room to read a few pixels past the last run, left transparent.
+    sprite.pixels.resize (sprite.pixels.size() + 3);
+    sprite.pixels.shrink_to_fit();
+    sprite.runs.shrink_to_fit();
     index (sprite, image.getHeight(), origin);
-    sprite.lastUsed = frame;
-    bytes += sprite.bytes;
-    return entries[key] = std::move (sprite);
 }
 
 const CanvasSpriteCache::Sprite& CanvasSpriteCache::toWorkOut (const Key& key, CanvasShapes shapes, juce::Rectangle<int> extent)
@@ -449,12 +458,61 @@ const CanvasSpriteCache::Sprite& CanvasSpriteCache::toWorkOut (const Key& key, C
     return sprite;
 }
 
+void CanvasSpriteCache::drawText (juce::Graphics& g, const Key& key, juce::Point<float> anchor, juce::Rectangle<int> extent,
+                                  TextPainter paint)
+{
+    if (!target.has_value())
+        return paint (g, anchor);
+
+    const juce::Point<int> at (juce::roundToInt (anchor.x), juce::roundToInt (anchor.y));
+
+    if (const auto* sprite = find (key))
+    {
+        pendingPixels += sprite->covered;
+        return pending.push_back ({ sprite, at });
+    }
+
+    const auto estimate = (size_t) extent.getWidth() * (size_t) extent.getHeight() * sizeof (juce::PixelARGB);
+
+    if (!canKeep (extent, estimate))
+    {
+        refused = true;
+        flush();
+        return paint (g, anchor);
+    }
+
+    auto& sprite = entries[key];
+    sprite.lastUsed = frame;
+    reserved += estimate;
+    toPaint.push_back ({ &sprite, std::move (paint), extent, estimate });
+    pending.push_back ({ &sprite, at });
+    pendingPixels += (size_t) extent.getWidth() * (size_t) extent.getHeight() / 2;
+}
+
+void CanvasSpriteCache::paintTexts()
+{
+    textsPainted = true;
+
+    for (auto& text : toPaint)
+    {
+        juce::Image image (juce::Image::ARGB, text.extent.getWidth(), text.extent.getHeight(), true, juce::SoftwareImageType());
+        {
+            juce::Graphics picture (image);
+            text.paint (picture, { (float) -text.extent.getX(), (float) -text.extent.getY() });
+        }
+        fill (*text.sprite, image, text.extent.getPosition());
+    }
+}
+
 void CanvasSpriteCache::workOutPictures()
 {
-    if (toBuild.empty())
+    if (toBuild.empty() && toPaint.empty())
         return;
 
     const auto count = (int) toBuild.size();
+    // The message thread draws the text when it takes its first picture of
+    // shapes, or after them all if it took none.
+    textsPainted = toPaint.empty();
 
     if (count > 1 && RenderWorkers::defaultCount() > 0)
     {
@@ -467,11 +525,22 @@ void CanvasSpriteCache::workOutPictures()
             workOutTask (this, i, 0);
     }
 
+    if (!textsPainted)
+        paintTexts();
+
     for (auto& picture : toBuild)
     {
         reserved -= picture.estimate;
         bytes += picture.sprite->bytes;
     }
+
+    for (auto& text : toPaint)
+    {
+        reserved -= text.estimate;
+        bytes += text.sprite->bytes;
+    }
+
+    toPaint.clear();
 
     // The estimates fell short: the next frame makes room.
     if (bytes > budget)
@@ -484,19 +553,41 @@ void CanvasSpriteCache::workOutPictures()
         pendingPixels += drawn.first->covered;
 }
 
-void CanvasSpriteCache::workOutTask (void* cache, int item, int) noexcept
+void CanvasSpriteCache::workOutTask (void* cache, int item, int lane) noexcept
 {
-    auto& picture = static_cast<CanvasSpriteCache*> (cache)->toBuild[(size_t) item];
+    auto& self = *static_cast<CanvasSpriteCache*> (cache);
+
+    if (lane == 0 && !self.textsPainted)
+        self.paintTexts();
+
+    auto& picture = self.toBuild[(size_t) item];
     build (*picture.sprite, picture.shapes, picture.extent);
 }
 
 void CanvasSpriteCache::build (Sprite& sprite, const CanvasShapes& shapes, juce::Rectangle<int> extent)
 {
     const auto origin = extent.getPosition();
+    const auto width = (size_t) extent.getWidth();
+
+    // The runs and pixels are gathered in this thread's working space and
+    // then copied once into the picture, at their final size. A row adds at
+    // most one pixel and one run for each of its pixels, so there is room for
+    // a row before it is worked out and each addition is a plain store.
+    thread_local std::vector<Run> runs;
+    thread_local std::vector<juce::PixelARGB> pixels;
+    size_t numRuns = 0, numPixels = 0;
 
     shapes.compose (extent.getWidth(), extent.getHeight(),
                     [&] (int y, const std::vector<CanvasShapes::Stretch>& stretches)
                     {
+                        if (runs.size() < numRuns + width)
+                            runs.resize (juce::jmax (2 * runs.size(), numRuns + width));
+                        if (pixels.size() < numPixels + width + 3)
+                            pixels.resize (juce::jmax (2 * pixels.size(), numPixels + width + 3));
+
+                        auto* const runAt = runs.data();
+                        auto* const pixelAt = pixels.data();
+
                         // Runs as a drawn picture's rows give them (see addRuns): a long
                         // stretch of one colour is kept once; shorter ones, with the
                         // narrow gaps between them, pixel by pixel in one run.
@@ -511,30 +602,39 @@ void CanvasSpriteCache::build (Sprite& sprite, const CanvasShapes& shapes, juce:
                             if (length >= shortestRepeat)
                             {
                                 literalOpen = false;
-                                sprite.runs.push_back ({ (juce::int16) (origin.x + stretch.x), row, (juce::uint16) length, true,
-                                                         (juce::uint32) sprite.pixels.size() });
-                                sprite.pixels.push_back (stretch.colour);
+                                runAt[numRuns++] = { (juce::int16) (origin.x + stretch.x), row, (juce::uint16) length, true,
+                                                     (juce::uint32) numPixels };
+                                pixelAt[numPixels++] = stretch.colour;
                                 continue;
                             }
 
                             if (literalOpen && stretch.x - literalEnd < smallestGap)
                             {
-                                sprite.pixels.insert (sprite.pixels.end(), (size_t) (stretch.x - literalEnd),
-                                                      juce::PixelARGB (0, 0, 0, 0));
-                                sprite.runs.back().count = (juce::uint16) (sprite.runs.back().count + stretch.end - literalEnd);
+                                for (auto x = literalEnd; x < stretch.x; ++x)
+                                    pixelAt[numPixels++] = juce::PixelARGB (0, 0, 0, 0);
+                                runAt[numRuns - 1].count = (juce::uint16) (runAt[numRuns - 1].count + stretch.end - literalEnd);
                             }
                             else
                             {
-                                sprite.runs.push_back ({ (juce::int16) (origin.x + stretch.x), row, (juce::uint16) length, false,
-                                                         (juce::uint32) sprite.pixels.size() });
+                                runAt[numRuns++] = { (juce::int16) (origin.x + stretch.x), row, (juce::uint16) length, false,
+                                                     (juce::uint32) numPixels };
                                 literalOpen = true;
                             }
 
-                            sprite.pixels.insert (sprite.pixels.end(), (size_t) length, stretch.colour);
+                            for (int i = 0; i < length; ++i)
+                                pixelAt[numPixels++] = stretch.colour;
                             literalEnd = stretch.end;
                         }
                     });
 
+    // Room to read a few pixels past the last run, left transparent.
+    if (pixels.size() < numPixels + 3)
+        pixels.resize (numPixels + 3);
+    for (int i = 0; i < 3; ++i)
+        pixels[numPixels++] = juce::PixelARGB (0, 0, 0, 0);
+
+    sprite.runs.assign (runs.begin(), runs.begin() + (std::ptrdiff_t) numRuns);
+    sprite.pixels.assign (pixels.begin(), pixels.begin() + (std::ptrdiff_t) numPixels);
     index (sprite, extent.getHeight(), origin);
 }
 
@@ -552,10 +652,6 @@ void CanvasSpriteCache::index (Sprite& sprite, int height, juce::Point<int> orig
         sprite.rows[k] = (juce::uint32) r;
     }
 
-    // Room to read a few pixels past the last run, left transparent.
-    sprite.pixels.resize (sprite.pixels.size() + 3);
-    sprite.pixels.shrink_to_fit();
-    sprite.runs.shrink_to_fit();
     sprite.bytes = sprite.pixels.size() * sizeof (juce::PixelARGB) + sprite.runs.size() * sizeof (Run)
                    + sprite.rows.size() * sizeof (juce::uint32);
 }

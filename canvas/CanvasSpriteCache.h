@@ -6,6 +6,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <type_traits>
 #include <unordered_map>
@@ -160,6 +161,17 @@ public:
         }
     }
 
+    // Draws text through a graphics context around anchorPoint.
+    using TextPainter = std::function<void (juce::Graphics&, juce::Point<float>)>;
+
+    // Like draw(), for a picture of text: on a miss the painter is kept and
+    // called at the next flush, by the message thread while the pictures of
+    // shapes are worked out beside it on the other threads, so a first frame
+    // full of names waits for the names or the shapes, not for both one after
+    // the other. The picture is the same as draw() would keep.
+    void drawText (juce::Graphics& g, const Key& key, juce::Point<float> anchor, juce::Rectangle<int> extent,
+                   TextPainter paint);
+
     size_t getBytesKept() const noexcept { return bytes; }
     int getNumKept() const noexcept { return (int) entries.size(); }
 
@@ -200,6 +212,10 @@ private:
     bool canKeep (juce::Rectangle<int> extent, size_t bytesNeeded) noexcept;
     void letGoOfPicturesUnusedSince (juce::uint32 lastFrame);
     const Sprite& keep (const Key& key, const juce::Image& image, juce::Point<int> origin);
+    // Makes the runs of a drawn picture whose area starts at `origin`.
+    void fill (Sprite& sprite, const juce::Image& image, juce::Point<int> origin);
+    // Draws the pictures of text kept since the last flush (message thread).
+    void paintTexts();
     // Keeps a picture of shapes, empty until the next flush works it out.
     const Sprite& toWorkOut (const Key& key, CanvasShapes shapes, juce::Rectangle<int> extent);
     // Works out the pictures of shapes kept since the last flush, on helper threads when there are several.
@@ -238,6 +254,18 @@ private:
     };
     std::vector<WorkOut> toBuild;
     size_t reserved = 0;
+
+    // Pictures of text kept but not yet drawn.
+    struct TextToPaint
+    {
+        Sprite* sprite = nullptr;
+        TextPainter paint;
+        juce::Rectangle<int> extent;
+        size_t estimate = 0;
+    };
+    std::vector<TextToPaint> toPaint;
+    // Whether this flush's pictures of text are drawn; read and written by the message thread only.
+    bool textsPainted = true;
 
     // Pictures drawn but not yet blended (a kept sprite stays put until
     // beginFrame lets go of it), with their anchors.

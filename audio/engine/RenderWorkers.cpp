@@ -93,8 +93,12 @@ void RenderWorkers::start (int count)
     deals = std::make_unique<Deal[]> ((size_t) count + 1);
     threads.reserve ((size_t) count);
 
+    // A helper counts wake-ups from now, not from when the system first runs
+    // it, so that a run handed out meanwhile is not missed.
+    const auto startWord = wakeWord.load (std::memory_order_acquire);
+
     for (int lane = 1; lane <= count; ++lane)
-        threads.emplace_back ([this, lane] { workerLoop (lane); });
+        threads.emplace_back ([this, lane, startWord] { workerLoop (lane, startWord); });
 }
 
 void RenderWorkers::stop()
@@ -274,10 +278,9 @@ void RenderWorkers::runItem (int item, int lane) noexcept
 //==============================================================================
 // The helpers.
 
-void RenderWorkers::workerLoop (int lane) noexcept
+void RenderWorkers::workerLoop (int lane, uint32_t seen) noexcept
 {
     pthread_setname_np (pthread_self(), "Oskra render");
-    uint32_t seen = wakeWord.load (std::memory_order_acquire);
     int appliedPolicy = -1, appliedPriority = 0;
 
     for (;;)

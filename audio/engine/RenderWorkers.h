@@ -78,7 +78,8 @@ private:
     static constexpr uint32_t generationMask = (1u << (64 - 2 * itemBits)) - 1;
 
     void runItems (int count, Task task, void* context, bool share) noexcept;
-    void workerLoop (int lane) noexcept;
+    // `seen` is the wake word when the helper was started.
+    void workerLoop (int lane, uint32_t seen) noexcept;
     // Claims and runs items of the run numbered runNumber until none is left
     // (or that run is over): its own deal's first, then the others'.
     void takePart (uint32_t runNumber, int lane) noexcept;

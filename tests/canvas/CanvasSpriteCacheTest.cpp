@@ -240,3 +240,68 @@ TEST (CanvasSpriteCache, DrawingStraightAfterAFlushGoesOverThePicturesBeforeIt)
     }
     EXPECT_LE (largestPixelDifference (frame, directFrame ({ { juce::Colours::red, at }, { juce::Colours::blue, at } })), 2);
 }
+
+TEST (CanvasSpriteCache, TextDrawnAtTheFlushBesideShapesLandsInTheOrderDrawn)
+{
+    // Labels over discs over labels: pictures of text are drawn at the flush,
+    // while the discs are worked out beside them, yet each lands over what was
+    // drawn before it, as when every picture is drawn and blended at once. A
+    // label seen again later in the frame (the same key) is drawn once.
+    juce::Random random (11);
+    struct Item
+    {
+        bool text = false;
+        juce::Colour colour;
+        juce::Point<float> at;
+        juce::String label;
+    };
+    std::vector<Item> items;
+    for (int i = 0; i < 120; ++i)
+        items.push_back ({ i % 3 == 0, juce::Colour ((juce::uint32) random.nextInt() | 0xff000000u),
+                           { (float) random.nextInt (200), (float) random.nextInt (100) },
+                           "N" + juce::String (i % 7) });
+
+    const auto paintLabel = [] (juce::Graphics& g, juce::Point<float> p, const juce::String& label)
+    {
+        g.setColour (juce::Colours::white);
+        g.setFont (11.0f);
+        g.drawText (label, juce::Rectangle<float> (p.x - 15.0f, p.y - 6.0f, 30.0f, 16.0f), juce::Justification::centredTop, true);
+    };
+
+    // A kept label is drawn at a whole pixel, as the cache places it.
+    const auto whole = [] (juce::Point<float> p) { return p.roundToInt().toFloat(); };
+
+    auto expected = blankFrame();
+    {
+        juce::Graphics g (expected);
+        for (const auto& item : items)
+            if (item.text)
+                paintLabel (g, whole (item.at), item.label);
+            else
+                paintDisc (g, whole (item.at), item.colour);
+    }
+
+    CanvasSpriteCache cache;
+    for (int frameNumber = 0; frameNumber < 2; ++frameNumber)
+    {
+        auto frame = blankFrame();
+        {
+            juce::Graphics g (frame);
+            cache.beginFrame (&frame);
+            for (const auto& item : items)
+            {
+                if (item.text)
+                    cache.drawText (g, { 2, 0, 0, 0, 0, item.label }, item.at, { -18, -8, 36, 20 },
+                                    [paintLabel, label = item.label] (juce::Graphics& target, juce::Point<float> p)
+                                    { paintLabel (target, p, label); });
+                else
+                    cache.draw (g, { 1, item.colour.getARGB() }, item.at, { -18, -18, 36, 36 },
+                                [colour = item.colour] (auto& target, juce::Point<float> p) { paintDisc (target, p, colour); });
+            }
+            cache.endFrame();
+        }
+
+        EXPECT_LE (largestPixelDifference (frame, expected), 6) << "frame " << frameNumber;
+        EXPECT_EQ (cache.getNumKept(), 80 + 7) << "frame " << frameNumber;
+    }
+}

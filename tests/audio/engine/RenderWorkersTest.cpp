@@ -52,9 +52,8 @@ struct Tally
 
 // A helper's first item is held until the caller has done all the others,
 // and the caller's first item a while until a helper has claimed one. A
-// helper that had not started when a run woke the helpers sits that run out
-// (the caller does its items), so a run may pass without it; the next wakes
-// it. The helper's wait gives up after a long while, so that a fault fails
+// helper that the system does not run within that while sits the run out
+// (the caller does its items), so a run may pass without it. The helper's wait gives up after a long while, so that a fault fails
 // the test instead of hanging it.
 struct Stall
 {
@@ -150,6 +149,36 @@ TEST (RenderWorkers, EveryItemRunsExactlyOnceWhateverTheHelpersAndTheCount)
             }
             EXPECT_TRUE (tookPart) << helpers << " helpers never took part";
         }
+    }
+}
+
+// Helpers started right before a run (as a canvas does before its first
+// paint) take part in that run, even when the system first runs them after
+// the run has woken the helpers. The caller's item waits a long while for
+// the helper's, which a missed run would never begin.
+TEST (RenderWorkers, HelpersStartedJustBeforeARunTakePartInIt)
+{
+    struct FirstRun
+    {
+        std::atomic<int> byHelpers{ 0 };
+
+        static void task (void* context, int, int lane) noexcept
+        {
+            auto& run = *static_cast<FirstRun*> (context);
+            if (lane != 0)
+                run.byHelpers.fetch_add (1);
+            else
+                Stall::waitUntil ([&] { return run.byHelpers.load() > 0; }, std::chrono::seconds (10));
+        }
+    };
+
+    for (int round = 0; round < 5; ++round)
+    {
+        RenderWorkers workers;
+        workers.start (1);
+        FirstRun run;
+        workers.run (2, FirstRun::task, &run);
+        EXPECT_EQ (run.byHelpers.load(), 1) << "round " << round;
     }
 }
 
