@@ -34,17 +34,15 @@ void blendRepeatedOverPackedRGB (juce::uint8* line, int count, juce::PixelARGB c
     {
         // Sixteen bytes at a time; the colour's components take three phases
         // across three registers, one after the other.
-        const __m128i colours[3] = {
-            _mm_setr_epi8 ((char) c[0], (char) c[1], (char) c[2], (char) c[0], (char) c[1], (char) c[2], (char) c[0],
-                           (char) c[1], (char) c[2], (char) c[0], (char) c[1], (char) c[2], (char) c[0], (char) c[1],
-                           (char) c[2], (char) c[0]),
-            _mm_setr_epi8 ((char) c[1], (char) c[2], (char) c[0], (char) c[1], (char) c[2], (char) c[0], (char) c[1],
-                           (char) c[2], (char) c[0], (char) c[1], (char) c[2], (char) c[0], (char) c[1], (char) c[2],
-                           (char) c[0], (char) c[1]),
-            _mm_setr_epi8 ((char) c[2], (char) c[0], (char) c[1], (char) c[2], (char) c[0], (char) c[1], (char) c[2],
-                           (char) c[0], (char) c[1], (char) c[2], (char) c[0], (char) c[1], (char) c[2], (char) c[0],
-                           (char) c[1], (char) c[2])
-        };
+        const __m128i colours[3] = { _mm_setr_epi8 ((char) c[0], (char) c[1], (char) c[2], (char) c[0], (char) c[1], (char) c[2],
+                                                    (char) c[0], (char) c[1], (char) c[2], (char) c[0], (char) c[1], (char) c[2],
+                                                    (char) c[0], (char) c[1], (char) c[2], (char) c[0]),
+                                     _mm_setr_epi8 ((char) c[1], (char) c[2], (char) c[0], (char) c[1], (char) c[2], (char) c[0],
+                                                    (char) c[1], (char) c[2], (char) c[0], (char) c[1], (char) c[2], (char) c[0],
+                                                    (char) c[1], (char) c[2], (char) c[0], (char) c[1]),
+                                     _mm_setr_epi8 ((char) c[2], (char) c[0], (char) c[1], (char) c[2], (char) c[0], (char) c[1],
+                                                    (char) c[2], (char) c[0], (char) c[1], (char) c[2], (char) c[0], (char) c[1],
+                                                    (char) c[2], (char) c[0], (char) c[1], (char) c[2]) };
         const auto factor = _mm_set1_epi16 ((short) keep);
         const auto zero = _mm_setzero_si128();
 
@@ -105,8 +103,8 @@ __attribute__ ((target ("ssse3,sse4.1"))) inline void blendFour (juce::uint8* li
     const auto dest = _mm_insert_epi32 (_mm_loadl_epi64 ((const __m128i*) line), last, 2);
     const auto spread = _mm_shuffle_epi8 (dest, _mm_setr_epi8 (0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1));
     const auto full = _mm_set1_epi16 (0x100);
-    const auto keepLow
-        = _mm_sub_epi16 (full, _mm_shuffle_epi8 (source, _mm_setr_epi8 (3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1)));
+    const auto keepLow =
+        _mm_sub_epi16 (full, _mm_shuffle_epi8 (source, _mm_setr_epi8 (3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1)));
     const auto keepHigh = _mm_sub_epi16 (
         full, _mm_shuffle_epi8 (source, _mm_setr_epi8 (11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1)));
     const auto low = _mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpacklo_epi8 (spread, zero), keepLow), 8);
@@ -147,11 +145,9 @@ __attribute__ ((target ("ssse3,sse4.1"))) void blendRepeatedFourAtATime (juce::u
     {
         // Sixteen pixels (48 bytes, three registers) at a time, so that each
         // register meets the colour's components in the same order every time.
-        const __m128i colours[3] = {
-            _mm_shuffle_epi8 (source, _mm_setr_epi8 (0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0)),
-            _mm_shuffle_epi8 (source, _mm_setr_epi8 (1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1)),
-            _mm_shuffle_epi8 (source, _mm_setr_epi8 (2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2))
-        };
+        const __m128i colours[3] = { _mm_shuffle_epi8 (source, _mm_setr_epi8 (0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0)),
+                                     _mm_shuffle_epi8 (source, _mm_setr_epi8 (1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1)),
+                                     _mm_shuffle_epi8 (source, _mm_setr_epi8 (2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2)) };
         const auto factor = _mm_set1_epi16 ((short) (0x100 - colour.getAlpha()));
         const auto zero = _mm_setzero_si128();
 
@@ -242,8 +238,8 @@ struct PlainBlend
 };
 
 template <typename RunType>
-void blendRunsPlain (const RunType* begin, const RunType* end, const juce::PixelARGB* pixels,
-                     const juce::Image::BitmapData& data, juce::Point<int> anchor, juce::Rectangle<int> area)
+void blendRunsPlain (const RunType* begin, const RunType* end, const juce::PixelARGB* pixels, const juce::Image::BitmapData& data,
+                     juce::Point<int> anchor, juce::Rectangle<int> area)
 {
     blendRuns<PlainBlend> (begin, end, pixels, data, anchor, area);
 }
@@ -252,22 +248,21 @@ void blendRunsPlain (const RunType* begin, const RunType* end, const juce::Pixel
 struct FourAtATimeBlend
 {
     __attribute__ ((target ("ssse3,sse4.1"))) static void repeated (juce::uint8* line, int count, int room,
-                                                                   juce::PixelARGB colour)
+                                                                    juce::PixelARGB colour)
     {
         blendRepeatedFourAtATime (line, count, room, colour);
     }
-    __attribute__ ((target ("ssse3,sse4.1"))) static void pixels (juce::uint8* line, const juce::PixelARGB* source,
-                                                                 int count, int room)
+    __attribute__ ((target ("ssse3,sse4.1"))) static void pixels (juce::uint8* line, const juce::PixelARGB* source, int count,
+                                                                  int room)
     {
         blendPixelsFourAtATime (line, source, count, room);
     }
 };
 
 template <typename RunType>
-__attribute__ ((target ("ssse3,sse4.1"))) void blendRunsFourAtATime (const RunType* begin, const RunType* end,
-                                                                     const juce::PixelARGB* pixels,
-                                                                     const juce::Image::BitmapData& data,
-                                                                     juce::Point<int> anchor, juce::Rectangle<int> area)
+__attribute__ ((target ("ssse3,sse4.1"))) void
+    blendRunsFourAtATime (const RunType* begin, const RunType* end, const juce::PixelARGB* pixels,
+                          const juce::Image::BitmapData& data, juce::Point<int> anchor, juce::Rectangle<int> area)
 {
     blendRuns<FourAtATimeBlend> (begin, end, pixels, data, anchor, area);
 }

@@ -169,8 +169,7 @@ public:
     // shapes are worked out beside it on the other threads, so a first frame
     // full of names waits for the names or the shapes, not for both one after
     // the other. The picture is the same as draw() would keep.
-    void drawText (juce::Graphics& g, const Key& key, juce::Point<float> anchor, juce::Rectangle<int> extent,
-                   TextPainter paint);
+    void drawText (juce::Graphics& g, const Key& key, juce::Point<float> anchor, juce::Rectangle<int> extent, TextPainter paint);
 
     size_t getBytesKept() const noexcept { return bytes; }
     int getNumKept() const noexcept { return (int) entries.size(); }

@@ -257,7 +257,8 @@ TEST (CanvasSpriteCache, TextDrawnAtTheFlushBesideShapesLandsInTheOrderDrawn)
     };
     std::vector<Item> items;
     for (int i = 0; i < 120; ++i)
-        items.push_back ({ i % 3 == 0, juce::Colour ((juce::uint32) random.nextInt() | 0xff000000u),
+        items.push_back ({ i % 3 == 0,
+                           juce::Colour ((juce::uint32) random.nextInt() | 0xff000000u),
                            { (float) random.nextInt (200), (float) random.nextInt (100) },
                            "N" + juce::String (i % 7) });
 

@@ -134,9 +134,9 @@ TEST (OutlineRows, MatchesTheRendererForDiscsOfEveryQuarterPixelSize)
         const juce::Point<float> centre ((float) half, (float) half);
         const juce::Rectangle<int> area (0, 0, 2 * half, 2 * half);
 
-        for (const auto& path : { ellipse (juce::Rectangle<float> (1.6f * size, 1.6f * size).withCentre (centre)),
-                                  ellipse (juce::Rectangle<float> (size, size).withCentre (centre)),
-                                  ring (centre, 0.5f * size + 3.0f, 2.0f) })
+        for (const auto& path :
+             { ellipse (juce::Rectangle<float> (1.6f * size, 1.6f * size).withCentre (centre)),
+               ellipse (juce::Rectangle<float> (size, size).withCentre (centre)), ring (centre, 0.5f * size + 3.0f, 2.0f) })
         {
             const auto reach = area.getIntersection (path.getBounds().getSmallestIntegerContainer().expanded (1));
             if (byRows (rows, reach, path) != byRenderer (reach, path))
