@@ -215,10 +215,10 @@ void AudioEngine::transportStateChanged (int state)
     const EngineLock::ScopedLockType sl (core.lock);
 
     if (!core.prepared.load())
-        takeUpTransportRequest();
+        takeUpTransportRequest (true);
 }
 
-void AudioEngine::takeUpTransportRequest() noexcept
+void AudioEngine::takeUpTransportRequest (bool fromDocument) noexcept
 {
     const auto request = transportRequest.load (std::memory_order_acquire);
 
@@ -236,6 +236,8 @@ void AudioEngine::takeUpTransportRequest() noexcept
     for (auto& entry : core.sets)
     {
         auto& set = *entry.second;
+        // The audio thread's copies of the document's values are as fresh as
+        // its last block; with no device rendering, the document itself is.
         const auto& values = set.blockValues;
 
         if (running)
@@ -243,14 +245,17 @@ void AudioEngine::takeUpTransportRequest() noexcept
             if (set.spatial != nullptr)
                 set.spatial->clearFilterState();
 
-            startSetFromTheTop (set, TransportRequest::resetsOscillators (request),
-                                values.pathFollowing && !values.linkedPathUuid.isEmpty(), values.pathDirection);
+            if (fromDocument)
+                startObjectSet (set);
+            else
+                startSetFromTheTop (set, TransportRequest::resetsOscillators (request),
+                                    values.pathFollowing && !values.linkedPathUuid.isEmpty(), values.pathDirection);
             continue;
         }
 
         set.sound.stop();
 
-        if (values.pathFollowing)
+        if (fromDocument ? set.object->isPathFollowing() : values.pathFollowing)
         {
             set.path.following = false;
             set.shownFollowing = false;
@@ -478,7 +483,7 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const*, int, fl
     if (!core.prepared.load())
         return;
 
-    takeUpTransportRequest();
+    takeUpTransportRequest (false);
 
     // A device may hand over more than it announced; the buffers hold one
     // announced block, so a longer one is rendered in pieces.

@@ -227,9 +227,10 @@ private:
     void startObjectSet (ObjectProcessors& set);
     static void startSetFromTheTop (ObjectProcessors& set, bool resetOscillators, bool followPath, int direction) noexcept;
     void transportStateChanged (int state) override;
-    // Audio thread (or, with no device rendering, the message thread), under
-    // the lock: the sets start or stop as the latest play, record or stop asked.
-    void takeUpTransportRequest() noexcept;
+    // Audio thread (or, with no device rendering, the message thread, from
+    // the document), under the lock: the sets start or stop as the latest
+    // play, record or stop asked.
+    void takeUpTransportRequest (bool fromDocument) noexcept;
     void outputModeChanged (Composition&, int mode) override;
     void timerCallback() override;
 

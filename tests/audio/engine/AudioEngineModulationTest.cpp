@@ -175,6 +175,32 @@ TEST (AudioEnginePaths, TransportStartsAndStopsStoredFollowing)
     EXPECT_TRUE (h.engine->getPathFollowPhase (uuidOf (manual), phase));
 }
 
+// With no sound device running, a play or stop is taken up at once, from the
+// document as it is now: an object told to follow its Path after it was
+// added follows it from the play, and keeps following once a device starts.
+TEST (AudioEnginePaths, WithoutADeviceAPlayFollowsWhatTheDocumentSaysNow)
+{
+    EngineHarness h;
+    h.engine->setCurrentSpace (h.space());
+    auto path = addPath (h, { { 0.0f, 0.0f, 0.0f }, { 1.0f, 0.0f, 0.0f } });
+    auto looper = h.add (h.makeDcLooper (0.05f, 0.5f));
+    looper.setProperty (TreeKeys::linkedPathUUID, uuidOf (path), nullptr);
+    looper.setProperty (TreeKeys::pathFollowing, true, nullptr);
+
+    float phase = 0;
+    h.play();
+    EXPECT_TRUE (h.engine->getPathFollowPhase (uuidOf (looper), phase));
+
+    h.engine->getTransport().stop();
+    EXPECT_FALSE (h.engine->getPathFollowPhase (uuidOf (looper), phase));
+    h.play();
+
+    h.start();
+    h.render (4);
+    EXPECT_TRUE (h.engine->getPathFollowPhase (uuidOf (looper), phase));
+    EXPECT_GT (phase, 0.0f);
+}
+
 //==============================================================================
 TEST (AudioEngineGravity, SourcesBelowTheThresholdPullNothingAndModesSetTheSign)
 {

@@ -53,8 +53,9 @@ struct Tally
 // A helper's first item is held until the caller has done all the others,
 // and the caller's first item a while until a helper has claimed one. A
 // helper that the system does not run within that while sits the run out
-// (the caller does its items), so a run may pass without it. The helper's wait gives up after a long while, so that a fault fails
-// the test instead of hanging it.
+// (the caller does its items), so a run may pass without it. The helper's
+// wait gives up after a long while, so that a fault fails the test instead
+// of hanging it.
 struct Stall
 {
     static constexpr int count = 40;
@@ -155,7 +156,8 @@ TEST (RenderWorkers, EveryItemRunsExactlyOnceWhateverTheHelpersAndTheCount)
 // Helpers started right before a run (as a canvas does before its first
 // paint) take part in that run, even when the system first runs them after
 // the run has woken the helpers. The caller's item waits a long while for
-// the helper's, which a missed run would never begin.
+// the helper's, which a missed run would never begin; a helper that is quick
+// may take both items.
 TEST (RenderWorkers, HelpersStartedJustBeforeARunTakePartInIt)
 {
     struct FirstRun
@@ -178,7 +180,7 @@ TEST (RenderWorkers, HelpersStartedJustBeforeARunTakePartInIt)
         workers.start (1);
         FirstRun run;
         workers.run (2, FirstRun::task, &run);
-        EXPECT_EQ (run.byHelpers.load(), 1) << "round " << round;
+        EXPECT_GE (run.byHelpers.load(), 1) << "round " << round;
     }
 }
 
