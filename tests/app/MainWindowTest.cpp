@@ -177,8 +177,10 @@ TEST_F (MainWindowTest, AClickOnASectionHeaderLeavesTheKeyboardWhereItWas)
 {
     const auto looper = addLooper();
     auto& canvas = main().getCanvas();
-    const auto onCanvas = canvas.getCamera().planeToScreen (CanvasRenderer::project ({ 0.5f, 0.5f, 0.0f }, canvas.getViewMode()));
     ASSERT_TRUE (windowHasKeyboard());
+    // Worked out just before the click: the window manager may have sized
+    // the window, and with it the canvas's view, while the test waited.
+    const auto onCanvas = canvas.getCamera().planeToScreen (CanvasRenderer::project ({ 0.5f, 0.5f, 0.0f }, canvas.getViewMode()));
     click (canvas, onCanvas);
     ASSERT_TRUE (main().getSelectionManager().isSelected (looper[TreeKeys::uuid].toString()));
     ASSERT_TRUE (canvas.hasKeyboardFocus (true));
