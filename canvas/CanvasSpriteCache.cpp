@@ -486,8 +486,6 @@ void CanvasSpriteCache::drawText (juce::Graphics& g, const Key& key, juce::Point
 
 void CanvasSpriteCache::paintTexts()
 {
-    textsPainted = true;
-
     for (auto& text : toPaint)
     {
         juce::Image image (juce::Image::ARGB, text.extent.getWidth(), text.extent.getHeight(), true, juce::SoftwareImageType());
@@ -496,7 +494,11 @@ void CanvasSpriteCache::paintTexts()
             text.paint (picture, { (float) -text.extent.getX(), (float) -text.extent.getY() });
         }
         fill (*text.sprite, image, text.extent.getPosition());
+        reserved -= text.estimate;
+        bytes += text.sprite->bytes;
     }
+
+    toPaint.clear();
 }
 
 void CanvasSpriteCache::workOutPictures()
@@ -507,7 +509,6 @@ void CanvasSpriteCache::workOutPictures()
     const auto count = (int) toBuild.size();
     // The message thread draws the text when it takes its first picture of
     // shapes, or after them all if it took none.
-    textsPainted = toPaint.empty();
 
     if (count > 1 && RenderWorkers::defaultCount() > 0)
     {
@@ -520,22 +521,13 @@ void CanvasSpriteCache::workOutPictures()
             workOutTask (this, i, 0);
     }
 
-    if (!textsPainted)
-        paintTexts();
+    paintTexts();
 
     for (auto& picture : toBuild)
     {
         reserved -= picture.estimate;
         bytes += picture.sprite->bytes;
     }
-
-    for (auto& text : toPaint)
-    {
-        reserved -= text.estimate;
-        bytes += text.sprite->bytes;
-    }
-
-    toPaint.clear();
 
     // The estimates fell short: the next frame makes room.
     if (bytes > budget)
@@ -552,7 +544,7 @@ void CanvasSpriteCache::workOutTask (void* cache, int item, int lane) noexcept
 {
     auto& self = *static_cast<CanvasSpriteCache*> (cache);
 
-    if (lane == 0 && !self.textsPainted)
+    if (lane == 0)
         self.paintTexts();
 
     auto& picture = self.toBuild[(size_t) item];

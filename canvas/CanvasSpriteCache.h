@@ -213,7 +213,8 @@ private:
     const Sprite& keep (const Key& key, const juce::Image& image, juce::Point<int> origin);
     // Makes the runs of a drawn picture whose area starts at `origin`.
     void fill (Sprite& sprite, const juce::Image& image, juce::Point<int> origin);
-    // Draws the pictures of text kept since the last flush (message thread).
+    // Draws the pictures of text kept since the last flush and counts their
+    // bytes (message thread).
     void paintTexts();
     // Keeps a picture of shapes, empty until the next flush works it out.
     const Sprite& toWorkOut (const Key& key, CanvasShapes shapes, juce::Rectangle<int> extent);
@@ -262,9 +263,8 @@ private:
         juce::Rectangle<int> extent;
         size_t estimate = 0;
     };
+    // Emptied as they are drawn, by the message thread only.
     std::vector<TextToPaint> toPaint;
-    // Whether this flush's pictures of text are drawn; read and written by the message thread only.
-    bool textsPainted = true;
 
     // Pictures drawn but not yet blended (a kept sprite stays put until
     // beginFrame lets go of it), with their anchors.

@@ -205,9 +205,10 @@ void AudioEngine::audioDeviceStopped()
 // sounding. Only with no device rendering is it done here.
 void AudioEngine::transportStateChanged (int state)
 {
-    transportRequestCount = (transportRequestCount + 1) & TransportRequest::countMask;
-    const auto request = TransportRequest::make (transportRequestCount, isRunningState (state), composition.getResetOnPlay());
-    transportRequest.store (request, std::memory_order_release);
+    // Only this thread writes the word, so the next count follows from it.
+    const auto count = TransportRequest::countOf (transportRequest.load (std::memory_order_relaxed)) + 1;
+    transportRequest.store (TransportRequest::make (count, isRunningState (state), composition.getResetOnPlay()),
+                            std::memory_order_release);
 
     if (core.prepared.load())
         return;

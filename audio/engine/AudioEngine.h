@@ -253,7 +253,6 @@ private:
     std::atomic<int> missedBlocks{ 0 };
     // The latest play, record or stop, for the audio thread to take up.
     std::atomic<juce::uint32> transportRequest{ 0 };
-    juce::uint32 transportRequestCount = 0;   // message thread
     juce::uint32 transportRequestTakenUp = 0; // under the lock
     juce::uint32 filesLookedAt = 0;
 

@@ -143,7 +143,7 @@ void PluginParamSelector::confirm()
     juce::Array<ExposedParamInfo> ticked;
     for (const auto& row : rows)
         if (row.selected)
-            ticked.add ({ row.paramIndex, row.name, row.min, row.max, row.defaultValue });
+            ticked.add (static_cast<const ExposedParamInfo&> (row));
 
     if (onConfirm)
         onConfirm (ticked);

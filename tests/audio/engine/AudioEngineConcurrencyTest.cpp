@@ -118,6 +118,16 @@ juce::ValueTree addPathTo (EngineHarness& h, juce::ValueTree target)
     PathPoints::append (path, 0.9, 0.5, 0.9, nullptr);
     return path;
 }
+// Four busy objects in the current Space, following the Path.
+std::vector<juce::ValueTree> addBusyObjects (EngineHarness& h, juce::Random& random, const juce::ValueTree& path)
+{
+    std::vector<juce::ValueTree> objects;
+
+    for (int i = 0; i < 4; ++i)
+        objects.push_back (h.add (makeBusyObject (h, random, uuidOf (path))));
+
+    return objects;
+}
 } // namespace
 
 // The message thread edits the document in every way a user can while the
@@ -239,10 +249,7 @@ TEST (AudioEngineConcurrency, ParameterEditsNeverSilenceABlock)
     EngineHarness h;
     juce::Random random (7);
     auto path = addPathTo (h, h.space());
-    std::vector<juce::ValueTree> objects;
-
-    for (int i = 0; i < 4; ++i)
-        objects.push_back (h.add (makeBusyObject (h, random, uuidOf (path))));
+    auto objects = addBusyObjects (h, random, path);
 
     h.start();
     h.play();
@@ -428,11 +435,7 @@ TEST (AudioEngineConcurrency, StructureEditsOnABusyCpuSilenceNoBlock)
     const OneCpu oneCpu;
     EngineHarness h;
     juce::Random random (11);
-    auto path = addPathTo (h, h.space());
-    std::vector<juce::ValueTree> objects;
-
-    for (int i = 0; i < 4; ++i)
-        objects.push_back (h.add (makeBusyObject (h, random, uuidOf (path))));
+    auto objects = addBusyObjects (h, random, addPathTo (h, h.space()));
 
     auto sequencer = h.add (EngineHarness::makeObject ((int) ObjectType::StepSequencer, 0.3f, 0.3f, 0.3f));
 
