@@ -48,7 +48,10 @@ inline float of (float x) noexcept
     // (ln 2 split in two so that n ln 2 is exact enough); y is never
     // negative, so truncating rounds down.
     const float y = 2.0f * ax;
-    const int n = (int) (y * 1.44269504088896341f + 0.5f);
+    // A value that is not a number has no power of two: 0 stands in for it
+    // (the remainder below stays not a number, and so does the result).
+    const float yForPower = pick (y <= 18.0f, y, 0.0f);
+    const int n = (int) (yForPower * 1.44269504088896341f + 0.5f);
     const float nf = (float) n;
     const float r = (y - nf * 0.693359375f) - nf * -2.12194440e-4f;
     const float er =
@@ -60,7 +63,7 @@ inline float of (float x) noexcept
                           + r
                                 * (1.0f / 6.0f
                                    + r * (1.0f / 24.0f + r * (1.0f / 120.0f + r * (1.0f / 720.0f + r * (1.0f / 5040.0f)))))));
-    const int32_t bits = (n + 127) << 23;
+    const uint32_t bits = (uint32_t) (n + 127) << 23;
     float twoToN;
     std::memcpy (&twoToN, &bits, sizeof (float));
     const float elsewhere = 1.0f - 2.0f / (er * twoToN + 1.0f);
