@@ -2,6 +2,7 @@
 
 #include "audio/engine/RenderWorkers.h"
 #include "canvas/CanvasShapes.h"
+#include "canvas/SpriteRunBlender.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -180,17 +181,7 @@ private:
         size_t operator() (const Key& key) const noexcept;
     };
 
-    // One visible run of a row: `count` pixels from (x, y), relative to the
-    // anchor, either each its own (from pixels[first]) or all pixels[first].
-    // Small, since a frame reads hundreds of thousands of them (a picture is
-    // at most largestSide wide and high).
-    struct Run
-    {
-        juce::int16 x = 0, y = 0;
-        juce::uint16 count = 0;
-        bool repeated = false;
-        juce::uint32 first = 0;
-    };
+    using Run = SpriteRunBlender::Run;
 
     struct Sprite
     {
