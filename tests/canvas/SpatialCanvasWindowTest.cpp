@@ -44,7 +44,6 @@ struct CanvasWindow : CanvasFixture
 
     juce::int64 whole() const { return (juce::int64) canvas.getWidth() * canvas.getHeight(); }
 };
-} // namespace
 
 TEST_F (CanvasWindow, DrawsAgainOnlyWhatItAskedFor)
 {
@@ -79,3 +78,4 @@ TEST_F (CanvasWindow, DrawsAgainOnlyWhatItAskedFor)
     paintWindow (canvas.getLocalBounds());
     EXPECT_EQ (canvas.getPixelsDrawn(), 2 * whole() + (juce::int64) edited.getWidth() * edited.getHeight());
 }
+} // namespace
