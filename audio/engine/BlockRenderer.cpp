@@ -213,15 +213,7 @@ void BlockRenderer::render (float* const* outputs, int numOutputs, int numSample
     else if (expectedWork < 0.75 * shareBeforeHelping * blockTime)
         sharing = false;
 
-    // Shared out, each thread gets about that share of the block's time:
-    // more threads would finish no sooner, only spend more of the machine
-    // waking and waiting for one another.
-    sharingLanes = shareBeforeHelping <= 0.0f
-                       ? RenderWorkers::maximumLanes
-                       : juce::jlimit (2, RenderWorkers::maximumLanes,
-                                       (int) std::ceil (expectedWork / (shareBeforeHelping * blockTime)));
-
-    workers.run (items, renderItem, this, sharing, sharingLanes);
+    workers.run (items, renderItem, this, sharing);
 
     if (items > 0)
         workPerItem = workers.getLastRunWork() / items;
@@ -240,7 +232,7 @@ void BlockRenderer::render (float* const* outputs, int numOutputs, int numSample
             ambisonicChannels[c] = ambisonicBuffer.getWritePointer (c);
 
     if (numHeard + numOutgoing > 0)
-        workers.run ((numSamples + mixStretchSamples - 1) / mixStretchSamples, mixItem, this, sharing, sharingLanes);
+        workers.run ((numSamples + mixStretchSamples - 1) / mixStretchSamples, mixItem, this, sharing);
 
     // Every stem that got nothing in this block (an object without a sound
     // engine, a Path, an old Space's object after its fade) gets silence, so

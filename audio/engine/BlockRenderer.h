@@ -62,8 +62,7 @@ public:
     // Helpers join in once the objects' work would take more than this share
     // of a block's time on the audio thread alone (and leave again below
     // three quarters of it): a small Space costs no more than on one thread,
-    // a big one spreads over as many cores as give each about this share.
-    // 0: they always join in, all of them.
+    // a big one spreads over the cores. 0: they always join in.
     void setShareBeforeHelping (float share) noexcept { shareBeforeHelping = share; }
 
     // Message thread, under the lock, when the transport starts: the decoder
@@ -167,7 +166,6 @@ private:
     int helpersWanted = -1;
     float shareBeforeHelping = 0.25f;
     bool sharing = false;
-    int sharingLanes = RenderWorkers::maximumLanes; // threads the items are dealt to when shared
     double workPerItem = 0.0; // seconds, as the last block's items took
 
     // What the last whole block saw: the engine's change count and plan, and

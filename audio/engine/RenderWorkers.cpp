@@ -18,7 +18,7 @@
 
 namespace
 {
-constexpr int maximumHelpers = RenderWorkers::maximumLanes - 1;
+constexpr int maximumHelpers = 15;
 // Spins of the caller waiting for an item a helper has begun before it
 // starts giving its processor away between looks.
 constexpr int spinsBeforeSleeping = 2000;
@@ -119,7 +119,7 @@ void RenderWorkers::stop()
 //==============================================================================
 // The caller.
 
-void RenderWorkers::run (int count, Task taskToRun, void* taskContext, bool share, int maxLanes) noexcept
+void RenderWorkers::run (int count, Task taskToRun, void* taskContext, bool share) noexcept
 {
     lastRunWork = 0.0;
 
@@ -130,7 +130,7 @@ void RenderWorkers::run (int count, Task taskToRun, void* taskContext, bool shar
 
         if (first == 0)
         {
-            runItems (length, taskToRun, taskContext, share, maxLanes);
+            runItems (length, taskToRun, taskContext, share);
             continue;
         }
 
@@ -144,13 +144,13 @@ void RenderWorkers::run (int count, Task taskToRun, void* taskContext, bool shar
     }
 }
 
-void RenderWorkers::runItems (int count, Task taskToRun, void* taskContext, bool share, int maxLanes) noexcept
+void RenderWorkers::runItems (int count, Task taskToRun, void* taskContext, bool share) noexcept
 {
     if (count <= 0)
         return;
 
     // Nobody to share with, or nothing to share.
-    if (threads.empty() || count == 1 || !share || maxLanes <= 1)
+    if (threads.empty() || count == 1 || !share)
     {
         const auto started = now();
 
@@ -166,7 +166,7 @@ void RenderWorkers::runItems (int count, Task taskToRun, void* taskContext, bool
 
     // The run's description first, then its number, which makes it visible.
     generation = (generation + 1) & generationMask;
-    const int lanes = std::min ({ getNumLanes(), count, maxLanes });
+    const int lanes = std::min (getNumLanes(), count);
 
     for (int lane = 0; lane < getNumLanes(); ++lane)
     {

@@ -52,11 +52,8 @@ public:
 
     // Runs task for every item from 0 to count - 1 on the calling thread and
     // (when share is true) the helpers, and returns once all have finished.
-    // A small count wakes no more helpers than it can use, and the items are
-    // dealt out to at most maxLanes threads (the caller's among them).
-    void run (int count, Task task, void* context, bool share = true, int maxLanes = maximumLanes) noexcept;
-
-    static constexpr int maximumLanes = 16;
+    // A small count wakes no more helpers than it can use.
+    void run (int count, Task task, void* context, bool share = true) noexcept;
 
     // Caller: the time the items of the last run took, added up over the
     // threads that ran them (their work, without the waiting).
@@ -80,7 +77,7 @@ private:
     static constexpr uint32_t maximumItems = (1u << itemBits) - 1;
     static constexpr uint32_t generationMask = (1u << (64 - 2 * itemBits)) - 1;
 
-    void runItems (int count, Task task, void* context, bool share, int maxLanes) noexcept;
+    void runItems (int count, Task task, void* context, bool share) noexcept;
     // `seen` is the wake word when the helper was started.
     void workerLoop (int lane, uint32_t seen) noexcept;
     // Claims and runs items of the run numbered runNumber until none is left
