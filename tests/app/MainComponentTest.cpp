@@ -421,10 +421,7 @@ TEST_F (MainComponentTest, ATakeReplacedOnDiskIsHeardAsTheSaveKeepsIt)
     ASSERT_TRUE (TestSignals::writeWav (take, TestSignals::dc (1, 4800, -0.5f), 48000.0, 16));
     take.setLastModificationTime (before);
 
-    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
-    while (std::abs (heard() + 0.5f) > 1.0e-3 && juce::Time::getMillisecondCounter() < deadline)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-    EXPECT_NEAR (heard(), -0.5f, 1.0e-3) << "the new take is heard without a save";
+    EXPECT_TRUE (runUntil ([&] { return std::abs (heard() + 0.5f) < 1.0e-3f; })) << "the new take is heard without a save";
     EXPECT_NEAR (savedAndReopened(), -0.5f, 1.0e-3);
 
     // Replaced again, and saved at once: the save itself reads it again.

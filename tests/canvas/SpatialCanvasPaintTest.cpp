@@ -438,10 +438,7 @@ TEST_F (CanvasBackgroundTest, ADamagedPngIsNamedInsteadOfShownAndTheCanvasGoesOn
     space.setProperty (TreeKeys::backgroundOpacity, 1.0, nullptr);
     space.setProperty (TreeKeys::backgroundImage, damaged.getFullPathName(), nullptr);
 
-    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
-    while (canvas.getBackgroundProblem().isEmpty() && juce::Time::getMillisecondCounter() < deadline)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-
+    ASSERT_TRUE (runUntil ([&] { return canvas.getBackgroundProblem().isNotEmpty(); })) << "the picture is read in the background";
     EXPECT_TRUE (canvas.getBackgroundProblem().startsWith ("trunc.png" + juce::String (SpatialCanvas::backgroundProblemText)))
         << canvas.getBackgroundProblem();
     EXPECT_FALSE (canvas.getBackgroundImage().isValid());
